@@ -1,0 +1,171 @@
+// The renderer's output read back through a real terminal emulator must show the video memory
+// cell for cell, whatever changed between two frames.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <random>
+#include <string>
+
+#include "terminal/renderer.hpp"
+#include "textscreen/cp437.hpp"
+
+using namespace textscreen;
+using textscreen::terminal::ColourMode;
+using textscreen::terminal::Renderer;
+
+namespace {
+
+class Emulator {
+public:
+    Emulator() : vt_(vterm_new(screen_rows, screen_columns)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        static const VTermScreenCallbacks callbacks = [] {
+            VTermScreenCallbacks c{};
+            c.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
+                if (prop == VTERM_PROP_CURSORVISIBLE) {
+                    static_cast<Emulator*>(self)->cursor_visible = value->boolean;
+                }
+                return 1;
+            };
+            return c;
+        }();
+        vterm_screen_set_callbacks(screen_, &callbacks, this);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+    VTermScreenCell cell(int row, int column) const {
+        VTermScreenCell c;
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
+        return c;
+    }
+    CursorPosition cursor() const {
+        VTermPos p;
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
+        return {static_cast<std::uint8_t>(p.row), static_cast<std::uint8_t>(p.col)};
+    }
+
+    bool cursor_visible = true;
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+constexpr int ansi_of_dos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr unsigned vga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                              0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                              0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The colour the terminal must show for DOS colour `dos`, or a reason why it does not.
+std::string colour_mismatch(const VTermColor& shown, int dos, ColourMode mode) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&shown) || VTERM_COLOR_IS_DEFAULT_BG(&shown)) {
+        return "the terminal's default colour";
+    }
+    if (mode == ColourMode::ansi16) {
+        int want = ansi_of_dos[dos & 7] + (dos & 8);
+        if (!VTERM_COLOR_IS_INDEXED(&shown) || shown.indexed.idx != want) {
+            return "not palette colour " + std::to_string(want);
+        }
+        return "";
+    }
+    unsigned rgb = VTERM_COLOR_IS_RGB(&shown)
+                       ? (unsigned(shown.rgb.red) << 16) | (shown.rgb.green << 8) | shown.rgb.blue
+                       : ~0u;
+    return rgb == vga[dos] ? "" : "not the VGA colour " + std::to_string(dos);
+}
+
+// Every cell of the emulator against the video memory; the first mismatch, or "".
+std::string compare(const Emulator& e, const VideoMemory& video, ColourMode mode) {
+    for (int r = 0; r < screen_rows; ++r) {
+        for (int c = 0; c < screen_columns; ++c) {
+            const Cell& want = video.cells[r][c];
+            VTermScreenCell got = e.cell(r, c);
+            char32_t glyph = got.chars[0] == 0 ? U' ' : got.chars[0];
+            std::string at = "(" + std::to_string(r) + ", " + std::to_string(c) + "): ";
+            if (glyph != cp437_glyphs[want.character]) return at + "wrong glyph";
+            if (auto m = colour_mismatch(got.fg, want.attribute & 0x0F, mode); !m.empty()) {
+                return at + "foreground " + m;
+            }
+            if (auto m = colour_mismatch(got.bg, (want.attribute >> 4) & 7, mode); !m.empty()) {
+                return at + "background " + m;
+            }
+            if (bool(got.attrs.blink) != bool(want.attribute & 0x80)) return at + "blink";
+        }
+    }
+    if (e.cursor_visible != video.shape.visible()) return "cursor visibility";
+    if (video.shape.visible() && !(e.cursor() == video.cursor)) return "cursor position";
+    return "";
+}
+
+class RendererThroughEmulator : public ::testing::TestWithParam<ColourMode> {};
+
+TEST_P(RendererThroughEmulator, ShowsEveryFrameExactly) {
+    ColourMode mode = GetParam();
+    Renderer renderer(mode);
+    Emulator emulator;
+    VideoMemory video;
+    video.set_mode();
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 200; ++round) {
+        // Some rounds change a few cells, some a whole run, some nearly everything.
+        int changes = round % 10 == 0 ? 1500 : round % 3 == 0 ? 60 : 4;
+        for (int i = 0; i < changes; ++i) {
+            int at = static_cast<int>(random() % 2000);
+            int run = round % 3 == 0 ? static_cast<int>(random() % 12) : 1;
+            std::uint8_t ch = static_cast<std::uint8_t>(random());
+            std::uint8_t attr = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0x1F);
+            for (int k = 0; k < run && at + k < 2000; ++k) {
+                video.cells[(at + k) / 80][(at + k) % 80] = Cell{ch, attr};
+            }
+        }
+        video.cursor = {static_cast<std::uint8_t>(random() % 25),
+                        static_cast<std::uint8_t>(random() % 80)};
+        video.shape = random() % 2 ? normal_cursor : hidden_cursor;
+        if (round == 100) renderer.invalidate();  // as after a resize: a full repaint
+        std::string out;
+        renderer.frame(video, out);
+        emulator.feed(out);
+        ASSERT_EQ(compare(emulator, video, mode), "") << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ColourModes, RendererThroughEmulator,
+                         ::testing::Values(ColourMode::ansi16, ColourMode::truecolor));
+
+TEST(Renderer, AFrameWithNothingChangedWritesNothing) {
+    Renderer renderer(ColourMode::ansi16);
+    VideoMemory video;
+    video.set_mode();
+    video.shape = hidden_cursor;
+    std::string first, second;
+    renderer.frame(video, first);
+    EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+    renderer.frame(video, second);
+    EXPECT_EQ(second, "");
+}
+
+TEST(Renderer, OneChangedCellCostsAMoveAColourAndTheGlyph) {
+    Renderer renderer(ColourMode::ansi16);
+    VideoMemory video;
+    video.set_mode();
+    video.shape = hidden_cursor;
+    std::string out;
+    renderer.frame(video, out);
+    out.clear();
+    video.cells[10][20] = Cell{0xFA, 0x1F};
+    renderer.frame(video, out);
+    EXPECT_EQ(out, "\x1b[11;21H\x1b[97;44m\xC2\xB7");
+}
+
+TEST(Renderer, RestoreShowsTheCursorAtTheProgramsPositionWithDefaultColours) {
+    EXPECT_EQ(Renderer::restore_sequence({10, 60}), "\x1b[0m\x1b[11;61H\x1b[?25h\x1b[0 q");
+    EXPECT_EQ(Renderer::restore_sequence({200, 200}), "\x1b[0m\x1b[25;80H\x1b[?25h\x1b[0 q");
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Golden screens: a test's screen compared cell by cell with a file under tests/golden/.
+// UPDATE_GOLDEN=1 in the environment writes the files anew instead.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "virtual/screen_file.hpp"
+
+namespace golden {
+
+inline std::string path_of(const std::string& name) {
+    return std::string(GOLDEN_DIR) + "/" + name + ".screen";
+}
+
+inline ::testing::AssertionResult matches(const std::string& name,
+                                          const textscreen::VideoMemory& actual) {
+    std::string path = path_of(name);
+    if (std::getenv("UPDATE_GOLDEN")) {
+        std::ofstream(path) << textscreen::format_screen(actual);
+        return ::testing::AssertionSuccess() << "wrote " << path;
+    }
+    std::ifstream in(path);
+    if (!in) {
+        return ::testing::AssertionFailure()
+               << "no golden screen " << path << " (UPDATE_GOLDEN=1 writes it); the screen is:\n"
+               << textscreen::format_screen(actual);
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto expected = textscreen::parse_screen(text.str(), &error);
+    if (!expected) return ::testing::AssertionFailure() << path << ": " << error;
+    std::string differences = textscreen::describe_differences(*expected, actual);
+    if (differences.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << path << " differs:\n"
+                                         << differences << "the screen is:\n"
+                                         << textscreen::format_screen(actual);
+}
+
+}  // namespace golden

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "textscreen/cp437.hpp"
+#include "virtual/screen_file.hpp"
+
+using namespace textscreen;
+
+namespace {
+
+TEST(ScreenFile, EveryCharacterAndAttributeSurvivesTheRoundTrip) {
+    VideoMemory video;
+    video.set_mode();
+    for (int i = 0; i < 256; ++i) {
+        video.cells[i / 80][i % 80] = Cell{static_cast<std::uint8_t>(i),
+                                           static_cast<std::uint8_t>(i % 40 * 3)};
+    }
+    video.cursor = {10, 60};
+    video.shape = hidden_cursor;
+    std::string error;
+    auto back = parse_screen(format_screen(video), &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(describe_differences(video, *back), "");
+}
+
+TEST(ScreenFile, BrokenFilesAreRefusedWithAReason) {
+    VideoMemory video;
+    video.set_mode();
+    const std::string good = format_screen(video);
+    struct Case {
+        std::string text;
+        std::string reason;
+    };
+    std::string short_row = good;
+    short_row.replace(short_row.find(" 3|") + 3, 1, "");
+    std::string unknown_symbol = good;
+    unknown_symbol[unknown_symbol.rfind("|.") + 1] = 'q';
+    for (const Case& k : {Case{"", "too few lines"}, Case{short_row, "row 3 holds 79 cells"},
+                          Case{unknown_symbol, "missing from the legend"},
+                          Case{"x" + good, "first line"}}) {
+        std::string error;
+        EXPECT_FALSE(parse_screen(k.text, &error));
+        EXPECT_NE(error.find(k.reason), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Texts written as they look on screen become code page 437 bytes at compile time.
+constexpr auto frame_top = cp437<12>("┌──────────┐");
+static_assert(frame_top.bytes[0] == '\xDA' && frame_top.bytes[1] == '\xC4' &&
+              frame_top.bytes[11] == '\xBF' && frame_top.bytes[12] == '\0');
+static_assert(cp437<3>("·ù°")
+                  .bytes == std::array<char, 4>{'\xFA', '\x97', '\xF8', '\0'});
+static_assert(cp437<2>("→←").bytes == std::array<char, 3>{'\x1A', '\x1B', '\0'});
+static_assert(repeated<3>(' ').bytes == std::array<char, 4>{' ', ' ', ' ', '\0'});
+
+}  // namespace

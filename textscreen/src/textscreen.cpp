@@ -1,0 +1,77 @@
+#include "textscreen/textscreen.hpp"
+
+#include <cstdlib>
+
+#include "textscreen/firmware.hpp"
+
+namespace textscreen {
+
+namespace {
+constexpr std::uint8_t page = 0;
+constexpr std::uint8_t text_mode = 3;
+Firmware* installed = nullptr;
+}  // namespace
+
+void install_firmware(Firmware& fw) { installed = &fw; }
+
+Firmware& firmware() { return *installed; }
+
+void reset_state() {
+    current_attribute = 0x0F;
+    display_info = builtin_display_info;
+}
+
+void set_text_mode() { firmware().set_video_mode(text_mode); }
+
+void cursor_hidden() { firmware().set_cursor_shape(0x20, 0x00); }
+
+void cursor_normal() { firmware().set_cursor_shape(6, 7); }
+
+void set_cursor(std::uint8_t row, std::uint8_t column) {
+    firmware().set_cursor_position(page, {row, column});
+}
+
+void write_cell(std::uint8_t character) {
+    CursorPosition p = firmware().read_cursor_position(page);
+    firmware().write_character_attribute(character, current_attribute, page, 1);
+    // The screen never scrolls: the cell after (24, 79) is (0, 0).
+    ++p.column;
+    if (p.column == 80) {
+        p.column = 0;
+        ++p.row;
+        if (p.row == 25) p.row = 0;
+    }
+    firmware().set_cursor_position(page, p);
+}
+
+void write_space() { write_cell(' '); }
+
+void write_string(const char* text) {
+    for (; *text != '\0'; ++text) write_cell(static_cast<std::uint8_t>(*text));
+}
+
+KeyCode read_key() { return firmware().read_key(); }
+
+void teletype(std::uint8_t character) { firmware().teletype(character, page); }
+
+void beep() { teletype(0x07); }
+
+void new_line() {
+    teletype(0x0A);
+    teletype(0x0D);
+}
+
+void adapt_attribute() {
+    if (display_info.adapter < 3 || display_info.is_colour != 1) {
+        current_attribute = monochrome_rendition(current_attribute);
+    }
+}
+
+void exit_program(std::uint8_t status) {
+    cursor_normal();
+    set_cursor(23, 0);
+    firmware().terminate(status);
+    std::abort();  // terminate never returns
+}
+
+}  // namespace textscreen

@@ -1,0 +1,149 @@
+#include "terminal/renderer.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <string_view>
+
+#include "textscreen/cp437.hpp"
+
+namespace textscreen::terminal {
+
+namespace {
+
+// DOS colour index (blue, green, red bit order) to ANSI colour index (red, green, blue).
+constexpr std::array<int, 8> ansi_of_dos = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr std::array<const char*, 16> vga_palette = {
+    "0;0;0",     "0;0;170",    "0;170;0",    "0;170;170",  "170;0;0",   "170;0;170",
+    "170;85;0",  "170;170;170", "85;85;85",  "85;85;255",  "85;255;85", "85;255;255",
+    "255;85;85", "255;85;255", "255;255;85", "255;255;255"};
+
+std::string foreground(int colour, ColourMode mode) {
+    if (mode == ColourMode::truecolor) return std::string("38;2;") + vga_palette[colour];
+    int base = colour < 8 ? 30 : 90;
+    return std::to_string(base + ansi_of_dos[colour & 7]);
+}
+
+std::string background(int colour, ColourMode mode) {
+    if (mode == ColourMode::truecolor) return std::string("48;2;") + vga_palette[colour];
+    return std::to_string(40 + ansi_of_dos[colour]);
+}
+
+std::size_t glyph_length(std::uint8_t character) {
+    char32_t c = cp437_glyphs[character];
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+}
+
+std::string csi(std::string_view body) { return "\x1b[" + std::string(body); }
+
+}  // namespace
+
+ColourMode colour_mode_from_environment() {
+    const char* ct = std::getenv("COLORTERM");
+    if (ct && (std::string_view(ct) == "truecolor" || std::string_view(ct) == "24bit")) {
+        return ColourMode::truecolor;
+    }
+    return ColourMode::ansi16;
+}
+
+std::string sgr_parameters(std::uint8_t attribute, ColourMode mode) {
+    std::string p = foreground(attribute & 0x0F, mode) + ";" + background((attribute >> 4) & 7, mode);
+    if (attribute & 0x80) p += ";5";
+    return p;
+}
+
+void Renderer::set_attribute(std::uint8_t attribute, std::string& out) {
+    if (attribute_ == attribute) return;
+    std::string p;
+    if (attribute_ < 0) {
+        p = "0;" + sgr_parameters(attribute, mode_);
+    } else {
+        auto add = [&p](const std::string& s) { p += p.empty() ? s : ";" + s; };
+        if ((attribute_ & 0x0F) != (attribute & 0x0F)) add(foreground(attribute & 0x0F, mode_));
+        if ((attribute_ & 0x70) != (attribute & 0x70)) {
+            add(background((attribute >> 4) & 7, mode_));
+        }
+        if ((attribute_ & 0x80) != (attribute & 0x80)) add(attribute & 0x80 ? "5" : "25");
+    }
+    out += csi(p + "m");
+    attribute_ = attribute;
+}
+
+void Renderer::move_to(int row, int column, std::string& out) {
+    if (row_ == row && column_ == column) return;
+    // Only absolute moves: a glyph that a terminal draws wider than one cell cannot then
+    // shift the rest of the picture.
+    std::string move;
+    if (row_ == row && column_ >= 0) {
+        move = column == 0 ? "\r" : csi(std::to_string(column + 1) + "G");
+    } else if (column == 0) {
+        move = row == 0 ? csi("H") : csi(std::to_string(row + 1) + "H");
+    } else {
+        move = csi(std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H");
+    }
+    out += move;
+    row_ = row;
+    column_ = column;
+}
+
+void Renderer::put_cell(int row, int column, const Cell& cell, std::string& out) {
+    move_to(row, column, out);
+    set_attribute(cell.attribute, out);
+    append_utf8(out, cp437_glyphs[cell.character]);
+    shown_[row][column] = cell;
+    // Past the last column the terminal holds a pending wrap: its position is not to be trusted.
+    if (++column_ == screen_columns) row_ = column_ = -1;
+}
+
+void Renderer::frame(const VideoMemory& video, std::string& out) {
+    bool repaint = !valid_;
+    if (repaint) {
+        // Default colours for the cleared terminal outside the 80x25 area; every cell of the
+        // area is then written with its own colours.
+        out += csi("0m") + csi("H") + csi("2J");
+        row_ = column_ = 0;
+        attribute_ = -1;
+        cursor_visible_ = -1;
+        valid_ = true;
+    }
+    for (int r = 0; r < screen_rows; ++r) {
+        const auto& want = video.cells[r];
+        for (int c = 0; c < screen_columns; ++c) {
+            if (!repaint && shown_[r][c] == want[c]) continue;
+            // A short run of unchanged cells in the attribute in force is cheaper to write again
+            // than to jump over.
+            if (!repaint && row_ == r && column_ >= 0 && column_ < c) {
+                std::size_t gap_bytes = 0;
+                bool same = true;
+                for (int k = column_; k < c && same; ++k) {
+                    same = want[k].attribute == attribute_;
+                    gap_bytes += glyph_length(want[k].character);
+                }
+                if (same && gap_bytes <= std::to_string(c + 1).size() + 3) {
+                    for (int k = column_; k < c; ++k) put_cell(r, k, want[k], out);
+                }
+            }
+            put_cell(r, c, want[c], out);
+        }
+    }
+    bool visible = video.shape.visible();
+    if (visible) {
+        move_to(video.cursor.row < screen_rows ? video.cursor.row : screen_rows - 1,
+                video.cursor.column < screen_columns ? video.cursor.column : screen_columns - 1,
+                out);
+    }
+    if (cursor_visible_ != static_cast<int>(visible)) {
+        // The PC's cursor is a blinking underline: DECSCUSR 3.
+        out += visible ? csi("?25h") + csi("3 q") : csi("?25l");
+        cursor_visible_ = visible;
+    }
+}
+
+std::string Renderer::restore_sequence(CursorPosition cursor) {
+    int row = cursor.row < screen_rows ? cursor.row : screen_rows - 1;
+    int column = cursor.column < screen_columns ? cursor.column : screen_columns - 1;
+    return csi("0m") + csi(std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H") +
+           csi("?25h") + csi("0 q");
+}
+
+}  // namespace textscreen::terminal

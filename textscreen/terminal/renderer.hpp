@@ -1,0 +1,53 @@
+// Output to the terminal: compares what the terminal shows with the video memory and emits the
+// difference, with the shortest cursor moves and an SGR only where the attribute changes.
+#pragma once
+
+#include <string>
+
+#include "textscreen/video_memory.hpp"
+
+namespace textscreen::terminal {
+
+enum class ColourMode {
+    ansi16,     // the 16 ANSI colours, DOS colour index mapped to ANSI's order
+    truecolor,  // 24-bit colours with the exact VGA palette
+};
+
+// The mode the environment asks for: truecolor where COLORTERM says truecolor or 24bit.
+ColourMode colour_mode_from_environment();
+
+// The SGR parameters that select an attribute, without CSI and "m" ("97;44", or "38;2;...").
+std::string sgr_parameters(std::uint8_t attribute, ColourMode mode);
+
+class Renderer {
+public:
+    explicit Renderer(ColourMode mode) : mode_(mode) {}
+
+    // The terminal's content is unknown (a new mode, a resize, a notice shown over it): the next
+    // frame clears the terminal and paints all 2000 cells with explicit colours.
+    void invalidate() { valid_ = false; }
+
+    // Appends the bytes that make the terminal show `video`: the cells that changed, then the
+    // cursor (placed where the program's cursor stands, when it is visible) and its visibility.
+    void frame(const VideoMemory& video, std::string& out);
+
+    // Hands the terminal back: default colours, the cursor visible in its default shape at the
+    // program's cursor position (or as near as the 80x25 area allows).
+    static std::string restore_sequence(CursorPosition cursor);
+
+private:
+    void move_to(int row, int column, std::string& out);
+    void set_attribute(std::uint8_t attribute, std::string& out);
+    void put_cell(int row, int column, const Cell& cell, std::string& out);
+
+    ColourMode mode_;
+    bool valid_ = false;
+    Screen shown_{};
+    // What the terminal's own state is, as far as it is known; -1 where it is not.
+    int row_ = -1;
+    int column_ = -1;
+    int attribute_ = -1;
+    int cursor_visible_ = -1;
+};
+
+}  // namespace textscreen::terminal

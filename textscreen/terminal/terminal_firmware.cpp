@@ -1,0 +1,194 @@
+#include "terminal/terminal_firmware.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include "terminal/tty.hpp"
+#include "textscreen/cp437.hpp"
+
+namespace textscreen {
+
+namespace {
+
+// How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
+constexpr int esc_delay_ms = 50;
+
+// The 80x25 picture as plain lines, for an output that is not a terminal.
+std::string plain_text(const VideoMemory& video) {
+    std::string out;
+    for (const auto& row : video.cells) {
+        std::string line;
+        for (const Cell& c : row) append_utf8(line, cp437_glyphs[c.character]);
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd)
+    : name_(name),
+      input_fd_(input_fd),
+      output_fd_(output_fd),
+      output_is_terminal_(isatty(output_fd) == 1),
+      renderer_(terminal::colour_mode_from_environment()) {
+    terminal::tty::enter(input_fd, output_fd);
+    check_size();
+}
+
+void TerminalFirmware::check_size() {
+    too_small_ = false;
+    if (!output_is_terminal_) return;
+    auto size = terminal::tty::window_size(output_fd_);
+    too_small_ = size && (size->rows < screen_rows || size->columns < screen_columns);
+}
+
+void TerminalFirmware::flush(std::string_view extra) {
+    out_.clear();
+    if (output_is_terminal_ && mode_set_) {
+        if (!too_small_) {
+            renderer_.frame(video_, out_);
+        } else if (!notice_shown_) {
+            auto size = terminal::tty::window_size(output_fd_);
+            out_ += "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
+            out_ += "Terminal too small: ";
+            if (size) out_ += std::to_string(size->columns) + "x" + std::to_string(size->rows);
+            out_ += "\r\nThis program needs 80x25.\r\nEnlarge the terminal to go on.";
+            notice_shown_ = true;
+            renderer_.invalidate();
+        }
+        terminal::tty::set_restore_sequence(terminal::Renderer::restore_sequence(video_.cursor));
+    }
+    if (output_is_terminal_) out_ += extra;
+    if (!out_.empty()) terminal::tty::write_frame(output_fd_, out_);
+}
+
+void TerminalFirmware::end(int status, const char* message) {
+    out_.clear();
+    if (mode_set_) {
+        if (!output_is_terminal_) {
+            out_ = plain_text(video_);
+        } else if (!too_small_) {
+            renderer_.frame(video_, out_);
+        }
+        if (output_is_terminal_) {
+            terminal::tty::set_restore_sequence(
+                terminal::Renderer::restore_sequence(video_.cursor));
+        }
+    }
+    terminal::tty::leave(out_);
+    if (message) {
+        std::string line = std::string(name_) + ": " + message + "\n";
+        [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+    }
+    std::exit(status);
+}
+
+void TerminalFirmware::set_video_mode(std::uint8_t) {
+    video_.set_mode();
+    mode_set_ = true;
+    renderer_.invalidate();
+}
+
+void TerminalFirmware::set_cursor_shape(std::uint8_t start, std::uint8_t end) {
+    video_.shape = {start, end};
+}
+
+void TerminalFirmware::set_cursor_position(std::uint8_t, CursorPosition position) {
+    video_.cursor = position;
+}
+
+CursorPosition TerminalFirmware::read_cursor_position(std::uint8_t) { return video_.cursor; }
+
+void TerminalFirmware::write_character_attribute(std::uint8_t character, std::uint8_t attribute,
+                                                 std::uint8_t, std::uint16_t count) {
+    video_.write_at_cursor(character, attribute, count);
+}
+
+void TerminalFirmware::teletype(std::uint8_t character, std::uint8_t) {
+    // The bell rings after the picture that precedes it, in the same write.
+    if (video_.teletype(character)) flush("\a");
+}
+
+EgaInformation TerminalFirmware::ega_information(std::uint8_t) { return {0x03, 0x00, 0x09}; }
+
+DisplayCombination TerminalFirmware::read_display_combination() { return {0x1A, 0x08, 0x00}; }
+
+std::uint8_t TerminalFirmware::port_in(std::uint16_t port) {
+    if (port == 0x3D4) return crtc_index_;
+    if (port == 0x3D5) return crtc_registers_[crtc_index_];
+    return 0xFF;
+}
+
+void TerminalFirmware::port_out(std::uint16_t port, std::uint8_t value) {
+    if (port == 0x3D4) crtc_index_ = value;
+    if (port == 0x3D5) crtc_registers_[crtc_index_] = value;
+}
+
+void TerminalFirmware::wait_for_input() {
+    // While the terminal is too small the keys wait in the terminal: nothing happens unseen.
+    pollfd fds[2] = {{too_small_ ? -1 : input_fd_, POLLIN, 0}, {terminal::tty::wake_fd(), POLLIN, 0}};
+    int ready = poll(fds, 2, decoder_.pending() ? esc_delay_ms : -1);
+    std::vector<KeyCode> decoded;
+    if (ready < 0) {
+        if (errno != EINTR && errno != EAGAIN) end(1, "cannot wait for input");
+        return;
+    }
+    if (ready == 0) {
+        decoder_.timeout(decoded);
+    }
+    if (fds[1].revents & POLLIN) {
+        terminal::tty::take_wake_ups();
+        check_size();
+        notice_shown_ = false;
+        renderer_.invalidate();
+        flush();
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buffer[512];
+        ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
+        if (n > 0) {
+            decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            decoder_.timeout(decoded);
+            input_ended_ = true;
+        }
+    }
+    keys_.insert(keys_.end(), decoded.begin(), decoded.end());
+}
+
+KeyCode TerminalFirmware::read_key() {
+    flush();
+    while (keys_.empty()) {
+        if (input_ended_) end(1, "end of input: no key left to read");
+        wait_for_input();
+    }
+    KeyCode key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+void TerminalFirmware::terminate(std::uint8_t status) { end(status, nullptr); }
+
+void TerminalFirmware::fail(const char* why) { end(70, why); }
+
+void run_on_terminal(const char* name, void (*program)()) {
+    static TerminalFirmware firmware(name, STDIN_FILENO, STDOUT_FILENO);
+    install_firmware(firmware);
+    try {
+        program();
+    } catch (const std::exception& e) {
+        firmware.fail(e.what());
+    } catch (...) {
+        firmware.fail("unexpected failure");
+    }
+    firmware.terminate(0);
+}
+
+}  // namespace textscreen

@@ -1,0 +1,65 @@
+// The firmware of a real terminal: the video memory shown on an xterm-compatible terminal, keys
+// decoded from its input, the process ended with the terminal handed back.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "terminal/key_decoder.hpp"
+#include "terminal/renderer.hpp"
+#include "textscreen/firmware.hpp"
+#include "textscreen/video_memory.hpp"
+
+namespace textscreen {
+
+class TerminalFirmware : public Firmware {
+public:
+    // `name` heads the messages on standard error.
+    TerminalFirmware(const char* name, int input_fd, int output_fd);
+
+    void set_video_mode(std::uint8_t mode) override;
+    void set_cursor_shape(std::uint8_t start, std::uint8_t end) override;
+    void set_cursor_position(std::uint8_t page, CursorPosition position) override;
+    CursorPosition read_cursor_position(std::uint8_t page) override;
+    void write_character_attribute(std::uint8_t character, std::uint8_t attribute,
+                                   std::uint8_t page, std::uint16_t count) override;
+    void teletype(std::uint8_t character, std::uint8_t page) override;
+    EgaInformation ega_information(std::uint8_t subfunction) override;
+    DisplayCombination read_display_combination() override;
+    KeyCode read_key() override;
+    [[noreturn]] void terminate(std::uint8_t status) override;
+    std::uint8_t port_in(std::uint16_t port) override;
+    void port_out(std::uint16_t port, std::uint8_t value) override;
+
+    // Ends the process after a fault of the program itself, with the terminal handed back.
+    [[noreturn]] void fail(const char* why);
+
+private:
+    // Brings the terminal up to date (or shows the too-small notice), with `extra` bytes after
+    // the picture, in one write.
+    void flush(std::string_view extra = {});
+    void check_size();
+    void wait_for_input();
+    [[noreturn]] void end(int status, const char* message);
+
+    const char* name_;
+    int input_fd_;
+    int output_fd_;
+    bool output_is_terminal_;
+    bool mode_set_ = false;
+    bool too_small_ = false;
+    bool notice_shown_ = false;
+    bool input_ended_ = false;
+    VideoMemory video_;
+    terminal::Renderer renderer_;
+    terminal::KeyDecoder decoder_;
+    std::deque<KeyCode> keys_;
+    std::string out_;
+    std::uint8_t crtc_index_ = 0;
+    std::uint8_t crtc_registers_[256] = {};
+};
+
+// Runs a program on the terminal of standard input and output; never returns.
+[[noreturn]] void run_on_terminal(const char* name, void (*program)());
+
+}  // namespace textscreen

@@ -1,0 +1,180 @@
+#include "terminal/tty.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace textscreen::terminal::tty {
+
+namespace {
+
+// State the handlers read. Written only with the handled signals blocked.
+struct termios saved_modes;
+struct termios raw_modes;
+volatile sig_atomic_t have_saved_modes = 0;
+volatile sig_atomic_t restored = 0;
+int terminal_fd = -1;
+int restore_fd = -1;
+char restore_bytes[256];
+volatile sig_atomic_t restore_length = 0;
+int wake_pipe[2] = {-1, -1};
+
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE,
+                                  SIGSEGV, SIGBUS, SIGFPE, SIGILL,  SIGABRT};
+
+void write_fully(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return;  // the terminal is gone; nothing more can be shown
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+void hand_back() {
+    if (restore_fd >= 0) write_fully(restore_fd, restore_bytes, restore_length);
+    if (have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &saved_modes);
+}
+
+void wake() {
+    if (wake_pipe[1] >= 0) {
+        int saved_errno = errno;
+        char b = 1;
+        [[maybe_unused]] ssize_t n = ::write(wake_pipe[1], &b, 1);
+        errno = saved_errno;
+    }
+}
+
+void reraise(int sig) {
+    signal(sig, SIG_DFL);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, sig);
+    sigprocmask(SIG_UNBLOCK, &s, nullptr);
+    raise(sig);
+}
+
+void on_ending_signal(int sig) {
+    if (!restored) {
+        restored = 1;
+        hand_back();
+    }
+    reraise(sig);
+}
+
+void on_resize(int) { wake(); }
+
+void on_stop(int) {
+    int saved_errno = errno;
+    if (!restored) hand_back();
+    reraise(SIGTSTP);
+    // Continued: raw mode again, and a full repaint once the key loop wakes.
+    signal(SIGTSTP, on_stop);
+    if (!restored && have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &raw_modes);
+    wake();
+    errno = saved_errno;
+}
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = handler;
+    sigfillset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+// The signals that can arrive from outside at any moment; the faults of the program itself
+// (SIGSEGV and the like) are never blocked.
+sigset_t handled_signals() {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGWINCH, SIGTSTP, SIGCONT}) {
+        sigaddset(&s, sig);
+    }
+    return s;
+}
+
+}  // namespace
+
+void enter(int input_fd, int output_fd) {
+    restore_fd = output_fd;
+    if (pipe(wake_pipe) == 0) {
+        for (int fd : wake_pipe) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    if (isatty(input_fd) && tcgetattr(input_fd, &saved_modes) == 0) {
+        terminal_fd = input_fd;
+        raw_modes = saved_modes;
+        // Every key reaches the program, Ctrl+C, Ctrl+S and Ctrl+Z included, as on the PC.
+        raw_modes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+        raw_modes.c_oflag &= ~OPOST;
+        raw_modes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        raw_modes.c_cflag = (raw_modes.c_cflag & ~(CSIZE | PARENB)) | CS8;
+        raw_modes.c_cc[VMIN] = 1;
+        raw_modes.c_cc[VTIME] = 0;
+        have_saved_modes = 1;
+        tcsetattr(input_fd, TCSADRAIN, &raw_modes);
+    }
+    for (int sig : ending_signals) install(sig, on_ending_signal);
+    install(SIGWINCH, on_resize);
+    install(SIGTSTP, on_stop);
+    install(SIGCONT, on_resize);
+}
+
+void set_restore_sequence(std::string_view bytes) {
+    sigset_t all = handled_signals(), old;
+    sigprocmask(SIG_BLOCK, &all, &old);
+    std::size_t n = bytes.size() < sizeof restore_bytes ? bytes.size() : sizeof restore_bytes - 1;
+    std::memcpy(restore_bytes, bytes.data(), n);
+    restore_length = static_cast<sig_atomic_t>(n);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void leave(std::string_view picture) {
+    std::string last(picture);
+    sigset_t all = handled_signals(), old;
+    sigprocmask(SIG_BLOCK, &all, &old);
+    if (!restored) {
+        restored = 1;
+        last.append(restore_bytes, static_cast<std::size_t>(restore_length));
+        if (restore_fd >= 0) write_fully(restore_fd, last.data(), last.size());
+        if (have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &saved_modes);
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void write_frame(int fd, std::string_view bytes) {
+    sigset_t all = handled_signals(), old;
+    sigprocmask(SIG_BLOCK, &all, &old);
+    write_fully(fd, bytes.data(), bytes.size());
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+int wake_fd() { return wake_pipe[0]; }
+
+bool take_wake_ups() {
+    bool any = false;
+    char buffer[64];
+    while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], buffer, sizeof buffer) > 0) any = true;
+    return any;
+}
+
+std::optional<WindowSize> window_size(int fd) {
+    struct winsize ws;
+    if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return std::nullopt;
+    return WindowSize{ws.ws_row, ws.ws_col};
+}
+
+}  // namespace textscreen::terminal::tty

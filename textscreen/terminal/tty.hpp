@@ -1,0 +1,42 @@
+// The terminal's modes and the signals: raw input while a program runs, and the terminal handed
+// back by every end (a normal end, a signal from outside, a crash, a stop with Ctrl+Z from the
+// shell). The restore sequence is prepared before it is needed and written with write(2) from the
+// signal handlers: nothing in a handler allocates or locks.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace textscreen::terminal {
+
+struct WindowSize {
+    int rows;
+    int columns;
+};
+
+namespace tty {
+
+// Puts the terminal on `input_fd` (if it is one) into raw mode, remembers its modes, and
+// installs the handlers. `output_fd` receives the restore sequence.
+void enter(int input_fd, int output_fd);
+
+// The bytes that hand the terminal back, kept for a handler to write (at most 255 bytes).
+void set_restore_sequence(std::string_view bytes);
+
+// Writes `picture` and the restore sequence in one write, then the saved modes back; later calls
+// do nothing.
+void leave(std::string_view picture = {});
+
+// Writes all of `bytes` to `fd` in one write where the kernel takes it, with the handled signals
+// blocked, so that a restore on a signal never cuts an escape sequence in half.
+void write_frame(int fd, std::string_view bytes);
+
+// Readable when a resize or a return from a stop asks for a repaint.
+int wake_fd();
+// Consumes the wake-ups; true if any came.
+bool take_wake_ups();
+
+std::optional<WindowSize> window_size(int fd);
+
+}  // namespace tty
+}  // namespace textscreen::terminal

@@ -1,0 +1,207 @@
+#include "virtual/screen_file.hpp"
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "textscreen/cp437.hpp"
+
+namespace textscreen {
+
+namespace {
+
+constexpr char32_t nul_glyph = 0x2400;
+constexpr std::string_view symbols = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+std::string hex2(unsigned v) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+    return b;
+}
+
+std::string row_label(int r) {
+    char b[4];
+    std::snprintf(b, sizeof b, "%2d", r);
+    return b;
+}
+
+// Decodes one UTF-8 character from `s` at `i`, moving `i` past it; U+FFFD for a broken one.
+char32_t next_utf8(std::string_view s, std::size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i++]);
+    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    char32_t v = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k) {
+        if (i >= s.size()) return 0xFFFD;
+        v = (v << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    }
+    return v;
+}
+
+bool fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+
+// The cells of one row "NN|...|" as code points.
+bool split_row(std::string_view line, int r, std::vector<char32_t>& out, std::string* error) {
+    std::string label = row_label(r) + "|";
+    if (line.substr(0, label.size()) != label || line.empty() || line.back() != '|') {
+        return fail(error, "row " + std::to_string(r) + " is not of the form '" + label + "...|'");
+    }
+    std::string_view body = line.substr(label.size(), line.size() - label.size() - 1);
+    out.clear();
+    for (std::size_t i = 0; i < body.size();) out.push_back(next_utf8(body, i));
+    if (out.size() != screen_columns) {
+        return fail(error, "row " + std::to_string(r) + " holds " + std::to_string(out.size()) +
+                               " cells, not 80");
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string format_screen(const VideoMemory& video) {
+    std::array<int, 256> symbol_of;
+    symbol_of.fill(-1);
+    std::vector<std::uint8_t> order;
+    for (const auto& row : video.cells) {
+        for (const Cell& c : row) {
+            if (c.attribute != 0x07 && symbol_of[c.attribute] < 0) {
+                if (order.size() == symbols.size()) break;  // more attributes than symbols
+                symbol_of[c.attribute] = static_cast<int>(order.size());
+                order.push_back(c.attribute);
+            }
+        }
+    }
+    std::string out = "cursor " + std::to_string(video.cursor.row) + " " +
+                      std::to_string(video.cursor.column) + " shape " + hex2(video.shape.start) +
+                      " " + hex2(video.shape.end) +
+                      (video.shape.visible() ? " visible" : " hidden") + "\nglyphs\n";
+    for (int r = 0; r < screen_rows; ++r) {
+        out += row_label(r) + "|";
+        for (const Cell& c : video.cells[r]) {
+            append_utf8(out, c.character == 0 ? nul_glyph : cp437_glyphs[c.character]);
+        }
+        out += "|\n";
+    }
+    out += "attributes .=07";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        out += std::string(" ") + symbols[i] + "=" + hex2(order[i]);
+    }
+    out += "\n";
+    for (int r = 0; r < screen_rows; ++r) {
+        out += row_label(r) + "|";
+        for (const Cell& c : video.cells[r]) {
+            out += c.attribute == 0x07 ? '.'
+                   : symbol_of[c.attribute] < 0 ? '?'
+                                                : symbols[symbol_of[c.attribute]];
+        }
+        out += "|\n";
+    }
+    return out;
+}
+
+std::optional<VideoMemory> parse_screen(std::string_view text, std::string* error) {
+    std::vector<std::string> lines;
+    std::istringstream in{std::string(text)};
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.size() < 2 + 2 * screen_rows) {
+        fail(error, "too few lines for a screen");
+        return std::nullopt;
+    }
+    VideoMemory video;
+    unsigned row = 0, column = 0, start = 0, end = 0;
+    char visibility[16] = {};
+    if (std::sscanf(lines[0].c_str(), "cursor %u %u shape %x %x %15s", &row, &column, &start,
+                    &end, visibility) != 5 ||
+        row > 255 || column > 255) {
+        fail(error, "the first line is not 'cursor ROW COLUMN shape START END visible|hidden'");
+        return std::nullopt;
+    }
+    video.cursor = {static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column)};
+    video.shape = {static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(end)};
+    if (lines[1] != "glyphs") {
+        fail(error, "the second line is not 'glyphs'");
+        return std::nullopt;
+    }
+    std::vector<char32_t> cells;
+    for (int r = 0; r < screen_rows; ++r) {
+        if (!split_row(lines[2 + r], r, cells, error)) return std::nullopt;
+        for (int c = 0; c < screen_columns; ++c) {
+            if (cells[c] == nul_glyph) {
+                video.cells[r][c].character = 0;
+                continue;
+            }
+            auto code = cp437_code_of(cells[c]);
+            if (!code) {
+                fail(error, "row " + std::to_string(r) + " column " + std::to_string(c) +
+                                " holds a character outside code page 437");
+                return std::nullopt;
+            }
+            video.cells[r][c].character = *code;
+        }
+    }
+    const std::string& legend = lines[2 + screen_rows];
+    if (legend.rfind("attributes", 0) != 0) {
+        fail(error, "the attribute legend line is missing");
+        return std::nullopt;
+    }
+    std::array<int, 128> attribute_of;
+    attribute_of.fill(-1);
+    std::istringstream items(legend.substr(10));
+    for (std::string item; items >> item;) {
+        unsigned value = 0;
+        if (item.size() != 4 || item[1] != '=' || static_cast<unsigned char>(item[0]) >= 128 ||
+            std::sscanf(item.c_str() + 2, "%x", &value) != 1) {
+            fail(error, "bad legend entry '" + item + "'");
+            return std::nullopt;
+        }
+        attribute_of[static_cast<unsigned char>(item[0])] = static_cast<int>(value);
+    }
+    for (int r = 0; r < screen_rows; ++r) {
+        if (!split_row(lines[3 + screen_rows + r], r, cells, error)) return std::nullopt;
+        for (int c = 0; c < screen_columns; ++c) {
+            int a = cells[c] < 128 ? attribute_of[cells[c]] : -1;
+            if (a < 0) {
+                fail(error, "row " + std::to_string(r) + " column " + std::to_string(c) +
+                                " has an attribute symbol missing from the legend");
+                return std::nullopt;
+            }
+            video.cells[r][c].attribute = static_cast<std::uint8_t>(a);
+        }
+    }
+    return video;
+}
+
+std::string describe_differences(const VideoMemory& expected, const VideoMemory& actual) {
+    std::string out;
+    if (!(expected.cursor == actual.cursor)) {
+        out += "cursor: expected (" + std::to_string(expected.cursor.row) + ", " +
+               std::to_string(expected.cursor.column) + "), got (" +
+               std::to_string(actual.cursor.row) + ", " + std::to_string(actual.cursor.column) +
+               ")\n";
+    }
+    if (!(expected.shape == actual.shape)) {
+        out += "cursor shape: expected " + hex2(expected.shape.start) + " " +
+               hex2(expected.shape.end) + ", got " + hex2(actual.shape.start) + " " +
+               hex2(actual.shape.end) + "\n";
+    }
+    int shown = 0, total = 0;
+    for (int r = 0; r < screen_rows; ++r) {
+        for (int c = 0; c < screen_columns; ++c) {
+            const Cell& e = expected.cells[r][c];
+            const Cell& a = actual.cells[r][c];
+            if (e == a) continue;
+            if (++total > 20) continue;
+            ++shown;
+            out += "(" + std::to_string(r) + ", " + std::to_string(c) + "): expected " +
+                   hex2(e.character) + "/" + hex2(e.attribute) + ", got " + hex2(a.character) +
+                   "/" + hex2(a.attribute) + "\n";
+        }
+    }
+    if (total > shown) out += "... and " + std::to_string(total - shown) + " more cells\n";
+    return out;
+}
+
+}  // namespace textscreen

@@ -1,0 +1,66 @@
+#include "virtual/virtual_pc.hpp"
+
+namespace textscreen {
+
+VirtualPc::Outcome VirtualPc::run(void (*program)()) {
+    install_firmware(*this);
+    reset_state();
+    try {
+        program();
+    } catch (const Terminated& t) {
+        return {true, t.status};
+    } catch (const WaitingForKey&) {
+        return {false, 0};
+    }
+    // A program that returns instead of terminating has still ended.
+    return {true, 0};
+}
+
+void VirtualPc::set_video_mode(std::uint8_t mode) {
+    video_mode = mode;
+    video.set_mode();
+}
+
+void VirtualPc::set_cursor_shape(std::uint8_t start, std::uint8_t end) { video.shape = {start, end}; }
+
+void VirtualPc::set_cursor_position(std::uint8_t, CursorPosition position) {
+    video.cursor = position;
+}
+
+CursorPosition VirtualPc::read_cursor_position(std::uint8_t) { return video.cursor; }
+
+void VirtualPc::write_character_attribute(std::uint8_t character, std::uint8_t attribute,
+                                          std::uint8_t, std::uint16_t count) {
+    video.write_at_cursor(character, attribute, count);
+}
+
+void VirtualPc::teletype(std::uint8_t character, std::uint8_t) {
+    if (video.teletype(character)) beeps.push_back(keys_read);
+}
+
+EgaInformation VirtualPc::ega_information(std::uint8_t) { return ega; }
+
+DisplayCombination VirtualPc::read_display_combination() { return display_combination; }
+
+KeyCode VirtualPc::read_key() {
+    if (keys.empty()) throw WaitingForKey{};
+    KeyCode key = keys.front();
+    keys.pop_front();
+    ++keys_read;
+    return key;
+}
+
+void VirtualPc::terminate(std::uint8_t status) { throw Terminated{status}; }
+
+std::uint8_t VirtualPc::port_in(std::uint16_t port) {
+    if (port == 0x3D4) return crtc_index;
+    if (port == 0x3D5) return crtc_registers[crtc_index];
+    return 0xFF;  // nothing answers on this port
+}
+
+void VirtualPc::port_out(std::uint16_t port, std::uint8_t value) {
+    if (port == 0x3D4) crtc_index = value;
+    if (port == 0x3D5) crtc_registers[crtc_index] = value;
+}
+
+}  // namespace textscreen
