@@ -46,6 +46,12 @@ ColourMode colour_mode_from_environment() {
     return ColourMode::ansi16;
 }
 
+bool colour_unwanted() {
+    const char* no_colour = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    return (no_colour && *no_colour) || (term && std::string_view(term) == "dumb");
+}
+
 std::string sgr_parameters(std::uint8_t attribute, ColourMode mode) {
     std::string p = foreground(attribute & 0x0F, mode) + ";" + background((attribute >> 4) & 7, mode);
     if (attribute & 0x80) p += ";5";

@@ -16,6 +16,9 @@ enum class ColourMode {
 // The mode the environment asks for: truecolor where COLORTERM says truecolor or 24bit.
 ColourMode colour_mode_from_environment();
 
+// True where the terminal cannot or is not to show colour: NO_COLOR set (not empty), TERM=dumb.
+bool colour_unwanted();
+
 // The SGR parameters that select an attribute, without CSI and "m" ("97;44", or "38;2;...").
 std::string sgr_parameters(std::uint8_t attribute, ColourMode mode);
 

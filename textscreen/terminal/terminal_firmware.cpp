@@ -37,7 +37,8 @@ TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd
       input_fd_(input_fd),
       output_fd_(output_fd),
       output_is_terminal_(isatty(output_fd) == 1),
-      renderer_(terminal::colour_mode_from_environment()) {
+      renderer_(terminal::colour_mode_from_environment()),
+      monochrome_(terminal::colour_unwanted()) {
     terminal::tty::enter(input_fd, output_fd);
     check_size();
 }
@@ -116,19 +117,22 @@ void TerminalFirmware::teletype(std::uint8_t character, std::uint8_t) {
     if (video_.teletype(character)) flush("\a");
 }
 
+// A terminal answers as a VGA: with a colour analog display, or with a monochrome analog one
+// where the terminal is not to show colour.
 EgaInformation TerminalFirmware::ega_information(std::uint8_t) { return {0x03, 0x00, 0x09}; }
 
-DisplayCombination TerminalFirmware::read_display_combination() { return {0x1A, 0x08, 0x00}; }
+DisplayCombination TerminalFirmware::read_display_combination() {
+    return {0x1A, static_cast<std::uint8_t>(monochrome_ ? 0x07 : 0x08), 0x00};
+}
 
 std::uint8_t TerminalFirmware::port_in(std::uint16_t port) {
-    if (port == 0x3D4) return crtc_index_;
-    if (port == 0x3D5) return crtc_registers_[crtc_index_];
-    return 0xFF;
+    std::uint8_t value = 0xFF;
+    crtc_.read(0x3D4, port, value);
+    return value;
 }
 
 void TerminalFirmware::port_out(std::uint16_t port, std::uint8_t value) {
-    if (port == 0x3D4) crtc_index_ = value;
-    if (port == 0x3D5) crtc_registers_[crtc_index_] = value;
+    crtc_.write(0x3D4, port, value);
 }
 
 void TerminalFirmware::wait_for_input() {

@@ -7,6 +7,7 @@
 
 #include "terminal/key_decoder.hpp"
 #include "terminal/renderer.hpp"
+#include "textscreen/crt_controller.hpp"
 #include "textscreen/firmware.hpp"
 #include "textscreen/video_memory.hpp"
 
@@ -55,8 +56,8 @@ private:
     terminal::KeyDecoder decoder_;
     std::deque<KeyCode> keys_;
     std::string out_;
-    std::uint8_t crtc_index_ = 0;
-    std::uint8_t crtc_registers_[256] = {};
+    bool monochrome_ = false;
+    CrtController crtc_;
 };
 
 // Runs a program on the terminal of standard input and output; never returns.

@@ -38,9 +38,13 @@ void VirtualPc::teletype(std::uint8_t character, std::uint8_t) {
     if (video.teletype(character)) beeps.push_back(keys_read);
 }
 
-EgaInformation VirtualPc::ega_information(std::uint8_t) { return ega; }
+EgaInformation VirtualPc::ega_information(std::uint8_t subfunction) {
+    EgaInformation answer = equipment.ega;
+    if (answer.memory == 0x10) answer.memory = subfunction;  // nobody answered
+    return answer;
+}
 
-DisplayCombination VirtualPc::read_display_combination() { return display_combination; }
+DisplayCombination VirtualPc::read_display_combination() { return equipment.display_combination; }
 
 KeyCode VirtualPc::read_key() {
     if (keys.empty()) throw WaitingForKey{};
@@ -53,14 +57,18 @@ KeyCode VirtualPc::read_key() {
 void VirtualPc::terminate(std::uint8_t status) { throw Terminated{status}; }
 
 std::uint8_t VirtualPc::port_in(std::uint16_t port) {
-    if (port == 0x3D4) return crtc_index;
-    if (port == 0x3D5) return crtc_registers[crtc_index];
-    return 0xFF;  // nothing answers on this port
+    std::uint8_t value = 0xFF;  // nothing answers on this port
+    if (equipment.colour_crtc && colour_crtc.read(0x3D4, port, value)) return value;
+    if (port == 0x3BA) {
+        int period = equipment.status_toggle_reads;
+        value = period > 0 && (status_port_reads / period) % 2 ? 0xFF : 0x7F;
+        ++status_port_reads;
+    }
+    return value;
 }
 
 void VirtualPc::port_out(std::uint16_t port, std::uint8_t value) {
-    if (port == 0x3D4) crtc_index = value;
-    if (port == 0x3D5) crtc_registers[crtc_index] = value;
+    if (equipment.colour_crtc) colour_crtc.write(0x3D4, port, value);
 }
 
 }  // namespace textscreen

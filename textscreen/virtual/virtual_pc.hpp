@@ -9,10 +9,40 @@
 #include <optional>
 #include <vector>
 
+#include "textscreen/crt_controller.hpp"
 #include "textscreen/firmware.hpp"
 #include "textscreen/video_memory.hpp"
 
 namespace textscreen {
+
+// The display equipment: how it answers the display services and the ports.
+struct Equipment {
+    // A function other than 1Ah: the firmware has no display combination service.
+    DisplayCombination display_combination;
+    // `memory` 10h: no EGA answers the EGA information service.
+    EgaInformation ega;
+    // A CRT controller at 3D4h/3D5h whose registers read back what was written.
+    bool colour_crtc;
+    // Bit 7 of the monochrome status port 3BAh flips every this many reads (1: on every read,
+    // the very first re-read included); 0: it stays still, as on an MDA.
+    int status_toggle_reads;
+
+    // A firmware that reports a display combination code (and an alternate one).
+    static Equipment vga(std::uint8_t active, std::uint8_t alternate = 0) {
+        return {{0x1A, active, alternate}, {0x03, 0, 0x09}, true, 0};
+    }
+    // An EGA without the display combination service.
+    static Equipment ega_card(bool mono_mode, std::uint8_t switches) {
+        return {{0x00, 0, 0}, {0x03, static_cast<std::uint8_t>(mono_mode), switches}, !mono_mode,
+                0};
+    }
+    // Neither service: a colour adapter found by the CRT controller probe.
+    static Equipment cga() { return {{0x00, 0, 0}, {0x10, 0, 0}, true, 0}; }
+    // Neither service nor a colour CRT controller: a monochrome card.
+    static Equipment mono_card(int status_toggle_reads) {
+        return {{0x00, 0, 0}, {0x10, 0, 0}, false, status_toggle_reads};
+    }
+};
 
 class VirtualPc : public Firmware {
 public:
@@ -36,12 +66,10 @@ public:
     // One entry per beep: how many keys had been read when it sounded.
     std::vector<int> beeps;
 
-    // Display equipment: a VGA with a colour analog display unless a test sets otherwise.
-    DisplayCombination display_combination{0x1A, 0x08, 0x00};
-    EgaInformation ega{0x03, 0x00, 0x09};
-    // The colour CRT controller: its index register and register file.
-    std::uint8_t crtc_index = 0;
-    std::array<std::uint8_t, 256> crtc_registers{};
+    Equipment equipment = Equipment::vga(0x08);
+    // The colour CRT controller's registers, where the equipment has one.
+    CrtController colour_crtc;
+    int status_port_reads = 0;
 
     void press(KeyCode key) { keys.push_back(key); }
     void press(std::initializer_list<KeyCode> ks) { keys.insert(keys.end(), ks); }
