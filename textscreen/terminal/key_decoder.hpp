@@ -18,7 +18,7 @@
 namespace textscreen::terminal {
 
 class KeyDecoder {
-public:
+  public:
     // Feeds bytes as they arrive (a sequence may arrive split across calls); appends each key
     // that these bytes complete to `keys`.
     void feed(std::string_view bytes, std::vector<KeyCode>& keys);
@@ -32,7 +32,7 @@ public:
     // to its final byte without being kept, and dropped.
     static constexpr std::size_t max_parameter_bytes = 32;
 
-private:
+  private:
     enum class State : std::uint8_t {
         ground,       // between keys
         escape,       // after ESC: a sequence, Alt+key, or the Esc key itself
@@ -63,9 +63,11 @@ private:
     // The UTF-8 character being read.
     char32_t code_point_ = 0;
     std::uint8_t continuations_left_ = 0;
-    std::uint8_t next_low_ = 0x80;  // the range the next continuation byte must fall in, which
-    std::uint8_t next_high_ = 0xBF;  // rules out overlong forms, surrogates and values past U+10FFFF
-    bool alt_character_ = false;     // came after ESC: Alt+character, dropped
+    // The range the next continuation byte must fall in, which rules out overlong forms,
+    // surrogates and values past U+10FFFF.
+    std::uint8_t next_low_ = 0x80;
+    std::uint8_t next_high_ = 0xBF;
+    bool alt_character_ = false;  // came after ESC: Alt+character, dropped
 };
 
 }  // namespace textscreen::terminal

@@ -1,0 +1,378 @@
+#include "terminal/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using textscreen::KeyCode;
+using textscreen::terminal::KeyDecoder;
+
+namespace {
+
+using Keys = std::vector<KeyCode>;
+
+struct Case {
+    std::string bytes;
+    Keys keys;
+};
+
+// The bytes fed in pieces that end at `splits`, then the Esc delay passing with no byte.
+Keys decode(std::string_view bytes, const std::vector<std::size_t>& splits = {}) {
+    KeyDecoder decoder;
+    Keys keys;
+    std::size_t from = 0;
+    for (std::size_t to : splits) {
+        decoder.feed(bytes.substr(from, to - from), keys);
+        from = to;
+    }
+    decoder.feed(bytes.substr(from), keys);
+    decoder.timeout(keys);
+    EXPECT_FALSE(decoder.pending()) << "bytes held after a timeout";
+    return keys;
+}
+
+std::string printable(std::string_view bytes) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out;
+}
+
+std::string nul(std::string_view rest = {}) {
+    return std::string(1, '\0') + std::string(rest);
+}
+
+// Each row is decoded as one read followed by the Esc delay passing.
+const std::vector<Case>& cases() {
+    static const std::vector<Case> table = {
+        // Printable characters with the scan code of their key on a US keyboard.
+        {"abcdefghijklm",
+         {0x1E61, 0x3062, 0x2E63, 0x2064, 0x1265, 0x2166, 0x2267, 0x2368, 0x1769, 0x246A, 0x256B,
+          0x266C, 0x326D}},
+        {"nopqrstuvwxyz",
+         {0x316E, 0x186F, 0x1970, 0x1071, 0x1372, 0x1F73, 0x1474, 0x1675, 0x2F76, 0x1177, 0x2D78,
+          0x1579, 0x2C7A}},
+        {"AMQZ", {0x1E41, 0x324D, 0x1051, 0x2C5A}},
+        {"1234567890-=",
+         {0x0231, 0x0332, 0x0433, 0x0534, 0x0635, 0x0736, 0x0837, 0x0938, 0x0A39, 0x0B30, 0x0C2D,
+          0x0D3D}},
+        {"!@#$%^&*()_+",
+         {0x0221, 0x0340, 0x0423, 0x0524, 0x0625, 0x075E, 0x0826, 0x092A, 0x0A28, 0x0B29, 0x0C5F,
+          0x0D2B}},
+        {"[]{}\\|;:'\"`~",
+         {0x1A5B, 0x1B5D, 0x1A7B, 0x1B7D, 0x2B5C, 0x2B7C, 0x273B, 0x273A, 0x2827, 0x2822, 0x2960,
+          0x297E}},
+        {",.<>/? ", {0x332C, 0x342E, 0x333C, 0x343E, 0x352F, 0x353F, 0x3920}},
+
+        // Control bytes.
+        {"\r", {0x1C0D}},
+        {"\n", {0x240A}},
+        {"\t", {0x0F09}},
+        {"\x7f", {0x0E08}},
+        {"\b", {0x0E08}},
+        {nul(), {0x0300}},
+        {"\x1c\x1d\x1e\x1f", {0x2B1C, 0x1B1D, 0x071E, 0x0C1F}},
+        {"\x01\x02\x03\x04\x05\x06\x07\x0b\x0c\x0e\x0f",
+         {0x1E01, 0x3002, 0x2E03, 0x2004, 0x1205, 0x2106, 0x2207, 0x250B, 0x260C, 0x310E, 0x180F}},
+        {"\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a",
+         {0x1910, 0x1011, 0x1312, 0x1F13, 0x1414, 0x1615, 0x2F16, 0x1117, 0x2D18, 0x1519, 0x2C1A}},
+
+        // Esc on its own.
+        {"\x1b", {0x011B}},
+        {"\x1b\x1b", {0x011B, 0x011B}},
+        {"\x1b\x1b\x1b", {0x011B, 0x011B, 0x011B}},
+        {"\x1b\x1b[A", {0x011B, 0x4800}},
+        {"\x1b\x1b"
+         "a",
+         {0x011B, 0x1E00}},
+
+        // F1 to F10 in every form.
+        {"\x1bOP\x1bOQ\x1bOR\x1bOS", {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
+        {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
+        {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00}},
+        {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+         {0x3F00, 0x4000, 0x4100, 0x4200, 0x4300, 0x4400}},
+        {"\x1b[16~\x1b[22~", {}},
+
+        // F11 and F12: consumed, never delivered, whatever the modifiers.
+        {"\x1b[23~\x1b[24~", {}},
+        {"\x1b[23;2~\x1b[24;3~\x1b[23;5~\x1b[24;6~"
+         "a",
+         {0x1E61}},
+
+        // The cursor pad.
+        {"\x1b[A\x1b[B\x1b[C\x1b[D", {0x4800, 0x5000, 0x4D00, 0x4B00}},
+        {"\x1bOA\x1bOB\x1bOC\x1bOD", {0x4800, 0x5000, 0x4D00, 0x4B00}},
+        {"\x1b[H\x1b[1~\x1bOH\x1b[7~", {0x4700, 0x4700, 0x4700, 0x4700}},
+        {"\x1b[F\x1b[4~\x1bOF\x1b[8~", {0x4F00, 0x4F00, 0x4F00, 0x4F00}},
+        {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {0x5200, 0x5300, 0x4900, 0x5100}},
+        {"\x1b[Z", {0x0F00}},
+
+        // Modifiers on function keys.
+        {"\x1b[1;2P\x1b[1;2Q\x1b[1;2R\x1b[1;2S", {0x5400, 0x5500, 0x5600, 0x5700}},
+        {"\x1b[11;2~\x1b[14;2~\x1b[15;2~\x1b[17;2~\x1b[21;2~",
+         {0x5400, 0x5700, 0x5800, 0x5900, 0x5D00}},
+        {"\x1b[1;5P\x1b[1;5S\x1b[15;5~\x1b[21;5~", {0x5E00, 0x6100, 0x6200, 0x6700}},
+        {"\x1b[1;3P\x1b[1;3Q\x1b[17;3~\x1b[21;3~", {0x6800, 0x6900, 0x6D00, 0x7100}},
+        {"\x1b[1;1P\x1b[15;1~\x1b[1;1A\x1b[3;1~", {0x3B00, 0x3F00, 0x4800, 0x5300}},
+
+        // Modifiers on the cursor pad: Shift gives the plain key, Ctrl has six codes.
+        {"\x1b[1;2A\x1b[1;2B\x1b[1;2C\x1b[1;2D", {0x4800, 0x5000, 0x4D00, 0x4B00}},
+        {"\x1b[1;2H\x1b[1;2F\x1b[2;2~\x1b[3;2~\x1b[5;2~\x1b[6;2~",
+         {0x4700, 0x4F00, 0x5200, 0x5300, 0x4900, 0x5100}},
+        {"\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[6;5~\x1b[1;5H\x1b[5;5~",
+         {0x7300, 0x7400, 0x7500, 0x7600, 0x7700, 0x8400}},
+        {"\x1b[4;5~\x1b[8;5~\x1b[1;5~\x1b[7;5~", {0x7500, 0x7500, 0x7700, 0x7700}},
+
+        // Keys whose modified codes the basic read does not deliver: dropped.
+        {"\x1b[1;5A\x1b[1;5B\x1b[2;5~\x1b[3;5~", {}},
+        {"\x1b[1;3A\x1b[1;3D\x1b[1;3H\x1b[1;3F\x1b[2;3~\x1b[3;3~\x1b[5;3~\x1b[6;3~", {}},
+        {"\x1b[1;4P\x1b[1;6P\x1b[1;7P\x1b[1;8P\x1b[15;6~", {}},
+        {"\x1b[1;6D\x1b[1;4A\x1b[1;7C\x1b[5;6~\x1b[1;9A\x1b[1;0A", {}},
+        {"\x1b[1;2Z\x1b[1;5Z", {}},
+
+        // Alt with a letter, a digit, '-' or '='.
+        {"\x1b"
+         "a\x1bQ\x1bz\x1bM",
+         {0x1E00, 0x1000, 0x2C00, 0x3200}},
+        {"\x1b"
+         "1\x1b"
+         "9\x1b"
+         "0\x1b-\x1b=",
+         {0x7800, 0x8000, 0x8100, 0x8200, 0x8300}},
+        // Alt with anything else: both bytes dropped, the next key unharmed.
+        {"\x1b!\x1b \x1b/\x1b~"
+         "a",
+         {0x1E61}},
+        {"\x1b\x01\x1b\r\x1b\t\x1b\x7f"
+         "a",
+         {0x1E61}},
+        {"\x1b\xc3\xb9\x1b\xe2\x82\xac"
+         "a",
+         {0x1E61}},
+
+        // Characters of code page 437 from UTF-8.
+        {"\xc3\xb9\xc2\xb0\xc3\xa9", {0x0097, 0x00F8, 0x0082}},
+        {"\xc3\x87\xc2\xa0\xe2\x96\x91\xe2\x94\x80\xce\xb1",
+         {0x0080, 0x00FF, 0x00B0, 0x00C4, 0x00E0}},
+        // Outside the code page, or its glyphs for control codes and DEL: dropped.
+        {"\xe2\x82\xac\xf0\x9f\x98\x80\xc2\x85"
+         "a",
+         {0x1E61}},
+        {"\xe2\x98\xba\xe2\x86\x90\xe2\x8c\x82\xe2\x97\x8b\xe2\x99\xaa"
+         "a",
+         {0x1E61}},
+        // Invalid UTF-8 never gives a key; decoding picks up at the next byte that can start one.
+        {"\x80\xbf\xc0\x80\xc1\xbf\xf5\x80\xfe\xff"
+         "a",
+         {0x1E61}},
+        // Overlong forms, among them of u-grave (U+00F9), which the code page holds.
+        {"\xe0\x80\xaf\xf0\x80\x80\xaf\xc0\xb9\xe0\x83\xb9\xf0\x80\x83\xb9"
+         "a",
+         {0x1E61}},
+        {"\xed\xa0\x80\xed\xbf\xbf"
+         "a",
+         {0x1E61}},  // surrogates
+        {"\xf4\x90\x80\x80"
+         "a",
+         {0x1E61}},  // past U+10FFFF
+        {"\xc3"
+         "a\xe2\x82"
+         "b\xf0\x9f\x98"
+         "c",
+         {0x1E61, 0x3062, 0x2E63}},
+        {"\xc3\xc3\xb9\x80\xc3\xb9", {0x0097, 0x0097}},
+        {"\xc3\r\xe2\x1b[A", {0x1C0D, 0x4800}},
+        {"\xc3", {}},
+        {"\xf0\x9f\x98", {}},
+
+        // Unknown sequences: dropped whole.
+        {"\x1b[E\x1b[G\x1b[I\x1b[O"
+         "a",
+         {0x1E61}},
+        {"\x1b[?1;2c\x1b[>0;95;0c"
+         "a",
+         {0x1E61}},
+        {"\x1b[97;5u\x1b[27;5;9~\x1b[1;2:3A"
+         "a",
+         {0x1E61}},
+        {"\x1b[25~\x1b[34~\x1b[a\x1bOa\x1b[11^\x1b[2@"
+         "a",
+         {0x1E61}},
+        {"\x1b[<0;10;5M\x1b[1 q\x1b[2A\x1b[~\x1b[0~"
+         "a",
+         {0x1E61}},
+        {"\x1bOZ\x1bOp\x1bO2P\x1bO1;2A\x1b[[F\x1b[[1"
+         "a",
+         {0x1E61}},
+        {"\x1b[99999999999999999999999999~\x1b[1;99999999999999999999A"
+         "a",
+         {0x1E61}},
+        // Known keys spoilt by an intermediate byte or a third parameter.
+        {"\x1b[ A\x1b[3$~\x1b[1;5 D\x1b[1;;5D\x1b[5;2;~"
+         "a",
+         {0x1E61}},
+        {"\x1b[200~hi\x1b[201~", {0x2368, 0x1769}},
+        {"\x1b[1[A", {0x1E41}},  // '[' after a parameter is a final byte, not ESC [ [
+
+        // A sequence broken off: a control byte is a key, ESC starts afresh, a byte of 0x80 and
+        // above is UTF-8 input.
+        {"\x1b[1;\r\x1b[1\x03\x1bO\t\x1b[[\n", {0x1C0D, 0x2E03, 0x0F09, 0x240A}},
+        {"\x1b[1;\x1b[B\x1b[\x1b", {0x5000, 0x011B}},
+        {"\x1b[1\xc3\xb9\x1bO\xc3\xa9\x1b[\x80"
+         "a",
+         {0x0097, 0x0082, 0x1E61}},
+        {"\x1b[1\x7f", {0x0E08}},
+        {"\x1b[\x1bO\x1b[1;5", {}},
+        {nul("\x1b[") + nul(), {0x0300, 0x0300}},
+    };
+    return table;
+}
+
+TEST(KeyDecoder, DecodesEachSequenceToItsPcKey) {
+    for (const Case& c : cases()) {
+        EXPECT_EQ(decode(c.bytes), c.keys) << printable(c.bytes);
+    }
+}
+
+TEST(KeyDecoder, SplitReadsGiveTheSameKeys) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(printable(c.bytes));
+        std::vector<std::size_t> each_byte;
+        for (std::size_t i = 1; i < c.bytes.size(); ++i)
+            each_byte.push_back(i);
+        EXPECT_EQ(decode(c.bytes, each_byte), c.keys) << "one byte at a time";
+        for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
+            EXPECT_EQ(decode(c.bytes, {split}), c.keys) << "split at " << split;
+        }
+    }
+}
+
+// A timeout comes only when no byte came within the Esc delay, so it may stand only between
+// reads; one comes between each piece and after the last.
+TEST(KeyDecoder, TimeoutSettlesWhatIsHeld) {
+    struct TimedCase {
+        std::vector<std::string> reads;
+        Keys keys;
+    };
+    const TimedCase table[] = {
+        {{"\x1b", "[A"}, {0x011B, 0x1A5B, 0x1E41}},
+        {{"\x1b", "a"}, {0x011B, 0x1E61}},
+        {{"\x1b", "\x1b"}, {0x011B, 0x011B}},
+        {{"\x1b[", "A"}, {0x1E41}},
+        {{"\x1bO", "P"}, {0x1950}},
+        {{"\x1b[[", "A"}, {0x1E41}},
+        {{"\x1b[1;", "5D"}, {0x0635, 0x2044}},
+        {{"\xc3", "\xb9"}, {}},
+        {{"\xe2\x82",
+          "\xac"
+          "a"},
+         {0x1E61}},
+        {{"a", "", "b"}, {0x1E61, 0x3062}},
+    };
+    for (const TimedCase& c : table) {
+        KeyDecoder decoder;
+        Keys keys;
+        std::string all;
+        for (const std::string& read : c.reads) {
+            decoder.feed(read, keys);
+            decoder.timeout(keys);
+            all += printable(read) + " | ";
+        }
+        EXPECT_EQ(keys, c.keys) << all;
+        EXPECT_FALSE(decoder.pending()) << all;
+    }
+}
+
+TEST(KeyDecoder, PendingWhileBytesAwaitTheNextByteOrATimeout) {
+    struct PendingCase {
+        std::string bytes;
+        bool pending;
+    };
+    const PendingCase table[] = {
+        {"", false},           {"a", false},           {"\x1b", true},    {"\x1b[", true},
+        {"\x1b[1;5", true},    {"\x1bO", true},        {"\x1b[[", true},  {"\x1b\xc3", true},
+        {"\xc3", true},        {"\xf0\x9f\x98", true}, {"\x1b[A", false}, {"\x1b[24~", false},
+        {"\x1b[?1;2c", false}, {"\x80", false},        {"\x1bz", false},
+    };
+    for (const PendingCase& c : table) {
+        KeyDecoder decoder;
+        Keys keys;
+        decoder.feed(c.bytes, keys);
+        EXPECT_EQ(decoder.pending(), c.pending) << printable(c.bytes);
+    }
+}
+
+// However long a sequence runs, nothing of it is kept or leaks, and the next key comes through.
+TEST(KeyDecoder, OverlongSequencesAreDroppedAndDecodingRecovers) {
+    const std::string digits(100000, '1');
+    const Case table[] = {
+        {"\x1b[" + digits + "A" + "a", {0x1E61}},
+        {"\x1b[" + std::string(5000, ';') + "~b", {0x3062}},
+        {"\x1b[" + std::string(5000, ' ') + "q" + "c", {0x2E63}},
+        {"\x1bO" + digits + "P" + "d", {0x2064}},
+        {"\x1b[" + digits, {}},
+        {"\x1b[" + digits + "\x1b[B", {0x5000}},
+    };
+    for (const Case& c : table) {
+        KeyDecoder decoder;
+        Keys keys;
+        for (std::size_t i = 0; i < c.bytes.size(); i += 7)
+            decoder.feed(c.bytes.substr(i, 7), keys);
+        decoder.timeout(keys);
+        EXPECT_EQ(keys, c.keys) << printable(c.bytes.substr(0, 12)) << "... (" << c.bytes.size()
+                                << " bytes)";
+    }
+
+    // Up to the limit a sequence is read; one byte more and it is dropped.
+    const std::size_t limit = KeyDecoder::max_parameter_bytes;
+    const std::string ctrl_left = std::string(limit - 3, '0') + "1;5";  // Ctrl+Left, padded
+    EXPECT_EQ(decode("\x1b[" + ctrl_left + "D"), Keys{0x7300});
+    EXPECT_EQ(decode("\x1b[0" + ctrl_left + "D" + "a"), Keys{0x1E61});
+}
+
+// Random streams rich in the bytes that start, continue and break sequences: however they are
+// split, the keys are the same, and each is one the basic read can deliver.
+TEST(KeyDecoder, RandomInputIsSplitProofAndGivesOnlyDeliverableKeys) {
+    const std::string alphabet =
+        std::string("\x1b\x1b\x1b[[[OOO;;0112345~~ABCDHFPQRSZaq-=?<\r\t\x7f") +
+        std::string("\x80\xa0\xb9\xbf\xc3\xc3\xe2\x82\xf0\x9f\xed\xff") + std::string(1, '\0');
+    std::mt19937 random(20240601);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        for (int i = 0; i < 60; ++i)
+            bytes += alphabet[random() % alphabet.size()];
+        std::vector<std::size_t> splits;
+        for (std::size_t i = 1; i < bytes.size(); ++i) {
+            if (random() % 3 == 0) splits.push_back(i);
+        }
+        Keys whole = decode(bytes);
+        EXPECT_EQ(decode(bytes, splits), whole) << printable(bytes);
+        for (KeyCode key : whole) {
+            auto scan = textscreen::scan_code(key);
+            auto character = textscreen::character_code(key);
+            EXPECT_NE(scan, 0x85) << printable(bytes);  // F11
+            EXPECT_NE(scan, 0x86) << printable(bytes);  // F12
+            if (scan == 0) {
+                EXPECT_GE(character, 0x80) << "a character key without its code page 437 code";
+            } else {
+                EXPECT_LT(character, 0x80) << "a key with a scan code and a non-ASCII character";
+            }
+        }
+    }
+}
+
+}  // namespace
