@@ -1,0 +1,574 @@
+#include "pty_session.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Written to the kept slave fd once the child has ended: it comes out of the master after all
+// that the child wrote, so the end of the child's output is known without guessing a delay.
+constexpr std::string_view drain_marker = "@@E2E-PTY-DRAINED@@";
+
+// How long a wait inside the harness may take where the caller gives no timeout.
+constexpr Millis internal_timeout{10000};
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+int millis_left(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+}
+
+void set_flags(int fd, int fl_flags) {
+    if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) fail("fcntl");
+    if (fl_flags && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | fl_flags) != 0) fail("fcntl");
+}
+
+void close_fd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// Writes all of `bytes` to the non-blocking `fd`, waiting for room; SIGPIPE from a reader that is
+// gone is kept from the test process and reported as an error instead.
+void write_all(int fd, std::string_view bytes, const char* what) {
+    sigset_t pipe_signal, old;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
+    auto deadline = Clock::now() + internal_timeout;
+    int error = 0;
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN || Clock::now() >= deadline) {
+            error = errno == EAGAIN ? ETIMEDOUT : errno;
+            break;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, 10);
+    }
+    if (error == EPIPE) {
+        timespec zero{0, 0};
+        sigtimedwait(&pipe_signal, nullptr, &zero);  // the SIGPIPE that the write raised
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (error != 0) {
+        errno = error;
+        fail(what);
+    }
+}
+
+Colour colour_of(const VTermColor& c) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) {
+        return Colour::terminal_default();
+    }
+    if (VTERM_COLOR_IS_INDEXED(&c)) return Colour::indexed(c.indexed.idx);
+    return Colour::rgb((std::uint32_t{c.rgb.red} << 16) | (std::uint32_t{c.rgb.green} << 8) |
+                       c.rgb.blue);
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// What the child does between fork and exec, prepared before the fork: only system calls there.
+struct ChildPlan {
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    const char* slave_path;
+    int stdin_fd;   // -1: the pty
+    int stdout_fd;  // -1: the pty
+    int report_fd;  // close-on-exec; gets {step, errno} when a step fails
+};
+
+[[noreturn]] void run_child(const ChildPlan& plan) {
+    auto give_up = [&plan](int step) {
+        int report[2] = {step, errno};
+        [[maybe_unused]] ssize_t n = ::write(plan.report_fd, report, sizeof report);
+        _exit(127);
+    };
+    // A clean signal state: exec keeps ignored signals ignored and the mask as it is.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig)
+        ::signal(sig, SIG_DFL);
+    // A program killed by SIGQUIT or a fault leaves no core file behind.
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+
+    if (setsid() < 0) give_up(1);
+    // Its own open of the slave: file status flags (O_NONBLOCK) are not shared with the parent.
+    int tty = ::open(plan.slave_path, O_RDWR | O_NOCTTY);
+    if (tty < 0) give_up(2);
+    if (ioctl(tty, TIOCSCTTY, 0) != 0) give_up(3);
+    if (dup2(plan.stdin_fd >= 0 ? plan.stdin_fd : tty, 0) < 0) give_up(4);
+    if (dup2(plan.stdout_fd >= 0 ? plan.stdout_fd : tty, 1) < 0) give_up(4);
+    if (dup2(tty, 2) < 0) give_up(4);
+    if (tty > 2) ::close(tty);
+    execve(plan.argv[0], plan.argv.data(), plan.envp.data());
+    give_up(5);
+    _exit(127);  // give_up does not return
+}
+
+const char* child_step_name(int step) {
+    switch (step) {
+        case 1:
+            return "setsid";
+        case 2:
+            return "open of the pty";
+        case 3:
+            return "TIOCSCTTY";
+        case 4:
+            return "dup2";
+        default:
+            return "exec";
+    }
+}
+
+std::vector<std::string> child_environment(const PtySession::Env& env) {
+    auto overridden = [&env](std::string_view entry) {
+        auto name = entry.substr(0, entry.find('='));
+        if (name == "TERM" || name == "COLORTERM" || name == "LINES" || name == "COLUMNS") {
+            return true;
+        }
+        return std::any_of(env.begin(), env.end(),
+                           [name](const auto& kv) { return kv.first == name; });
+    };
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        if (!overridden(*e)) out.emplace_back(*e);
+    }
+    bool term_given =
+        std::any_of(env.begin(), env.end(), [](const auto& kv) { return kv.first == "TERM"; });
+    if (!term_given) out.emplace_back("TERM=xterm-256color");
+    for (const auto& [name, value] : env)
+        out.push_back(name + "=" + value);
+    return out;
+}
+
+}  // namespace
+
+// The emulator's notifications that the screen cells do not hold.
+struct EmulatorEvents {
+    static int termprop(VTermProp prop, VTermValue* value, void* user) {
+        auto& cursor = static_cast<PtySession*>(user)->cursor_props_;
+        switch (prop) {
+            case VTERM_PROP_CURSORVISIBLE:
+                cursor.visible = value->boolean != 0;
+                break;
+            case VTERM_PROP_CURSORBLINK:
+                cursor.blink = value->boolean != 0;
+                break;
+            case VTERM_PROP_CURSORSHAPE:
+                cursor.shape = static_cast<CursorShape>(value->number);
+                break;
+            default:
+                break;
+        }
+        return 1;
+    }
+    static void output(const char* bytes, std::size_t length, void* user) {
+        static_cast<PtySession*>(user)->replies_.append(bytes, length);
+    }
+    static VTermScreenCallbacks screen_callbacks() {
+        VTermScreenCallbacks callbacks{};
+        callbacks.settermprop = &termprop;
+        return callbacks;
+    }
+};
+
+namespace {
+const VTermScreenCallbacks screen_callbacks = EmulatorEvents::screen_callbacks();
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const Colour& colour) {
+    switch (colour.kind) {
+        case Colour::Kind::terminal_default:
+            return os << "default";
+        case Colour::Kind::palette:
+            return os << "palette " << colour.value;
+        case Colour::Kind::rgb: {
+            std::ostringstream hex;
+            hex << '#' << std::uppercase << std::hex << std::setw(6) << std::setfill('0')
+                << colour.value;
+            return os << hex.str();
+        }
+    }
+    return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const Cell& cell) {
+    std::string glyph;
+    append_utf8(glyph, cell.ch);
+    os << "'" << glyph << "' U+" << std::hex << std::uppercase
+       << static_cast<std::uint32_t>(cell.ch) << std::dec << " fg " << cell.fg << " bg " << cell.bg;
+    if (cell.bold) os << " bold";
+    if (cell.blink) os << " blink";
+    if (cell.reverse) os << " reverse";
+    return os;
+}
+
+std::ostream& operator<<(std::ostream& os, const ExitStatus& status) {
+    if (status.kind == ExitStatus::Kind::exited) return os << "exit status " << status.value;
+    return os << "killed by signal " << status.value << " (" << strsignal(status.value) << ")";
+}
+
+PtySession::PtySession(std::vector<std::string> argv, int rows, int cols, Env env,
+                       PtyOptions options)
+    : rows_(rows), cols_(cols) {
+    if (argv.empty()) throw std::invalid_argument("PtySession: no program");
+    try {
+        start(std::move(argv), env, options);
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+void PtySession::start(std::vector<std::string> argv, const Env& env, const PtyOptions& options) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(cols_);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) fail("openpty");
+    set_flags(master_, O_NONBLOCK);
+    set_flags(slave_, O_NONBLOCK);
+    if (tcgetattr(slave_, &termios_at_start_) != 0) fail("tcgetattr");
+    char slave_path[PATH_MAX];
+    if (ttyname_r(slave_, slave_path, sizeof slave_path) != 0) fail("ttyname_r");
+
+    vt_ = vterm_new(rows_, cols_);
+    vterm_set_utf8(vt_, 1);
+    // Replies to queries are kept, never written back: a program here must not need them.
+    vterm_output_set_callback(vt_, &EmulatorEvents::output, this);
+    screen_ = vterm_obtain_screen(vt_);
+    // As on xterm: a program that draws on the alternate screen loses its picture at the end.
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_set_callbacks(screen_, &screen_callbacks, this);
+    vterm_screen_reset(screen_, 1);
+
+    int stdin_pipe[2] = {-1, -1};
+    int stdout_pipe[2] = {-1, -1};
+    int report_pipe[2] = {-1, -1};
+    if (options.stdin_pipe && pipe2(stdin_pipe, O_CLOEXEC) != 0) fail("pipe2");
+    if (options.stdout_pipe && pipe2(stdout_pipe, O_CLOEXEC) != 0) fail("pipe2");
+    if (pipe2(report_pipe, O_CLOEXEC) != 0) fail("pipe2");
+
+    std::vector<std::string> environment = child_environment(env);
+    ChildPlan plan{{}, {}, slave_path, stdin_pipe[0], stdout_pipe[1], report_pipe[1]};
+    for (auto& a : argv)
+        plan.argv.push_back(a.data());
+    plan.argv.push_back(nullptr);
+    for (auto& e : environment)
+        plan.envp.push_back(e.data());
+    plan.envp.push_back(nullptr);
+
+    pid_ = fork();
+    if (pid_ < 0) fail("fork");
+    if (pid_ == 0) run_child(plan);
+
+    close_fd(stdin_pipe[0]);
+    close_fd(stdout_pipe[1]);
+    close_fd(report_pipe[1]);
+    stdin_write_ = stdin_pipe[1];
+    stdout_read_ = stdout_pipe[0];
+    if (stdin_write_ >= 0) set_flags(stdin_write_, O_NONBLOCK);
+    if (stdout_read_ >= 0) set_flags(stdout_read_, O_NONBLOCK);
+
+    // The report pipe closes at the exec, or brings the step that failed.
+    int report[2] = {0, 0};
+    pollfd p{report_pipe[0], POLLIN, 0};
+    poll(&p, 1, static_cast<int>(internal_timeout.count()));
+    ssize_t n = ::read(report_pipe[0], report, sizeof report);
+    close_fd(report_pipe[0]);
+    if (n == sizeof report) {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        errno = report[1];
+        fail(std::string("cannot start ") + argv[0] + ": " + child_step_name(report[0]));
+    }
+    if (stdin_write_ >= 0) {
+        write_all(stdin_write_, *options.stdin_pipe, "write to the stdin pipe");
+        if (!options.keep_stdin_open) close_fd(stdin_write_);
+    }
+}
+
+PtySession::~PtySession() {
+    release();
+}
+
+void PtySession::release() {
+    if (pid_ > 0 && !status_) {
+        // The child leads its own process group: its children go too.
+        kill(-pid_, SIGKILL);
+        kill(pid_, SIGKILL);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    pid_ = -1;
+    close_fd(stdin_write_);
+    close_fd(stdout_read_);
+    close_fd(master_);
+    close_fd(slave_);
+    if (vt_) vterm_free(vt_);
+    vt_ = nullptr;
+}
+
+void PtySession::send(std::string_view bytes) {
+    write_all(master_, bytes, "write to the pty");
+}
+
+void PtySession::write_stdin(std::string_view bytes) {
+    if (stdin_write_ < 0) throw std::logic_error("write_stdin: no open stdin pipe");
+    write_all(stdin_write_, bytes, "write to the stdin pipe");
+}
+
+void PtySession::close_stdin() {
+    close_fd(stdin_write_);
+}
+
+void PtySession::take(std::string_view bytes) {
+    raw_.append(bytes);
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void PtySession::read_master_into(std::string& out) {
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+            ++reads_;
+            out.append(buffer, static_cast<std::size_t>(n));
+            if (out.size() >= (1u << 20)) return;  // a program that never stops writing
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return;  // EAGAIN: nothing more now; EIO: no slave left
+    }
+}
+
+void PtySession::read_stdout_pipe() {
+    if (stdout_read_ < 0) return;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(stdout_read_, buffer, sizeof buffer);
+        if (n > 0) {
+            piped_stdout_.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            close_fd(stdout_read_);
+            return;
+        } else if (errno != EINTR) {
+            return;
+        }
+    }
+}
+
+std::size_t PtySession::pump(Millis timeout) {
+    auto deadline = Clock::now() + timeout;
+    pollfd fds[2] = {{master_, POLLIN, 0}, {stdout_read_, POLLIN, 0}};
+    int ready = 0;
+    do {
+        fds[1].fd = stdout_read_;
+        ready = poll(fds, 2, millis_left(deadline));
+    } while (ready < 0 && errno == EINTR);
+    read_stdout_pipe();
+    if (ready <= 0 || !(fds[0].revents & POLLIN)) return 0;
+    std::string bytes;
+    read_master_into(bytes);
+    take(bytes);
+    return bytes.size();
+}
+
+bool PtySession::wait_until(const std::function<bool()>& done, Millis timeout) {
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (done()) return true;
+        if (Clock::now() >= deadline) return false;
+        pump(std::min<Millis>(Millis{millis_left(deadline)}, Millis{20}));
+    }
+}
+
+bool PtySession::wait_for_text(int row, std::string_view text, Millis timeout) {
+    return wait_until([&] { return row_text(row).find(text) != std::string::npos; }, timeout);
+}
+
+std::optional<ExitStatus> PtySession::wait_exit(Millis timeout) {
+    if (status_ || pid_ <= 0) return status_;
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            status_ = WIFSIGNALED(status) ? ExitStatus::killed_by(WTERMSIG(status))
+                                          : ExitStatus::exited_with(WEXITSTATUS(status));
+            drain_after_exit();
+            return status_;
+        }
+        if (r < 0 && errno != EINTR) fail("waitpid");
+        if (Clock::now() >= deadline) return std::nullopt;
+        pump(std::min<Millis>(Millis{millis_left(deadline)}, Millis{10}));
+    }
+}
+
+void PtySession::drain_after_exit() {
+    write_all(slave_, drain_marker, "write of the drain marker");
+    auto deadline = Clock::now() + internal_timeout;
+    std::string pending;
+    for (;;) {
+        pollfd p{master_, POLLIN, 0};
+        int ready = poll(&p, 1, millis_left(deadline));
+        if (ready > 0) read_master_into(pending);
+        read_stdout_pipe();
+        auto at = pending.find(drain_marker);
+        if (at != std::string::npos) {
+            pending.erase(at, drain_marker.size());
+            break;
+        }
+        if (ready == 0 || (ready < 0 && errno != EINTR)) break;  // the marker never came
+    }
+    take(pending);
+    // The child's end closed the write end: what the pipe still holds is all of it.
+    if (stdout_read_ >= 0) {
+        pollfd p{stdout_read_, POLLIN, 0};
+        while (stdout_read_ >= 0 && poll(&p, 1, millis_left(deadline)) > 0)
+            read_stdout_pipe();
+    }
+}
+
+void PtySession::signal(int sig) {
+    if (pid_ > 0 && !status_ && kill(pid_, sig) != 0) fail("kill");
+}
+
+void PtySession::resize(int rows, int cols) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    if (ioctl(master_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
+    vterm_set_size(vt_, rows, cols);
+    rows_ = rows;
+    cols_ = cols;
+}
+
+void PtySession::feed_emulator(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+Cell PtySession::cell(int row, int col) const {
+    if (row < 0 || row >= rows_ || col < 0 || col >= cols_) {
+        throw std::out_of_range("cell(" + std::to_string(row) + ", " + std::to_string(col) + ")");
+    }
+    VTermScreenCell c{};
+    vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
+    Cell out;
+    out.ch = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
+    out.fg = colour_of(c.fg);
+    out.bg = colour_of(c.bg);
+    out.bold = c.attrs.bold;
+    out.blink = c.attrs.blink;
+    out.reverse = c.attrs.reverse;
+    return out;
+}
+
+std::string PtySession::row_text(int row) const {
+    std::string out;
+    for (int col = 0; col < cols_; ++col) {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
+        if (c.chars[0] == static_cast<std::uint32_t>(-1)) continue;  // right half of a wide glyph
+        if (c.chars[0] == 0) {
+            out += ' ';
+            continue;
+        }
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
+            append_utf8(out, static_cast<char32_t>(c.chars[i]));
+        }
+    }
+    return out;
+}
+
+std::string PtySession::screen_text() const {
+    std::string out;
+    for (int row = 0; row < rows_; ++row) {
+        std::string line = row_text(row);
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += (row < 10 ? " " : "") + std::to_string(row) + "|" + line + "\n";
+    }
+    return out;
+}
+
+CursorState PtySession::cursor() const {
+    CursorState out = cursor_props_;
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    out.row = pos.row;
+    out.col = pos.col;
+    return out;
+}
+
+termios PtySession::termios_now() const {
+    termios t{};
+    if (tcgetattr(slave_, &t) != 0) fail("tcgetattr");
+    return t;
+}
+
+std::string termios_differences(const termios& expected, const termios& actual) {
+    std::ostringstream out;
+    auto field = [&out](const char* name, unsigned long want, unsigned long got) {
+        if (want == got) return;
+        out << name << ": 0x" << std::hex << want << " -> 0x" << got << " (bits changed 0x"
+            << (want ^ got) << ")" << std::dec << "\n";
+    };
+    field("c_iflag", expected.c_iflag, actual.c_iflag);
+    field("c_oflag", expected.c_oflag, actual.c_oflag);
+    field("c_cflag", expected.c_cflag, actual.c_cflag);
+    field("c_lflag", expected.c_lflag, actual.c_lflag);
+    field("c_cc[VMIN]", expected.c_cc[VMIN], actual.c_cc[VMIN]);
+    field("c_cc[VTIME]", expected.c_cc[VTIME], actual.c_cc[VTIME]);
+    return out.str();
+}
+
+}  // namespace e2e

@@ -1,0 +1,171 @@
+// A program run in a pseudo-terminal whose output goes into a terminal emulator (libvterm), for
+// tests that look at the terminal as a user would: the cells with their colours, the cursor, the
+// exit status and the terminal's modes after the end.
+//
+// Every wait takes a timeout; the destructor kills a child that still runs and reaps it.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+using Millis = std::chrono::milliseconds;
+
+// A cell's colour as the terminal holds it: the terminal's own default, an entry of its palette
+// (0-15 the 16 ANSI colours, up to 255 with the 256-colour set), or a 24-bit value.
+struct Colour {
+    enum class Kind { terminal_default, palette, rgb };
+    Kind kind = Kind::terminal_default;
+    std::uint32_t value = 0;  // the palette index, or 0xRRGGBB
+
+    static Colour terminal_default() { return {}; }
+    static Colour indexed(int index) { return {Kind::palette, static_cast<std::uint32_t>(index)}; }
+    static Colour rgb(std::uint32_t rrggbb) { return {Kind::rgb, rrggbb}; }
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const Colour& colour);
+
+struct Cell {
+    char32_t ch = U' ';  // an empty cell reads as a blank
+    Colour fg;
+    Colour bg;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+};
+std::ostream& operator<<(std::ostream& os, const Cell& cell);
+
+enum class CursorShape { block = 1, underline = 2, bar = 3 };
+
+struct CursorState {
+    int row = 0;
+    int col = 0;
+    bool visible = true;
+    CursorShape shape = CursorShape::block;
+    bool blink = true;
+};
+
+// How the child ended: a normal exit with its status, or a signal.
+struct ExitStatus {
+    enum class Kind { exited, signalled };
+    Kind kind = Kind::exited;
+    int value = 0;
+
+    static ExitStatus exited_with(int status) { return {Kind::exited, status}; }
+    static ExitStatus killed_by(int sig) { return {Kind::signalled, sig}; }
+    friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const ExitStatus& status);
+
+struct PtyOptions {
+    // Standard input from a pipe that holds these bytes instead of the pty. The pipe's write end
+    // is closed right after them (end of input) unless keep_stdin_open; then write_stdin() and
+    // close_stdin() go on.
+    std::optional<std::string> stdin_pipe;
+    bool keep_stdin_open = false;
+    // Standard output to a pipe, read into piped_stdout(); standard error stays on the pty.
+    bool stdout_pipe = false;
+};
+
+class PtySession {
+  public:
+    using Env = std::vector<std::pair<std::string, std::string>>;
+
+    // Starts argv[0] (a path) on a new pty of rows x cols as its controlling terminal, with
+    // TERM=xterm-256color, no COLORTERM, LINES or COLUMNS (unless `env` sets them) and `env`
+    // added. Throws std::runtime_error when the program cannot be started.
+    explicit PtySession(std::vector<std::string> argv, int rows = 25, int cols = 80, Env env = {},
+                        PtyOptions options = {});
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    // Input: keys typed on the terminal (the pty's master side).
+    void send(std::string_view bytes);
+    // Only with PtyOptions::stdin_pipe and keep_stdin_open.
+    void write_stdin(std::string_view bytes);
+    void close_stdin();
+
+    // Waits up to `timeout` for output, then reads all that is available into the emulator.
+    // Returns the number of bytes read from the pty.
+    std::size_t pump(Millis timeout = Millis{0});
+    // Pumps until `done` holds; false if it still does not after `timeout`.
+    bool wait_until(const std::function<bool()>& done, Millis timeout);
+    bool wait_for_text(int row, std::string_view text, Millis timeout);
+    // The child's end, once it has come within `timeout`; all its output is read by then.
+    std::optional<ExitStatus> wait_exit(Millis timeout);
+
+    void signal(int sig);
+    // A new window size: the kernel tells the foreground process group with SIGWINCH.
+    void resize(int rows, int cols);
+    // Bytes the emulator shows as if they had been on the terminal before (a shell's output).
+    void feed_emulator(std::string_view bytes);
+
+    // The emulated terminal.
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+    Cell cell(int row, int col) const;
+    std::string row_text(int row) const;  // UTF-8, all columns
+    std::string screen_text() const;      // every row, for failure messages
+    CursorState cursor() const;
+
+    // What came out of the pty, byte for byte, and in how many read()s.
+    const std::string& raw_output() const { return raw_; }
+    std::size_t read_count() const { return reads_; }
+    const std::string& piped_stdout() const { return piped_stdout_; }
+    // What the emulator would have answered to queries; it is never sent to the child.
+    const std::string& terminal_replies() const { return replies_; }
+
+    // The pty's modes now (also after the child's end) and right after the pty was created.
+    termios termios_now() const;
+    const termios& termios_at_start() const { return termios_at_start_; }
+
+    pid_t pid() const { return pid_; }
+
+  private:
+    friend struct EmulatorEvents;
+    void start(std::vector<std::string> argv, const Env& env, const PtyOptions& options);
+    void release();  // kills and reaps a child that still runs, closes everything
+    void read_master_into(std::string& out);
+    void read_stdout_pipe();
+    void take(std::string_view bytes);
+    void drain_after_exit();
+
+    int rows_;
+    int cols_;
+    int master_ = -1;
+    int slave_ = -1;
+    int stdin_write_ = -1;
+    int stdout_read_ = -1;
+    pid_t pid_ = -1;
+    std::optional<ExitStatus> status_;
+    termios termios_at_start_{};
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    std::string raw_;
+    std::size_t reads_ = 0;
+    std::string piped_stdout_;
+    std::string replies_;
+    CursorState cursor_props_;
+};
+
+// The modes that a program must hand back, compared field by field: c_iflag, c_oflag, c_cflag,
+// c_lflag, c_cc[VMIN] and c_cc[VTIME]. Empty when they are equal, else one line per difference.
+std::string termios_differences(const termios& expected, const termios& actual);
+
+}  // namespace e2e
