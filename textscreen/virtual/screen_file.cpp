@@ -15,16 +15,11 @@ constexpr char32_t nul_glyph = 0x2400;
 constexpr std::string_view symbols = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::string hex2(unsigned v) {
-    char b[3];
-    std::snprintf(b, sizeof b, "%02X", v & 0xFF);
-    return b;
+    constexpr char digits[] = "0123456789ABCDEF";
+    return {digits[(v >> 4) & 0xF], digits[v & 0xF]};
 }
 
-std::string row_label(int r) {
-    char b[4];
-    std::snprintf(b, sizeof b, "%2d", r);
-    return b;
-}
+std::string row_label(int r) { return (r < 10 ? " " : "") + std::to_string(r); }
 
 // Decodes one UTF-8 character from `s` at `i`, moving `i` past it; U+FFFD for a broken one.
 char32_t next_utf8(std::string_view s, std::size_t& i) {
@@ -61,6 +56,16 @@ bool split_row(std::string_view line, int r, std::vector<char32_t>& out, std::st
 
 }  // namespace
 
+char32_t shown_glyph(std::uint8_t character) {
+    return character == 0 ? nul_glyph : cp437_glyphs[character];
+}
+
+std::string glyph_row(const VideoMemory& video, int row) {
+    std::string out;
+    for (const Cell& c : video.cells[row]) append_utf8(out, shown_glyph(c.character));
+    return out;
+}
+
 std::string format_screen(const VideoMemory& video) {
     std::array<int, 256> symbol_of;
     symbol_of.fill(-1);
@@ -79,11 +84,7 @@ std::string format_screen(const VideoMemory& video) {
                       " " + hex2(video.shape.end) +
                       (video.shape.visible() ? " visible" : " hidden") + "\nglyphs\n";
     for (int r = 0; r < screen_rows; ++r) {
-        out += row_label(r) + "|";
-        for (const Cell& c : video.cells[r]) {
-            append_utf8(out, c.character == 0 ? nul_glyph : cp437_glyphs[c.character]);
-        }
-        out += "|\n";
+        out += row_label(r) + "|" + glyph_row(video, r) + "|\n";
     }
     out += "attributes .=07";
     for (std::size_t i = 0; i < order.size(); ++i) {

@@ -1,0 +1,6 @@
+#include "frame.hpp"
+#include "terminal/terminal_firmware.hpp"
+
+int main() {
+    textscreen::run_on_terminal("frame", frame::run);
+}

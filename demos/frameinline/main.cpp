@@ -1,0 +1,6 @@
+#include "frameinline.hpp"
+#include "terminal/terminal_firmware.hpp"
+
+int main() {
+    textscreen::run_on_terminal("frameinline", frameinline::run);
+}

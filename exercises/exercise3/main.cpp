@@ -1,0 +1,6 @@
+#include "exercise3.hpp"
+#include "terminal/terminal_firmware.hpp"
+
+int main() {
+    textscreen::run_on_terminal("exercise3", exercise3::run);
+}

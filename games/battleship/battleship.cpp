@@ -1,0 +1,49 @@
+#include "battleship.hpp"
+
+#include "grid_drawing.hpp"
+#include "textscreen/cp437.hpp"
+#include "textscreen/program_frame.hpp"
+#include "textscreen/textscreen.hpp"
+
+namespace battleship {
+
+namespace {
+using textscreen::cp437;
+
+constexpr auto title = cp437<16>("Battaglia Navale");               // (0, 32) to (0, 47)
+constexpr auto prompt = cp437<28>("Premi un tasto per terminare");  // (23, 26) to (23, 53)
+
+// The right grid is the left one moved 30 columns on: letters in columns 18 and 48.
+constexpr std::uint8_t grid_top = 6;
+constexpr std::uint8_t left_grid_left = 20;
+constexpr std::uint8_t right_grid_left = 50;
+}  // namespace
+
+void draw_battleship_screen() {
+    using namespace textscreen;
+    set_text_mode();
+    cursor_hidden();
+    draw_blue_bars();
+
+    set_cursor(0, 32);
+    current_attribute = 0x1F;
+    adapt_attribute();
+    write_string(title.c_str());
+
+    set_cursor(23, 26);
+    current_attribute = 0x1F;
+    adapt_attribute();
+    write_string(prompt.c_str());
+
+    draw_course_banner();
+}
+
+void run() {
+    draw_battleship_screen();
+    grid_drawing::draw_labelled_grid(grid_top, left_grid_left);
+    grid_drawing::draw_labelled_grid(grid_top, right_grid_left);
+    textscreen::KeyCode key = textscreen::read_key();
+    textscreen::exit_program(textscreen::character_code(key));
+}
+
+}  // namespace battleship

@@ -1,0 +1,6 @@
+#include "battleship.hpp"
+#include "terminal/terminal_firmware.hpp"
+
+int main() {
+    textscreen::run_on_terminal("battleship", battleship::run);
+}

@@ -1,0 +1,6 @@
+#include "grid.hpp"
+#include "terminal/terminal_firmware.hpp"
+
+int main() {
+    textscreen::run_on_terminal("grid", grid::run);
+}

@@ -1,0 +1,6 @@
+#include "terminal/terminal_firmware.hpp"
+#include "tris.hpp"
+
+int main() {
+    textscreen::run_on_terminal("tris", tris::run);
+}
