@@ -103,22 +103,31 @@ std::string compare(const Emulator& e, const VideoMemory& video, ColourMode mode
     return "";
 }
 
-class RendererThroughEmulator : public ::testing::TestWithParam<ColourMode> {};
+struct Terminal {
+    ColourMode mode;
+    bool erases_in_background;
+    bool exactly_80x25;
+};
+
+class RendererThroughEmulator : public ::testing::TestWithParam<Terminal> {};
 
 TEST_P(RendererThroughEmulator, ShowsEveryFrameExactly) {
-    ColourMode mode = GetParam();
-    Renderer renderer(mode);
+    ColourMode mode = GetParam().mode;
+    Renderer renderer(mode, GetParam().erases_in_background);
+    if (GetParam().exactly_80x25) renderer.set_terminal_size(25, 80);
     Emulator emulator;
     VideoMemory video;
     video.set_mode();
     std::mt19937 random(20261222);
     for (int round = 0; round < 200; ++round) {
-        // Some rounds change a few cells, some a whole run, some nearly everything.
+        // Some rounds change a few cells, some a whole run, some nearly everything; runs of
+        // blanks, long and short, are frequent, as on the programs' screens.
         int changes = round % 10 == 0 ? 1500 : round % 3 == 0 ? 60 : 4;
         for (int i = 0; i < changes; ++i) {
             int at = static_cast<int>(random() % 2000);
             int run = round % 3 == 0 ? static_cast<int>(random() % 12) : 1;
-            std::uint8_t ch = static_cast<std::uint8_t>(random());
+            if (random() % 5 == 0) run = static_cast<int>(random() % 90);
+            std::uint8_t ch = static_cast<std::uint8_t>(random() % 3 ? ' ' : random());
             std::uint8_t attr = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0x1F);
             for (int k = 0; k < run && at + k < 2000; ++k) {
                 video.cells[(at + k) / 80][(at + k) % 80] = Cell{ch, attr};
@@ -135,8 +144,32 @@ TEST_P(RendererThroughEmulator, ShowsEveryFrameExactly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ColourModes, RendererThroughEmulator,
-                         ::testing::Values(ColourMode::ansi16, ColourMode::truecolor));
+INSTANTIATE_TEST_SUITE_P(Terminals, RendererThroughEmulator,
+                         ::testing::Values(Terminal{ColourMode::ansi16, true, true},
+                                           Terminal{ColourMode::ansi16, true, false},
+                                           Terminal{ColourMode::ansi16, false, true},
+                                           Terminal{ColourMode::truecolor, true, true},
+                                           Terminal{ColourMode::truecolor, false, false}));
+
+TEST(Renderer, ABlankBarIsErasedInItsColourWhereTheTerminalErasesInTheBackground) {
+    for (bool erases : {true, false}) {
+        Renderer renderer(ColourMode::ansi16, erases);
+        renderer.set_terminal_size(25, 80);
+        VideoMemory video;
+        video.set_mode();
+        video.shape = hidden_cursor;
+        std::string first, bar;
+        renderer.frame(video, first);
+        video.cells[23].fill(Cell{' ', 0x1F});
+        renderer.frame(video, bar);
+        if (erases) {
+            EXPECT_EQ(first, "\x1b[0;37;40m\x1b[2J\x1b[?25l");
+            EXPECT_EQ(bar, "\x1b[24H\x1b[97;44m\x1b[K");
+        } else {
+            EXPECT_EQ(bar, "\x1b[24H\x1b[97;44m" + std::string(80, ' '));
+        }
+    }
+}
 
 TEST(Renderer, AFrameWithNothingChangedWritesNothing) {
     Renderer renderer(ColourMode::ansi16);

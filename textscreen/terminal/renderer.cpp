@@ -46,6 +46,12 @@ ColourMode colour_mode_from_environment() {
     return ColourMode::ansi16;
 }
 
+bool erase_uses_background() {
+    // GNU screen (STY set) erases in the terminal's default colours unless told otherwise; tmux,
+    // xterm, the VTE terminals and the Linux console erase in the current background.
+    return std::getenv("TMUX") != nullptr || std::getenv("STY") == nullptr;
+}
+
 bool colour_unwanted() {
     const char* no_colour = std::getenv("NO_COLOR");
     const char* term = std::getenv("TERM");
@@ -101,37 +107,80 @@ void Renderer::put_cell(int row, int column, const Cell& cell, std::string& out)
     if (++column_ == screen_columns) row_ = column_ = -1;
 }
 
-void Renderer::frame(const VideoMemory& video, std::string& out) {
-    bool repaint = !valid_;
-    if (repaint) {
-        // Default colours for the cleared terminal outside the 80x25 area; every cell of the
-        // area is then written with its own colours.
-        out += csi("0m") + csi("H") + csi("2J");
-        row_ = column_ = 0;
+void Renderer::clear(std::string& out) {
+    // The terminal is cleared with the terminal's default colours beyond the 80x25 area; the area
+    // itself is then light grey on black with explicit colours, by erasing in those colours where
+    // the terminal erases in the current background, else by writing every cell.
+    bool exact_size = rows_ == screen_rows && columns_ == screen_columns;
+    if (erase_in_background_ && exact_size) {
+        out += csi("0;" + sgr_parameters(0x07, mode_) + "m") + csi("2J");
+        attribute_ = 0x07;
+    } else {
+        out += csi("0m") + csi("2J");
         attribute_ = -1;
-        cursor_visible_ = -1;
-        valid_ = true;
     }
-    for (int r = 0; r < screen_rows; ++r) {
-        const auto& want = video.cells[r];
-        for (int c = 0; c < screen_columns; ++c) {
-            if (!repaint && shown_[r][c] == want[c]) continue;
-            // A short run of unchanged cells in the attribute in force is cheaper to write again
-            // than to jump over.
-            if (!repaint && row_ == r && column_ >= 0 && column_ < c) {
-                std::size_t gap_bytes = 0;
-                bool same = true;
-                for (int k = column_; k < c && same; ++k) {
-                    same = want[k].attribute == attribute_;
-                    gap_bytes += glyph_length(want[k].character);
-                }
-                if (same && gap_bytes <= std::to_string(c + 1).size() + 3) {
-                    for (int k = column_; k < c; ++k) put_cell(r, k, want[k], out);
-                }
-            }
-            put_cell(r, c, want[c], out);
+    row_ = column_ = -1;
+    cursor_visible_ = -1;
+    Cell unknown{0x00, 0xFF};  // never wanted as it stands, so every cell is written
+    Cell blank{' ', 0x07};
+    for (auto& row : shown_) row.fill(erase_in_background_ && exact_size ? blank : unknown);
+    if (erase_in_background_ && !exact_size) {
+        set_attribute(0x07, out);
+        for (int r = 0; r < screen_rows; ++r) {
+            move_to(r, 0, out);
+            out += csi(std::to_string(screen_columns) + "X");
+            shown_[r].fill(blank);
         }
     }
+}
+
+// Writes the cells of row `r` that differ from what the terminal shows.
+void Renderer::update_row(int r, const std::array<Cell, screen_columns>& want, std::string& out) {
+    for (int c = 0; c < screen_columns; ++c) {
+        if (shown_[r][c] == want[c]) continue;
+        // A run of blanks in one colour (without blink) is erased in that colour where that is
+        // cheaper than writing its changed cells: EL to the end of the row, else ECH, which leaves
+        // the cursor where it stands.
+        if (erase_in_background_ && want[c].character == ' ' && !(want[c].attribute & 0x80)) {
+            int end = c, changed = 0;
+            while (end < screen_columns && want[end] == want[c]) {
+                changed += shown_[r][end] == want[end] ? 0 : 1;
+                ++end;
+            }
+            int length = end - c;
+            std::size_t cost = end == screen_columns ? 3 : 3 + std::to_string(length).size() + 5;
+            if (static_cast<std::size_t>(changed) > cost) {
+                move_to(r, c, out);
+                set_attribute(want[c].attribute, out);
+                out += end == screen_columns ? csi("K") : csi(std::to_string(length) + "X");
+                for (int k = c; k < end; ++k) shown_[r][k] = want[k];
+                c = end - 1;
+                continue;
+            }
+        }
+        // A short run of unchanged cells in the attribute in force is cheaper to write again
+        // than to jump over.
+        if (row_ == r && column_ >= 0 && column_ < c) {
+            std::size_t gap_bytes = 0;
+            bool same = true;
+            for (int k = column_; k < c && same; ++k) {
+                same = want[k].attribute == attribute_;
+                gap_bytes += glyph_length(want[k].character);
+            }
+            if (same && gap_bytes <= std::to_string(c + 1).size() + 3) {
+                for (int k = column_; k < c; ++k) put_cell(r, k, want[k], out);
+            }
+        }
+        put_cell(r, c, want[c], out);
+    }
+}
+
+void Renderer::frame(const VideoMemory& video, std::string& out) {
+    if (!valid_) {
+        clear(out);
+        valid_ = true;
+    }
+    for (int r = 0; r < screen_rows; ++r) update_row(r, video.cells[r], out);
     bool visible = video.shape.visible();
     if (visible) {
         move_to(video.cursor.row < screen_rows ? video.cursor.row : screen_rows - 1,

@@ -16,6 +16,9 @@ enum class ColourMode {
 // The mode the environment asks for: truecolor where COLORTERM says truecolor or 24bit.
 ColourMode colour_mode_from_environment();
 
+// True where the terminal erases (ED, EL, ECH) in the current background colour.
+bool erase_uses_background();
+
 // True where the terminal cannot or is not to show colour: NO_COLOR set (not empty), TERM=dumb.
 bool colour_unwanted();
 
@@ -24,7 +27,15 @@ std::string sgr_parameters(std::uint8_t attribute, ColourMode mode);
 
 class Renderer {
 public:
-    explicit Renderer(ColourMode mode) : mode_(mode) {}
+    explicit Renderer(ColourMode mode, bool erase_in_background = true)
+        : mode_(mode), erase_in_background_(erase_in_background) {}
+
+    // The terminal's size; a terminal of exactly 80x25 is cleared in one erase. Unknown until
+    // set: the 80x25 area is then cleared row by row.
+    void set_terminal_size(int rows, int columns) {
+        rows_ = rows;
+        columns_ = columns;
+    }
 
     // The terminal's content is unknown (a new mode, a resize, a notice shown over it): the next
     // frame clears the terminal and paints all 2000 cells with explicit colours.
@@ -39,11 +50,16 @@ public:
     static std::string restore_sequence(CursorPosition cursor);
 
 private:
+    void clear(std::string& out);
+    void update_row(int row, const std::array<Cell, screen_columns>& want, std::string& out);
     void move_to(int row, int column, std::string& out);
     void set_attribute(std::uint8_t attribute, std::string& out);
     void put_cell(int row, int column, const Cell& cell, std::string& out);
 
     ColourMode mode_;
+    bool erase_in_background_;
+    int rows_ = 0;
+    int columns_ = 0;
     bool valid_ = false;
     Screen shown_{};
     // What the terminal's own state is, as far as it is known; -1 where it is not.

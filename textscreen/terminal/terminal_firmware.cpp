@@ -37,7 +37,7 @@ TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd
       input_fd_(input_fd),
       output_fd_(output_fd),
       output_is_terminal_(isatty(output_fd) == 1),
-      renderer_(terminal::colour_mode_from_environment()),
+      renderer_(terminal::colour_mode_from_environment(), terminal::erase_uses_background()),
       monochrome_(terminal::colour_unwanted()) {
     terminal::tty::enter(input_fd, output_fd);
     check_size();
@@ -48,6 +48,7 @@ void TerminalFirmware::check_size() {
     if (!output_is_terminal_) return;
     auto size = terminal::tty::window_size(output_fd_);
     too_small_ = size && (size->rows < screen_rows || size->columns < screen_columns);
+    if (size) renderer_.set_terminal_size(size->rows, size->columns);
 }
 
 void TerminalFirmware::flush(std::string_view extra) {
