@@ -1,0 +1,6 @@
+#include "digitfield.hpp"
+#include "terminal/terminal_firmware.hpp"
+
+int main() {
+    textscreen::run_on_terminal("digitfield", digitfield::run);
+}

@@ -1,0 +1,6 @@
+#include "keymenu.hpp"
+#include "terminal/terminal_firmware.hpp"
+
+int main() {
+    textscreen::run_on_terminal("keymenu", keymenu::run);
+}

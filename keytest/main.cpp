@@ -1,0 +1,6 @@
+#include "keytest.hpp"
+#include "terminal/terminal_firmware.hpp"
+
+int main() {
+    textscreen::run_on_terminal("keytest", keytest::run);
+}

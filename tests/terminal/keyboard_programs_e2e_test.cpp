@@ -1,0 +1,345 @@
+// The three keyboard programs as real binaries on a terminal: keys typed as a terminal sends them
+// (ESC O P for F1, ESC [ D for the left arrow, DEL for BackSpace, a lone ESC), the picture read
+// back through a terminal emulator and compared with the golden screens of the virtual PC, the
+// bell (BEL) rung once for every refused key, and the exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pty_session.hpp"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous: only a broken program ever waits this long.
+constexpr Millis kWait = 5000ms;
+
+// A golden screen file: the cursor line, "glyphs", 25 rows between bars, the attribute legend
+// ("attributes .=07 a=1F ..."), 25 rows of attribute symbols.
+struct Picture {
+    std::array<std::u32string, 25> glyphs;
+    std::array<std::array<std::uint8_t, 80>, 25> attributes{};
+};
+
+std::u32string decode_utf8(const std::string& s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        auto lead = static_cast<unsigned char>(s[i]);
+        std::size_t extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (std::size_t k = 1; k <= extra && i + k < s.size(); ++k) {
+            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        out += c;
+        i += extra + 1;
+    }
+    return out;
+}
+
+std::string between_bars(const std::string& line) {
+    auto first = line.find('|');
+    auto last = line.rfind('|');
+    return first == std::string::npos || last <= first ? ""
+                                                       : line.substr(first + 1, last - first - 1);
+}
+
+Picture golden(const std::string& name) {
+    auto path =
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "golden" / (name + ".screen");
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << "no golden screen " << path;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    Picture p;
+    if (lines.size() < 53) {
+        ADD_FAILURE() << path << " is too short";
+        return p;
+    }
+    for (int row = 0; row < 25; ++row)
+        p.glyphs[row] = decode_utf8(between_bars(lines[2 + row]));
+    std::array<std::uint8_t, 128> legend{};
+    std::istringstream entries(lines[27].substr(lines[27].find(' ') + 1));
+    for (std::string entry; entries >> entry;) {
+        legend[static_cast<unsigned char>(entry[0]) & 0x7F] =
+            static_cast<std::uint8_t>(std::stoi(entry.substr(2), nullptr, 16));
+    }
+    for (int row = 0; row < 25; ++row) {
+        std::string symbols = between_bars(lines[28 + row]);
+        for (int column = 0; column < 80 && column < static_cast<int>(symbols.size()); ++column) {
+            p.attributes[row][column] = legend[static_cast<unsigned char>(symbols[column]) & 0x7F];
+        }
+    }
+    return p;
+}
+
+// The 16 ANSI colours: the PC's colour index in BGR order mapped to ANSI's RGB order, the
+// intensity bit as the bright half of the palette, bit 7 as blink.
+constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+Colour foreground_of(std::uint8_t attribute) {
+    return Colour::indexed(ansi[attribute & 7] + (attribute & 8 ? 8 : 0));
+}
+Colour background_of(std::uint8_t attribute) {
+    return Colour::indexed(ansi[(attribute >> 4) & 7]);
+}
+
+// Where the terminal differs from the picture, a few cells, empty when it agrees.
+std::string differences(const PtySession& s, const Picture& p) {
+    std::ostringstream out;
+    int count = 0;
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            char32_t glyph =
+                column < static_cast<int>(p.glyphs[row].size()) ? p.glyphs[row][column] : U'?';
+            std::uint8_t attribute = p.attributes[row][column];
+            Cell c = s.cell(row, column);
+            if (c.ch == glyph && c.fg == foreground_of(attribute) &&
+                c.bg == background_of(attribute) && c.blink == ((attribute & 0x80) != 0)) {
+                continue;
+            }
+            if (++count <= 8) {
+                out << "(" << row << ", " << column << ") is " << c << ", wanted U+" << std::hex
+                    << static_cast<std::uint32_t>(glyph) << " in " << int(attribute) << std::dec
+                    << "\n";
+            }
+        }
+    }
+    if (count > 8) out << "... " << count << " cells in all\n";
+    if (count > 0) out << s.screen_text();
+    return out.str();
+}
+
+class KeyboardProgram : public ::testing::Test {
+  protected:
+    void start(const char* program) {
+        session_ = std::make_unique<PtySession>(
+            std::vector<std::string>{BIN_DIR "/" + std::string(program)});
+    }
+    PtySession& s() { return *session_; }
+
+    // The bells rung so far. A cell that holds 07h is drawn as its glyph, never as BEL.
+    int bells() {
+        const std::string& raw = s().raw_output();
+        return static_cast<int>(std::count(raw.begin(), raw.end(), '\a'));
+    }
+
+    void expect_picture(const char* name) {
+        Picture p = golden(name);
+        bool shown = s().wait_until([&] { return differences(s(), p).empty(); }, kWait);
+        EXPECT_TRUE(shown) << name << ":\n" << differences(s(), p);
+    }
+
+    // Types `bytes` and waits until `row` begins with `text` (from column 0).
+    void type(std::string_view bytes, int row, const std::string& text) {
+        s().send(bytes);
+        EXPECT_TRUE(s().wait_until([&] { return s().row_text(row).rfind(text, 0) == 0; }, kWait))
+            << "after " << testing::PrintToString(std::string(bytes)) << ", row " << row
+            << " is not \"" << text << "\":\n"
+            << s().screen_text();
+    }
+
+    // Types a key that must be refused and waits for its one bell.
+    void type_refused(std::string_view bytes) {
+        int before = bells();
+        s().send(bytes);
+        EXPECT_TRUE(s().wait_until([&] { return bells() > before; }, kWait))
+            << "no bell for " << testing::PrintToString(std::string(bytes));
+        EXPECT_EQ(bells(), before + 1) << testing::PrintToString(std::string(bytes));
+    }
+
+    // While a program runs its normal cursor is an underline; after the end the terminal has
+    // its own default shape back.
+    void expect_cursor(int row, int column, bool visible, bool running = true) {
+        CursorState c = s().cursor();
+        EXPECT_EQ(c.visible, visible);
+        if (visible) {
+            EXPECT_EQ(c.row, row);
+            EXPECT_EQ(c.col, column);
+            if (running) {
+                EXPECT_EQ(c.shape, CursorShape::underline);
+            }
+        }
+    }
+
+    void expect_exit(std::string_view bytes, int status) {
+        s().send(bytes);
+        EXPECT_EQ(s().wait_exit(kWait), ExitStatus::exited_with(status)) << s().screen_text();
+        expect_cursor(23, 0, true, false);
+        EXPECT_EQ(termios_differences(s().termios_at_start(), s().termios_now()), "");
+    }
+
+  private:
+    std::unique_ptr<PtySession> session_;
+};
+
+TEST_F(KeyboardProgram, KeytestNamesEveryKeyAndEndsOnTheKeyAfterEsc) {
+    start("keytest");
+    expect_picture("keytest_start");
+    expect_cursor(0, 0, false);
+
+    struct Key {
+        const char* bytes;
+        const char* bar;  // row 23 from column 15
+    };
+    const Key keys[] = {
+        {"a", "     Premuto il Tasto Standard Lettera Minuscola ~a~         "},
+        {"A", "     Premuto il Tasto Standard Lettera Maiuscola ~A~         "},
+        {"5", "          Premuto il Tasto Standard Numerico ~5~         "},
+        {"#", "        Premuto il Tasto Standard con Simbolo ~#~         "},
+        {" ", "        Premuto il Tasto Standard con Simbolo ~ ~         "},
+        {"\x1bOP", "            Premuto il Tasto Funzione <F1>            "},
+        {"\x1b[21~", "            Premuto il Tasto Funzione <F10>           "},
+        {"\x1b[D", "   Premuto il Tasto Funzionale <Freccia a Sinistra>   "},
+        {"\x1b[6~", "       Premuto il Tasto Funzionale <Pagina Giù>       "},
+        {"\x7f", "       Premuto il Tasto di Controllo <BackSpace>      "},
+        {"\r", "Premuto il Tasto di Controllo <Invio>, Carriage Return"},
+        {"\t", "       Premuto il Tasto di Controllo <Tabulate>       "},
+        {"\n", "   Premuto il Tasto di Controllo <Invio>, Line Feed   "},
+    };
+    for (const Key& k : keys)
+        type(k.bytes, 23, std::string(15, ' ') + k.bar);
+
+    // Ctrl+A: the code 01h, echoed as its glyph.
+    const std::string bar_start(15, ' ');
+    type("\x01", 23, bar_start + " Premuta combinazione ALT-<NumeroTasto> con Simbolo ~☺~");
+    expect_picture("keytest_control_code");
+    type("\x1bOP", 23, bar_start + "            Premuto il Tasto Funzione <F1>            ~");
+    expect_picture("keytest_tilde_left");
+    // Shift+F1 names nothing: the next key shows that nothing changed in between.
+    s().send("\x1b[1;2P");
+    type("z", 23, bar_start + "     Premuto il Tasto Standard Lettera Minuscola ~z~");
+    EXPECT_EQ(bells(), 0);
+
+    type("\x1b", 23, "        Hai premuto ~Esc~... Premi un tasto qualunque per terminare");
+    expect_picture("keytest_exit_prompt");
+    expect_exit("\r", 13);
+    expect_picture("keytest_exit_prompt");
+}
+
+TEST_F(KeyboardProgram, KeytestExitStatusIsTheCodeOfTheKeyAtThePrompt) {
+    struct Case {
+        const char* bytes;
+        int status;
+    };
+    for (Case k : {Case{"\x1b", 27}, Case{"\x1bOP", 0}, Case{"q", 113}}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(k.bytes)));
+        start("keytest");
+        expect_picture("keytest_start");
+        type("\x1b", 23, "        Hai premuto ~Esc~");
+        expect_exit(k.bytes, k.status);
+    }
+}
+
+TEST_F(KeyboardProgram, KeymenuConfirmsItsKeysAndRingsTheBellForEveryOther) {
+    start("keymenu");
+    expect_picture("keymenu_start");
+    expect_cursor(0, 0, false);
+
+    const std::string line_start(15, ' ');
+    type("b", 12, line_start + "      Premuto il Tasto Standard con simbolo ~B~       ");
+    expect_picture("keymenu_accepted");
+    struct Key {
+        const char* bytes;
+        const char* message;  // row 12 from column 15
+    };
+    const Key keys[] = {
+        {"a", "      Premuto il Tasto Standard con simbolo ~A~       "},
+        {"1", "      Premuto il Tasto Standard con simbolo ~1~       "},
+        {"2", "      Premuto il Tasto Standard con simbolo ~2~       "},
+        {"3", "      Premuto il Tasto Standard con simbolo ~3~       "},
+        {"\x1bOP", "            Premuto il Tasto Funzione <F1>            "},
+        {"\x1b[21~", "            Premuto il Tasto Funzione <F10>           "},
+        {"\x1b[D", "   Premuto il Tasto Funzionale <Freccia a Sinistra>   "},
+        {"\x1b[C", "    Premuto il Tasto Funzionale <Freccia a Destra>    "},
+    };
+    for (const Key& k : keys)
+        type(k.bytes, 12, line_start + k.message);
+    EXPECT_EQ(bells(), 0);
+
+    // Two refusals in a row ring twice; ";" does not end the program.
+    for (const char* refused : {"x", "x", ";", "\x1b[A", "0", "\x1bOQ", "\x7f"}) {
+        type_refused(refused);
+    }
+    expect_picture("keymenu_refused");
+    type("a", 12, line_start + "      Premuto il Tasto Standard con simbolo ~A~       ");
+    EXPECT_EQ(bells(), 7) << "a bell for an accepted key";
+    expect_exit("q", 81);
+}
+
+TEST_F(KeyboardProgram, KeymenuEndsWith27AfterEscAnd81AfterQ) {
+    struct Case {
+        const char* bytes;
+        int status;
+    };
+    for (Case k : {Case{"\x1b", 27}, Case{"Q", 81}}) {
+        SCOPED_TRACE(k.bytes);
+        start("keymenu");
+        expect_picture("keymenu_start");
+        expect_exit(k.bytes, k.status);
+        expect_picture("keymenu_start");
+        EXPECT_EQ(bells(), 0);
+    }
+}
+
+TEST_F(KeyboardProgram, DigitfieldTakesFortyDigitsAndRingsTheBellForOtherKeys) {
+    start("digitfield");
+    expect_picture("digitfield_start");
+    expect_cursor(23, 20, true);
+
+    type("55", 23, "   Premi un numero: 55 ");
+    expect_picture("digitfield_two_fives");
+    expect_cursor(23, 22, true);
+
+    for (const char* refused : {"x", "\x7f", "\x1b[D", "\r", "\x1bOP"})
+        type_refused(refused);
+    expect_picture("digitfield_two_fives");
+
+    type("c", 23, "   Premi un numero:    ");
+    expect_picture("digitfield_start");
+    expect_cursor(23, 20, true);
+
+    const std::string forty = "1234567890123456789012345678901234567890";
+    type(forty, 23, "   Premi un numero: " + forty + " [C]ancella");
+    expect_cursor(23, 60, true);
+    type("7", 16, std::string(20, ' ') + "Hai completato il campo d'acquisizione");
+    expect_picture("digitfield_full_message");
+    expect_cursor(0, 0, false);
+
+    type_refused("\x1b[A");
+    type("C", 16, std::string(80, ' '));
+    expect_picture("digitfield_start");
+    expect_cursor(23, 20, true);
+    EXPECT_EQ(bells(), 6);
+    expect_exit("\x1b", 27);
+}
+
+TEST_F(KeyboardProgram, DigitfieldEndsWith81AfterQOrQuitsWhileTheMessageBlinks) {
+    struct Case {
+        std::string before;
+        const char* bytes;
+        int status;
+    };
+    const std::string full = "12345678901234567890123456789012345678901";
+    for (const Case& k : {Case{"", "q", 81}, Case{full, "Q", 81}, Case{full, "\x1b", 27}}) {
+        SCOPED_TRACE(k.bytes);
+        start("digitfield");
+        expect_picture("digitfield_start");
+        if (!k.before.empty()) type(k.before, 16, std::string(20, ' ') + "Hai completato");
+        expect_exit(k.bytes, k.status);
+        EXPECT_EQ(bells(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace e2e
