@@ -358,6 +358,11 @@ void PtySession::release() {
     vt_ = nullptr;
 }
 
+void PtySession::hang_up() {
+    close_fd(master_);
+    master_ = -1;
+}
+
 void PtySession::send(std::string_view bytes) {
     write_all(master_, bytes, "write to the pty");
 }
@@ -455,6 +460,7 @@ std::optional<ExitStatus> PtySession::wait_exit(Millis timeout) {
 }
 
 void PtySession::drain_after_exit() {
+    if (master_ < 0) return;  // hung up: nothing more can come
     write_all(slave_, drain_marker, "write of the drain marker");
     auto deadline = Clock::now() + internal_timeout;
     std::string pending;

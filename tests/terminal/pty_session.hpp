@@ -111,6 +111,9 @@ class PtySession {
     std::optional<ExitStatus> wait_exit(Millis timeout);
 
     void signal(int sig);
+    // Closes the terminal's side of the pty, as when a terminal window is closed: the program
+    // sees a hang-up. Nothing more is read after it.
+    void hang_up();
     // A new window size: the kernel tells the foreground process group with SIGWINCH.
     void resize(int rows, int cols);
     // Bytes the emulator shows as if they had been on the terminal before (a shell's output).

@@ -99,7 +99,7 @@ std::string compare(const Emulator& e, const VideoMemory& video, ColourMode mode
         }
     }
     if (e.cursor_visible != video.shape.visible()) return "cursor visibility";
-    if (video.shape.visible() && !(e.cursor() == video.cursor)) return "cursor position";
+    if (!(e.cursor() == video.cursor)) return "cursor position";
     return "";
 }
 
@@ -161,12 +161,13 @@ TEST(Renderer, ABlankBarIsErasedInItsColourWhereTheTerminalErasesInTheBackground
         std::string first, bar;
         renderer.frame(video, first);
         video.cells[23].fill(Cell{' ', 0x1F});
+        video.cursor = {23, 0};
         renderer.frame(video, bar);
         if (erases) {
-            EXPECT_EQ(first, "\x1b[0;37;40m\x1b[2J\x1b[?25l");
+            EXPECT_EQ(first, "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[?25l");
             EXPECT_EQ(bar, "\x1b[24H\x1b[97;44m\x1b[K");
         } else {
-            EXPECT_EQ(bar, "\x1b[24H\x1b[97;44m" + std::string(80, ' '));
+            EXPECT_EQ(bar, "\x1b[24H\x1b[97;44m" + std::string(80, ' ') + "\x1b[24H");
         }
     }
 }
@@ -192,6 +193,7 @@ TEST(Renderer, OneChangedCellCostsAMoveAColourAndTheGlyph) {
     renderer.frame(video, out);
     out.clear();
     video.cells[10][20] = Cell{0xFA, 0x1F};
+    video.cursor = {10, 21};  // behind the cell, where write_cell leaves it
     renderer.frame(video, out);
     EXPECT_EQ(out, "\x1b[11;21H\x1b[97;44m\xC2\xB7");
 }

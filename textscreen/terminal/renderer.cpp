@@ -181,12 +181,11 @@ void Renderer::frame(const VideoMemory& video, std::string& out) {
         valid_ = true;
     }
     for (int r = 0; r < screen_rows; ++r) update_row(r, video.cells[r], out);
+    // The terminal cursor stands where the program's cursor stands, hidden or not (as near as
+    // the 80x25 area allows).
     bool visible = video.shape.visible();
-    if (visible) {
-        move_to(video.cursor.row < screen_rows ? video.cursor.row : screen_rows - 1,
-                video.cursor.column < screen_columns ? video.cursor.column : screen_columns - 1,
-                out);
-    }
+    move_to(video.cursor.row < screen_rows ? video.cursor.row : screen_rows - 1,
+            video.cursor.column < screen_columns ? video.cursor.column : screen_columns - 1, out);
     if (cursor_visible_ != static_cast<int>(visible)) {
         // The PC's cursor is a blinking underline: DECSCUSR 3.
         out += visible ? csi("?25h") + csi("3 q") : csi("?25l");

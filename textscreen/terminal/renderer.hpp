@@ -42,7 +42,7 @@ public:
     void invalidate() { valid_ = false; }
 
     // Appends the bytes that make the terminal show `video`: the cells that changed, then the
-    // cursor (placed where the program's cursor stands, when it is visible) and its visibility.
+    // cursor, placed where the program's cursor stands, and its visibility.
     void frame(const VideoMemory& video, std::string& out);
 
     // Hands the terminal back: default colours, the cursor visible in its default shape at the

@@ -1,0 +1,184 @@
+// Every way a program can end hands the terminal back: its modes as they were, the cursor
+// visible where the program's cursor stood, the picture left on screen, and nothing written
+// after the restore. Also the terminal changing size under a program, keys from a pipe and an
+// output that is not a terminal.
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "pty_session.hpp"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous: only a program that hangs ever waits this long.
+constexpr Millis kWait = 5000ms;
+
+// The bytes that end every hand-back: the cursor shown in the terminal's default shape.
+constexpr std::string_view kRestoreEnd = "\x1b[?25h\x1b[0 q";
+
+struct Program {
+    const char* name;
+    int ready_row;           // a row that shows once the program waits for its first key
+    const char* ready_text;  // and a text on it
+    int cursor_row, cursor_col;  // where its cursor stands then
+};
+
+const Program kPrograms[] = {
+    {"rowcol", 10, "Sto scrivendo sulla riga 10, colonna20", 10, 60},
+    {"keytest", 0, "Collaudo della tua Tastiera", 23, 69},
+};
+
+std::string path(const char* name) { return std::string(BIN_DIR "/") + name; }
+
+bool ends_with(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+// The terminal as the program must leave it after a key or a signal: its modes, the cursor
+// visible where the program's stood, the picture.
+void expect_handed_back(const PtySession& s, const Program& p) {
+    EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
+    CursorState c = s.cursor();
+    EXPECT_TRUE(c.visible);
+    EXPECT_EQ(c.row, p.cursor_row);
+    EXPECT_EQ(c.col, p.cursor_col);
+    EXPECT_NE(s.row_text(p.ready_row).find(p.ready_text), std::string::npos)
+        << "the picture is gone:\n"
+        << s.screen_text();
+}
+
+class EndBySignal : public ::testing::TestWithParam<std::tuple<Program, int>> {};
+
+TEST_P(EndBySignal, HandsTheTerminalBackAndEndsByThatSignal) {
+    auto [program, sig] = GetParam();
+    PtySession s({path(program.name)});
+    ASSERT_TRUE(s.wait_for_text(program.ready_row, program.ready_text, kWait)) << s.screen_text();
+    s.signal(sig);
+    auto status = s.wait_exit(kWait);
+    ASSERT_TRUE(status) << "still running after " << strsignal(sig);
+    EXPECT_EQ(*status, ExitStatus::killed_by(sig));
+    expect_handed_back(s, program);
+    EXPECT_TRUE(ends_with(s.raw_output(), kRestoreEnd)) << "bytes after the restore";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndBySignal,
+    ::testing::Combine(::testing::ValuesIn(kPrograms),
+                       ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
+                                         SIGBUS, SIGFPE, SIGPIPE)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" +
+               sigabbrev_np(std::get<1>(info.param));
+    });
+
+class Ends : public ::testing::TestWithParam<Program> {};
+
+TEST_P(Ends, AtTheEndOfItsInputWithOneLineOnStandardError) {
+    const Program& program = GetParam();
+    PtyOptions options;
+    options.stdin_pipe = "";
+    PtySession s({path(program.name)}, 25, 80, {}, options);
+    auto status = s.wait_exit(kWait);
+    ASSERT_TRUE(status) << "it waits for input that will never come";
+    EXPECT_EQ(*status, ExitStatus::exited_with(1));
+    // The message follows the restore, so the cursor and the picture move on as in any shell.
+    EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
+    EXPECT_TRUE(s.cursor().visible);
+    std::string after = s.raw_output().substr(s.raw_output().rfind(kRestoreEnd) +
+                                              kRestoreEnd.size());
+    EXPECT_EQ(after, std::string(program.name) + ": end of input: no key left to read\r\n");
+}
+
+TEST_P(Ends, WhenTheTerminalHangsUp) {
+    const Program& program = GetParam();
+    PtySession s({path(program.name)});
+    ASSERT_TRUE(s.wait_for_text(program.ready_row, program.ready_text, kWait));
+    s.hang_up();
+    auto status = s.wait_exit(kWait);
+    EXPECT_TRUE(status) << "it goes on after the terminal is gone";
+}
+
+TEST_P(Ends, ShowsANoticeInASmallTerminalAndThePictureOnceItIsLargeEnough) {
+    const Program& program = GetParam();
+    PtySession s({path(program.name)}, 10, 40);
+    ASSERT_TRUE(s.wait_until(
+        [&] { return s.screen_text().find("80x25") != std::string::npos; }, kWait))
+        << s.screen_text();
+    s.send("a");  // waits in the terminal until the picture can be seen
+    s.resize(25, 80);
+    ASSERT_TRUE(s.wait_for_text(program.ready_row, program.ready_text, kWait)) << s.screen_text();
+    // The key typed while the notice showed counts once the picture is there.
+    if (std::string(program.name) == "rowcol") {
+        auto status = s.wait_exit(kWait);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, ExitStatus::exited_with(97));
+    } else {
+        EXPECT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~a~", kWait)) << s.screen_text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Ends, ::testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Resize, InTheMiddleOfTheKeyLoopRepaintsTheWholePicture) {
+    PtySession s({path("keytest")});
+    ASSERT_TRUE(s.wait_for_text(0, "Collaudo della tua Tastiera", kWait));
+    s.send("a");
+    ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~a~", kWait)) << s.screen_text();
+    s.resize(30, 100);
+    s.resize(25, 80);
+    s.feed_emulator("\x1b[H\x1b[2Jgarbage left by a terminal that reflowed");
+    ASSERT_TRUE(s.wait_for_text(0, "Collaudo della tua Tastiera", kWait)) << s.screen_text();
+    EXPECT_NE(s.row_text(23).find("Lettera Minuscola ~a~"), std::string::npos);
+    EXPECT_NE(s.row_text(6).find("~F11~ e ~F12~"), std::string::npos) << s.screen_text();
+    s.send("\x1bOP");
+    EXPECT_TRUE(s.wait_for_text(23, "Premuto il Tasto Funzione <F1>", kWait)) << s.screen_text();
+}
+
+TEST(PipedInput, KeysFromAPipeAreDecodedAsTyped) {
+    PtyOptions options;
+    options.stdin_pipe = "a\x1bOPq";
+    PtySession s({path("keymenu")}, 25, 80, {}, options);
+    auto status = s.wait_exit(kWait);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, ExitStatus::exited_with(81));
+    EXPECT_NE(s.row_text(12).find("Premuto il Tasto Funzione <F1>"), std::string::npos)
+        << s.screen_text();
+    EXPECT_TRUE(ends_with(s.raw_output(), kRestoreEnd));
+}
+
+TEST(OutputNotATerminal, GetsThePlainFinalScreenAndTheTerminalIsHandedBack) {
+    PtyOptions options;
+    options.stdout_pipe = true;
+    PtySession s({path("keytest")}, 25, 80, {}, options);
+    // Keys typed before the program has the terminal would be echoed by the terminal itself.
+    ASSERT_TRUE(s.wait_until(
+        [&] { return !termios_differences(s.termios_at_start(), s.termios_now()).empty(); },
+        kWait));
+    s.send("a");
+    s.send("\x1b");
+    // A lone ESC: the next byte comes well after the Esc delay, or ESC x would be Alt+X.
+    std::this_thread::sleep_for(300ms);
+    s.send("x");
+    auto status = s.wait_exit(kWait);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, ExitStatus::exited_with('x'));
+    const std::string& text = s.piped_stdout();
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+    EXPECT_NE(text.find("Hai premuto ~Esc~... Premi un tasto qualunque per terminare"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(s.raw_output(), "");
+    EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
+}
+
+}  // namespace
+}  // namespace e2e
