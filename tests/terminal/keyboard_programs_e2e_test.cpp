@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "golden_terminal.hpp"
 #include "pty_session.hpp"
 
 namespace e2e {
@@ -24,101 +25,6 @@ using namespace std::chrono_literals;
 
 // Generous: only a broken program ever waits this long.
 constexpr Millis kWait = 5000ms;
-
-// A golden screen file: the cursor line, "glyphs", 25 rows between bars, the attribute legend
-// ("attributes .=07 a=1F ..."), 25 rows of attribute symbols.
-struct Picture {
-    std::array<std::u32string, 25> glyphs;
-    std::array<std::array<std::uint8_t, 80>, 25> attributes{};
-};
-
-std::u32string decode_utf8(const std::string& s) {
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size();) {
-        auto lead = static_cast<unsigned char>(s[i]);
-        std::size_t extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (std::size_t k = 1; k <= extra && i + k < s.size(); ++k) {
-            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        }
-        out += c;
-        i += extra + 1;
-    }
-    return out;
-}
-
-std::string between_bars(const std::string& line) {
-    auto first = line.find('|');
-    auto last = line.rfind('|');
-    return first == std::string::npos || last <= first ? ""
-                                                       : line.substr(first + 1, last - first - 1);
-}
-
-Picture golden(const std::string& name) {
-    auto path =
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "golden" / (name + ".screen");
-    std::ifstream in(path);
-    EXPECT_TRUE(in) << "no golden screen " << path;
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    Picture p;
-    if (lines.size() < 53) {
-        ADD_FAILURE() << path << " is too short";
-        return p;
-    }
-    for (int row = 0; row < 25; ++row)
-        p.glyphs[row] = decode_utf8(between_bars(lines[2 + row]));
-    std::array<std::uint8_t, 128> legend{};
-    std::istringstream entries(lines[27].substr(lines[27].find(' ') + 1));
-    for (std::string entry; entries >> entry;) {
-        legend[static_cast<unsigned char>(entry[0]) & 0x7F] =
-            static_cast<std::uint8_t>(std::stoi(entry.substr(2), nullptr, 16));
-    }
-    for (int row = 0; row < 25; ++row) {
-        std::string symbols = between_bars(lines[28 + row]);
-        for (int column = 0; column < 80 && column < static_cast<int>(symbols.size()); ++column) {
-            p.attributes[row][column] = legend[static_cast<unsigned char>(symbols[column]) & 0x7F];
-        }
-    }
-    return p;
-}
-
-// The 16 ANSI colours: the PC's colour index in BGR order mapped to ANSI's RGB order, the
-// intensity bit as the bright half of the palette, bit 7 as blink.
-constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-Colour foreground_of(std::uint8_t attribute) {
-    return Colour::indexed(ansi[attribute & 7] + (attribute & 8 ? 8 : 0));
-}
-Colour background_of(std::uint8_t attribute) {
-    return Colour::indexed(ansi[(attribute >> 4) & 7]);
-}
-
-// Where the terminal differs from the picture, a few cells, empty when it agrees.
-std::string differences(const PtySession& s, const Picture& p) {
-    std::ostringstream out;
-    int count = 0;
-    for (int row = 0; row < 25; ++row) {
-        for (int column = 0; column < 80; ++column) {
-            char32_t glyph =
-                column < static_cast<int>(p.glyphs[row].size()) ? p.glyphs[row][column] : U'?';
-            std::uint8_t attribute = p.attributes[row][column];
-            Cell c = s.cell(row, column);
-            if (c.ch == glyph && c.fg == foreground_of(attribute) &&
-                c.bg == background_of(attribute) && c.blink == ((attribute & 0x80) != 0)) {
-                continue;
-            }
-            if (++count <= 8) {
-                out << "(" << row << ", " << column << ") is " << c << ", wanted U+" << std::hex
-                    << static_cast<std::uint32_t>(glyph) << " in " << int(attribute) << std::dec
-                    << "\n";
-            }
-        }
-    }
-    if (count > 8) out << "... " << count << " cells in all\n";
-    if (count > 0) out << s.screen_text();
-    return out.str();
-}
 
 class KeyboardProgram : public ::testing::Test {
   protected:
@@ -135,9 +41,9 @@ class KeyboardProgram : public ::testing::Test {
     }
 
     void expect_picture(const char* name) {
-        Picture p = golden(name);
-        bool shown = s().wait_until([&] { return differences(s(), p).empty(); }, kWait);
-        EXPECT_TRUE(shown) << name << ":\n" << differences(s(), p);
+        textscreen::VideoMemory p = load_golden(name);
+        bool shown = s().wait_until([&] { return golden_differences(s(), p).empty(); }, kWait);
+        EXPECT_TRUE(shown) << name << ":\n" << golden_differences(s(), p);
     }
 
     // Types `bytes` and waits until `row` begins with `text` (from column 0).
