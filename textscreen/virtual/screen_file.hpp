@@ -23,6 +23,14 @@ namespace textscreen {
 
 std::string format_screen(const VideoMemory& video);
 
+// The glyph a text shows for a character: its code page 437 glyph, but U+2400 for 00, which the
+// PC shows as a blank like 20.
+char32_t shown_glyph(std::uint8_t character);
+
+// The 80 glyphs of one row, in UTF-8, without a line end: the glyph rows of the screen file and
+// the lines of a text snapshot.
+std::string glyph_row(const VideoMemory& video, int row);
+
 // The screen a text of that form describes; nullopt with a reason in `error` otherwise.
 std::optional<VideoMemory> parse_screen(std::string_view text, std::string* error = nullptr);
 

@@ -1,0 +1,438 @@
+// Each format of a program's screen read back the way its user reads it: the text against the
+// golden screen, the ANSI through a terminal emulator, the HTML as a structure of 2000 cells, the
+// PNG decoded by libpng.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <vterm.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "formats.hpp"
+#include "picture.hpp"
+#include "textscreen/cp437.hpp"
+#include "vga_palette.hpp"
+#include "virtual/screen_file.hpp"
+
+using namespace snapshot;
+using textscreen::screen_columns;
+using textscreen::screen_rows;
+using textscreen::VideoMemory;
+using textscreen::terminal::ColourMode;
+
+namespace snapshot {
+void PrintTo(const Rgb& c, std::ostream* os) {
+    *os << "rgb(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ")";
+}
+}  // namespace snapshot
+
+namespace {
+
+Snapshot run(const char* program, const char* keys = "") {
+    auto list = parse_key_list(keys, nullptr);
+    return take_snapshot(*find_program(program), *list);
+}
+
+// battleship: blue title and prompt rows, two yellow grids, the red course banner.
+const Snapshot& battleship() {
+    static const Snapshot s = run("battleship");
+    return s;
+}
+
+// digitfield with a full field: its message holds a blinking C, and the cursor is visible.
+const Snapshot& full_digitfield() {
+    static const Snapshot s = run("digitfield",
+                                  "1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 "
+                                  "1 2 3 4 5 6 7 8 9 0 1");
+    return s;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(TextFormat, IsTheGlyphRowsOfTheGoldenScreen) {
+    std::ifstream in(std::string(GOLDEN_DIR) + "/battleship.screen");
+    ASSERT_TRUE(in) << "no golden screen for battleship";
+    std::stringstream file;
+    file << in.rdbuf();
+    std::vector<std::string> golden = lines_of(file.str());
+    ASSERT_GE(golden.size(), 27u);
+    std::vector<std::string> text = lines_of(render_text(battleship().video));
+    ASSERT_EQ(text.size(), 25u);
+    for (int r = 0; r < screen_rows; ++r) {
+        // " 7|...|": the row label and the bars around the glyphs.
+        const std::string& row = golden[2 + r];
+        EXPECT_EQ(text[r], row.substr(3, row.size() - 4)) << "row " << r;
+    }
+}
+
+// A terminal of 80 columns, fed as a tty would feed it: each line feed also a carriage return.
+// One row more than the screen, so that the line end of the last line does not scroll it.
+class Emulator {
+  public:
+    Emulator() : vt_(vterm_new(screen_rows + 1, screen_columns)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void feed(const std::string& bytes) {
+        std::string cooked;
+        for (char c : bytes)
+            cooked += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        vterm_input_write(vt_, cooked.data(), cooked.size());
+    }
+    VTermScreenCell cell(int row, int column) const {
+        VTermScreenCell c;
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
+        return c;
+    }
+
+  private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+constexpr int ansi_of_dos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool shows(const VTermColor& c, int dos, ColourMode mode) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return false;
+    if (mode == ColourMode::ansi16) {
+        return VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx == ansi_of_dos[dos & 7] + (dos & 8);
+    }
+    const Rgb& want = vga_palette[dos];
+    return VTERM_COLOR_IS_RGB(&c) && c.rgb.red == want.red && c.rgb.green == want.green &&
+           c.rgb.blue == want.blue;
+}
+
+class AnsiFormat : public ::testing::TestWithParam<ColourMode> {};
+
+TEST_P(AnsiFormat, ShowsEveryCellThroughATerminalEmulator) {
+    for (const Snapshot* s : {&battleship(), &full_digitfield()}) {
+        Emulator e;
+        e.feed(render_ansi(s->video, GetParam()));
+        int blinking = 0;
+        for (int r = 0; r < screen_rows; ++r) {
+            for (int c = 0; c < screen_columns; ++c) {
+                const textscreen::Cell& want = s->video.cells[r][c];
+                VTermScreenCell got = e.cell(r, c);
+                std::string at =
+                    s->program + " (" + std::to_string(r) + ", " + std::to_string(c) + ")";
+                ASSERT_EQ(got.chars[0], textscreen::shown_glyph(want.character)) << at;
+                ASSERT_TRUE(shows(got.fg, foreground_of(want.attribute), GetParam())) << at;
+                ASSERT_TRUE(shows(got.bg, background_of(want.attribute), GetParam())) << at;
+                ASSERT_EQ(bool(got.attrs.blink), blinks(want.attribute)) << at;
+                blinking += blinks(want.attribute);
+            }
+        }
+        if (s == &full_digitfield()) {
+            EXPECT_EQ(blinking, 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothColourModes, AnsiFormat,
+                         ::testing::Values(ColourMode::ansi16, ColourMode::truecolor));
+
+TEST(AnsiFormat, EndsEveryLineWithAReset) {
+    for (const std::string& line : lines_of(render_ansi(battleship().video, ColourMode::ansi16))) {
+        ASSERT_GE(line.size(), 4u);
+        EXPECT_EQ(line.substr(line.size() - 4), "\x1b[0m");
+    }
+}
+
+TEST(VgaPalette, IsTheTerminalsTruecolorPalette) {
+    for (int i = 0; i < 16; ++i) {
+        const Rgb& c = vga_palette[i];
+        std::string want = "38;2;" + std::to_string(c.red) + ";" + std::to_string(c.green) + ";" +
+                           std::to_string(c.blue) + ";";
+        EXPECT_EQ(textscreen::terminal::sgr_parameters(static_cast<std::uint8_t>(i),
+                                                       ColourMode::truecolor)
+                      .rfind(want, 0),
+                  0u)
+            << i;
+    }
+}
+
+// --- HTML ---
+
+struct Tag {
+    std::string name;
+    bool closing;
+    std::string attributes;
+    std::size_t start;  // at '<'
+    std::size_t end;    // just past '>'
+};
+
+// The tags of a page in order; an unclosed '<' fails the test.
+std::vector<Tag> tags_of(const std::string& html) {
+    std::vector<Tag> tags;
+    for (std::size_t i = html.find('<'); i != std::string::npos; i = html.find('<', i)) {
+        std::size_t end = html.find('>', i);
+        EXPECT_NE(end, std::string::npos) << "a '<' without its '>' at " << i;
+        if (end == std::string::npos) break;
+        std::string body = html.substr(i + 1, end - i - 1);
+        Tag t;
+        t.closing = !body.empty() && body[0] == '/';
+        if (t.closing) body.erase(0, 1);
+        std::size_t space = body.find(' ');
+        t.name = body.substr(0, space);
+        t.attributes = space == std::string::npos ? "" : body.substr(space + 1);
+        t.start = i;
+        t.end = end + 1;
+        tags.push_back(t);
+        i = end + 1;
+    }
+    return tags;
+}
+
+std::string unescaped(std::string s) {
+    for (auto [entity, c] : {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"},
+                             std::pair{"&quot;", "\""}, std::pair{"&amp;", "&"}}) {
+        for (std::size_t at = s.find(entity); at != std::string::npos;
+             at = s.find(entity, at + 1)) {
+            s.replace(at, std::strlen(entity), c);
+        }
+    }
+    return s;
+}
+
+struct HtmlCell {
+    std::string classes;
+    std::string text;
+};
+
+// The page parsed: its elements nest properly; the cells are the spans of the screen.
+std::vector<std::vector<HtmlCell>> screen_of(const std::string& html) {
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
+    std::vector<Tag> tags = tags_of(html);
+    std::vector<std::string> open;
+    std::vector<std::vector<HtmlCell>> rows;
+    bool in_screen = false;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const Tag& t = tags[i];
+        if (t.name == "!DOCTYPE" || t.name == "meta") continue;  // no closing tag
+        if (!t.closing) {
+            open.push_back(t.name);
+            if (t.name == "pre" && t.attributes == "class=\"screen\"") in_screen = true;
+            if (in_screen && t.name == "span") {
+                // A line end before the span, after the tag before it, starts a row.
+                std::string before = html.substr(tags[i - 1].end, t.start - tags[i - 1].end);
+                if (rows.empty() || before.find('\n') != std::string::npos) rows.emplace_back();
+                EXPECT_EQ(t.attributes.rfind("class=\"", 0), 0u);
+                std::string classes = t.attributes.substr(7, t.attributes.size() - 8);
+                std::size_t close = html.find("</span>", t.end);
+                rows.back().push_back({classes, unescaped(html.substr(t.end, close - t.end))});
+            }
+            continue;
+        }
+        EXPECT_FALSE(open.empty()) << "</" << t.name << "> closes nothing";
+        if (open.empty()) break;
+        EXPECT_EQ(open.back(), t.name) << "</" << t.name << "> closes <" << open.back() << ">";
+        open.pop_back();
+        if (t.name == "pre") in_screen = false;
+    }
+    EXPECT_TRUE(open.empty()) << open.size() << " elements left open";
+    return rows;
+}
+
+bool has_class(const std::string& classes, const std::string& name) {
+    std::istringstream in(classes);
+    for (std::string c; in >> c;) {
+        if (c == name) return true;
+    }
+    return false;
+}
+
+TEST(HtmlFormat, HoldsTheScreenAs2000CellsInTheirColours) {
+    for (const Snapshot* s : {&battleship(), &full_digitfield()}) {
+        std::string html = render_html(*s);
+        auto rows = screen_of(html);
+        ASSERT_EQ(rows.size(), 25u) << s->program;
+        std::vector<std::string> text = lines_of(render_text(s->video));
+        int cells = 0, cursors = 0;
+        for (int r = 0; r < screen_rows; ++r) {
+            ASSERT_EQ(rows[r].size(), 80u) << s->program << " row " << r;
+            std::string row_text;
+            for (int c = 0; c < screen_columns; ++c) {
+                const HtmlCell& cell = rows[r][c];
+                std::uint8_t a = s->video.cells[r][c].attribute;
+                std::string at =
+                    s->program + " (" + std::to_string(r) + ", " + std::to_string(c) + ")";
+                EXPECT_TRUE(has_class(cell.classes, "f" + std::to_string(foreground_of(a)))) << at;
+                EXPECT_TRUE(has_class(cell.classes, "b" + std::to_string(background_of(a)))) << at;
+                EXPECT_EQ(has_class(cell.classes, "k"), blinks(a)) << at;
+                cursors += has_class(cell.classes, "cur");
+                row_text += cell.text;
+                ++cells;
+            }
+            EXPECT_EQ(row_text, text[r]) << s->program << " row " << r;
+        }
+        EXPECT_EQ(cells, 2000);
+        EXPECT_EQ(cursors, s->video.shape.visible() ? 1 : 0) << s->program;
+        for (const std::string& line : describe(*s)) {
+            EXPECT_NE(html.find(line), std::string::npos) << line;
+        }
+    }
+    // digitfield as it takes digits: the cursor stands visible after the third.
+    Snapshot typing = run("digitfield", "1 2 3");
+    ASSERT_TRUE(typing.video.shape.visible());
+    auto rows = screen_of(render_html(typing));
+    EXPECT_TRUE(
+        has_class(rows[typing.video.cursor.row][typing.video.cursor.column].classes, "cur"));
+}
+
+TEST(HtmlFormat, EscapesTheGlyphsThatAreMarkup) {
+    Snapshot s;
+    s.program = "rowcol";
+    s.video.set_mode();
+    s.video.cells[0][0].character = '<';
+    s.video.cells[0][1].character = '&';
+    s.video.cells[0][2].character = '>';
+    auto rows = screen_of(render_html(s));
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[0][0].text + rows[0][1].text + rows[0][2].text, "<&>");
+}
+
+// --- PNG ---
+
+struct Decoded {
+    int width = 0, height = 0;
+    std::vector<png_byte> rgb;
+    Rgb at(int x, int y) const {
+        const png_byte* p = &rgb[3 * (static_cast<std::size_t>(y) * width + x)];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+Decoded decode(const std::string& png) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    Decoded d;
+    EXPECT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size())) << image.message;
+    image.format = PNG_FORMAT_RGB;
+    d.width = static_cast<int>(image.width);
+    d.height = static_cast<int>(image.height);
+    d.rgb.resize(PNG_IMAGE_SIZE(image));
+    EXPECT_TRUE(png_image_finish_read(&image, nullptr, d.rgb.data(), 0, nullptr)) << image.message;
+    return d;
+}
+
+// How many pixels of a cell show colour `colour`.
+int pixels_in_cell(const Decoded& d, int row, int column, int colour) {
+    int n = 0;
+    for (int y = 0; y < cell_height; ++y) {
+        for (int x = 0; x < cell_width; ++x) {
+            n += d.at(column * cell_width + x, row * cell_height + y) == vga_palette[colour];
+        }
+    }
+    return n;
+}
+
+const BitmapFont& unifont() {
+    static const BitmapFont font = [] {
+        std::string error;
+        auto f = load_font(default_font_path, &error);
+        EXPECT_TRUE(f) << error;
+        return f ? *f : BitmapFont{};
+    }();
+    return font;
+}
+
+TEST(PngFormat, ShowsTheBlueBarTheYellowFrameAndTheRedBanner) {
+    std::string error;
+    auto png = encode_png(draw_picture(battleship().video, unifont()), &error);
+    ASSERT_TRUE(png) << error;
+    Decoded d = decode(*png);
+    ASSERT_EQ(d.width, 720);
+    ASSERT_EQ(d.height, 400);
+    constexpr int blue = 1, red = 4, yellow = 14, black = 0;
+    // The title bar: blanks at both ends of row 0 are all blue background.
+    EXPECT_EQ(pixels_in_cell(d, 0, 0, blue), 9 * 16);
+    EXPECT_EQ(pixels_in_cell(d, 0, 79, blue), 9 * 16);
+    EXPECT_EQ(d.at(719, 0), vga_palette[blue]);
+    // The top edge of the left grid, ─ at (7, 25): yellow, and its line runs through the ninth
+    // column into the next cell.
+    ASSERT_EQ(battleship().video.cells[7][25].character, 0xC4);
+    int line_y = -1;
+    for (int y = 0; y < cell_height && line_y < 0; ++y) {
+        if (d.at(25 * cell_width, 7 * cell_height + y) == vga_palette[yellow]) line_y = y;
+    }
+    ASSERT_GE(line_y, 0) << "no yellow line in the frame's cell";
+    for (int x = 0; x < cell_width; ++x) {
+        EXPECT_EQ(d.at(25 * cell_width + x, 7 * cell_height + line_y), vga_palette[yellow]) << x;
+    }
+    // The banner's C at (24, 2): red on black, and its ninth column blank.
+    ASSERT_EQ(battleship().video.cells[24][2].character, 'C');
+    EXPECT_GT(pixels_in_cell(d, 24, 2, red), 10);
+    EXPECT_EQ(pixels_in_cell(d, 24, 2, red) + pixels_in_cell(d, 24, 2, black), 9 * 16);
+    for (int y = 0; y < cell_height; ++y) {
+        EXPECT_EQ(d.at(2 * cell_width + 8, 24 * cell_height + y), vga_palette[black]) << y;
+    }
+}
+
+// A cell drawn alone: its colour index at each of its pixels.
+class CellPicture : public ::testing::Test {
+  protected:
+    CellPicture() { video.set_mode(); }
+    std::uint8_t pixel(const Picture& p, int x, int y) const {
+        return static_cast<std::uint8_t>(p.at(5 * cell_width + x, 3 * cell_height + y));
+    }
+    VideoMemory video;
+};
+
+TEST_F(CellPicture, ABlinkingCellIsShownInItsVisiblePhaseOnItsBackground) {
+    video.cells[3][5] = {0xDB, 0x9E};  // █, yellow on blue, blinking
+    Picture p = draw_picture(video, unifont());
+    EXPECT_EQ(pixel(p, 0, 0), 14);  // the full block: foreground at its top left
+    EXPECT_EQ(pixel(p, 8, 8), 14);  // DBh repeats its eighth column into the ninth
+    video.cells[3][5] = {' ', 0x9E};
+    p = draw_picture(video, unifont());
+    EXPECT_EQ(pixel(p, 0, 0), 1);  // blink is not a bright background
+}
+
+TEST_F(CellPicture, OnlyTheLineDrawingCodesFillTheNinthColumn) {
+    struct Case {
+        std::uint8_t character;
+        bool ninth_follows_eighth;
+    };
+    for (Case k : {Case{0xC4, true}, Case{0xC0, true}, Case{0xDF, true}, Case{0xDB, true},
+                   Case{0xB1, false}, Case{0xB2, false}, Case{0xDC, true}}) {
+        video.cells[3][5] = {k.character, 0x0F};
+        Picture p = draw_picture(video, unifont());
+        bool any_eighth = false;
+        for (int y = 0; y < cell_height; ++y) {
+            int expected = k.ninth_follows_eighth ? pixel(p, 7, y) : 0;
+            EXPECT_EQ(pixel(p, 8, y), expected) << std::hex << int(k.character) << " row " << y;
+            any_eighth = any_eighth || pixel(p, 7, y) != 0;
+        }
+        EXPECT_TRUE(any_eighth) << std::hex << int(k.character);
+    }
+}
+
+TEST_F(CellPicture, AVisibleCursorUnderlinesItsCellInTheForegroundColour) {
+    video.cells[3][5] = {' ', 0x1E};
+    video.cursor = {3, 5};
+    Picture p = draw_picture(video, unifont());
+    for (int x = 0; x < cell_width; ++x) {
+        EXPECT_EQ(pixel(p, x, 13), 1) << x;
+        EXPECT_EQ(pixel(p, x, 14), 14) << x;
+        EXPECT_EQ(pixel(p, x, 15), 14) << x;
+    }
+    video.shape = textscreen::hidden_cursor;
+    p = draw_picture(video, unifont());
+    for (int x = 0; x < cell_width; ++x)
+        EXPECT_EQ(pixel(p, x, 15), 1) << x;
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// The command line of the snapshot tool:
+//   snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png] [--out FILE] [--font FILE]
+// The picture goes to FILE, or to `out`; the account of the run to `err`. Returns the exit status:
+// 0 done, 1 the picture could not be written, 2 a bad command line or font (nothing written).
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace snapshot {
+
+int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                bool out_is_terminal = false);
+
+}  // namespace snapshot

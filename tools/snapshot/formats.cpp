@@ -1,0 +1,141 @@
+#include "formats.hpp"
+
+#include <cstdio>
+
+#include "textscreen/cp437.hpp"
+#include "vga_palette.hpp"
+#include "virtual/screen_file.hpp"
+
+namespace snapshot {
+
+namespace {
+
+using textscreen::Cell;
+using textscreen::screen_columns;
+using textscreen::screen_rows;
+using textscreen::VideoMemory;
+
+std::string html_escaped(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string hex_colour(int index) {
+    const Rgb& c = vga_palette[index];
+    char b[8];
+    std::snprintf(b, sizeof b, "#%02x%02x%02x", c.red, c.green, c.blue);
+    return b;
+}
+
+// Cells are spans of classes fN (foreground), bN (background), k (blinks) and cur (the cursor).
+// The cursor is the PC's: an underline on the two bottom scan lines of its cell, in the cell's
+// foreground colour, blinking.
+std::string style_sheet() {
+    std::string css =
+        "body{background:#202020;color:#e0e0e0;font-family:sans-serif;margin:2em}\n"
+        ".screen{display:inline-block;margin:0;padding:0;background:#000;"
+        "font-family:'DejaVu Sans Mono','Liberation Mono',Consolas,monospace;"
+        "font-size:20px;line-height:1.25;white-space:pre}\n"
+        ".screen span{display:inline-block;width:1ch;height:1.25em;vertical-align:top;"
+        "overflow:hidden;position:relative}\n"
+        "@keyframes blink{50%{color:transparent}}\n"
+        ".k{animation:blink 1.07s step-end infinite}\n"
+        ".cur::after{content:'';position:absolute;left:0;right:0;bottom:0;height:12.5%;"
+        "background:currentColor;animation:blink 0.53s step-end infinite}\n"
+        ".status{font-family:monospace;white-space:pre}\n";
+    for (int i = 0; i < 16; ++i) {
+        css += ".f" + std::to_string(i) + "{color:" + hex_colour(i) + "}";
+    }
+    css += "\n";
+    for (int i = 0; i < 8; ++i) {
+        css += ".b" + std::to_string(i) + "{background-color:" + hex_colour(i) + "}";
+    }
+    return css + "\n";
+}
+
+}  // namespace
+
+std::optional<Format> format_of(std::string_view name) {
+    if (name == "text") return Format::text;
+    if (name == "ansi") return Format::ansi;
+    if (name == "html") return Format::html;
+    if (name == "png") return Format::png;
+    return std::nullopt;
+}
+
+std::string render_text(const VideoMemory& video) {
+    std::string out;
+    for (int r = 0; r < screen_rows; ++r)
+        out += textscreen::glyph_row(video, r) + "\n";
+    return out;
+}
+
+std::string render_ansi(const VideoMemory& video, textscreen::terminal::ColourMode mode) {
+    std::string out;
+    for (int r = 0; r < screen_rows; ++r) {
+        int attribute = -1;
+        for (const Cell& c : video.cells[r]) {
+            if (c.attribute != attribute) {
+                out += "\x1b[0;" + textscreen::terminal::sgr_parameters(c.attribute, mode) + "m";
+                attribute = c.attribute;
+            }
+            textscreen::append_utf8(out, textscreen::shown_glyph(c.character));
+        }
+        out += "\x1b[0m\n";
+    }
+    return out;
+}
+
+std::string render_html(const Snapshot& s) {
+    const VideoMemory& video = s.video;
+    bool cursor_shown = video.shape.visible() && textscreen::on_screen(video.cursor);
+    std::string title = html_escaped(s.program) + " — screen snapshot";
+    std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    out +=
+        "<title>" + title + "</title>\n<style>\n" + style_sheet() + "</style>\n</head>\n<body>\n";
+    out += "<h1>" + title + "</h1>\n<pre class=\"screen\">";
+    for (int r = 0; r < screen_rows; ++r) {
+        for (int c = 0; c < screen_columns; ++c) {
+            const Cell& cell = video.cells[r][c];
+            std::string classes = "f" + std::to_string(foreground_of(cell.attribute)) + " b" +
+                                  std::to_string(background_of(cell.attribute));
+            if (blinks(cell.attribute)) classes += " k";
+            if (cursor_shown && video.cursor.row == r && video.cursor.column == c) {
+                classes += " cur";
+            }
+            std::string glyph;
+            textscreen::append_utf8(glyph, textscreen::shown_glyph(cell.character));
+            out += "<span class=\"" + classes + "\">" + html_escaped(glyph) + "</span>";
+        }
+        out += "\n";
+    }
+    out += "</pre>\n<div class=\"status\">";
+    std::string keys;
+    for (const Key& k : s.keys)
+        keys += (keys.empty() ? "" : " ") + k.text;
+    out += "keys: " + html_escaped(keys.empty() ? "none" : keys) + "\n";
+    for (const std::string& line : describe(s))
+        out += html_escaped(line) + "\n";
+    out += "</div>\n</body>\n</html>\n";
+    return out;
+}
+
+}  // namespace snapshot

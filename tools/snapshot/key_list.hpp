@@ -1,0 +1,38 @@
+// The keys of a snapshot, written as a reader would: "a B 5 <Space> <F1> <Ctrl+A> <0x1E61>".
+//
+// - A printable character is the key that types it on a US keyboard ("a" is 0x1E61, "A" 0x1E41);
+//   a character that code page 437 holds at 80h to FFh ("é", "░") is scan code 0 with that code.
+// - A name in angle brackets, case-insensitive: <Enter> <LF> <Tab> <BackSpace> <Esc> <Space>,
+//   <F1> to <F12>, <Up> <Down> <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del>, one of
+//   Shift+, Ctrl+ or Alt+ before a key that has a code with it (<Shift+F1>, <Ctrl+Left>,
+//   <Alt+A>, <Ctrl+A> to <Ctrl+Z>, <Shift+Tab>, <Ctrl+Break> ...), or a raw code <0x1E61>.
+// - Blanks separate keys and are not keys themselves (<Space> is). A '<' with a blank, '>' or
+//   the end after it is the '<' key; any other '<' starts a name.
+//
+// The codes are those of the keyboard's basic read, except F11 and F12 (0x8500, 0x8600) and
+// their Shift, Ctrl and Alt forms, which only the enhanced read reports: a virtual PC delivers
+// them so that a picture can show what a program does with them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textscreen/textscreen.hpp"
+
+namespace snapshot {
+
+struct Key {
+    textscreen::KeyCode code;
+    std::string text;  // as written in the list: "a", "<F1>"
+};
+
+// The code of a name without its brackets ("F1", "ctrl+a", "0x1E61"), or nullopt.
+std::optional<textscreen::KeyCode> key_of_name(std::string_view name);
+
+// The keys of a list in order; nullopt on the first key that is not one, written as it stands in
+// the list ("<Foo>", "ł") into `bad`.
+std::optional<std::vector<Key>> parse_key_list(std::string_view list, std::string* bad);
+
+}  // namespace snapshot

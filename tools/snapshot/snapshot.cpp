@@ -1,0 +1,69 @@
+#include "snapshot.hpp"
+
+#include "virtual/virtual_pc.hpp"
+
+namespace snapshot {
+
+namespace {
+
+std::string count_of(std::size_t n, const std::string& thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+std::string after_key(const Snapshot& s, int read) {
+    if (read == 0) return "before the first key";
+    return "after key " + std::to_string(read) + " (" + s.keys[read - 1].text + ")";
+}
+
+}  // namespace
+
+Snapshot take_snapshot(const Program& program, std::vector<Key> keys) {
+    textscreen::VirtualPc pc;
+    for (const Key& k : keys)
+        pc.press(k.code);
+    textscreen::VirtualPc::Outcome outcome = pc.run(program.run);
+    Snapshot s;
+    s.program = std::string(program.name);
+    s.keys = std::move(keys);
+    s.video = pc.video;
+    s.beeps = pc.beeps;
+    s.keys_read = pc.keys_read;
+    s.ended = outcome.ended;
+    s.status = outcome.status;
+    return s;
+}
+
+std::vector<std::string> describe(const Snapshot& s) {
+    std::vector<std::string> lines;
+    std::string read =
+        s.keys_read == 0 ? "before any key" : "after " + count_of(s.keys_read, "key");
+    if (s.ended) {
+        std::string line =
+            s.program + " ended with exit status " + std::to_string(s.status) + ", " + read;
+        std::size_t unread = s.keys.size() - static_cast<std::size_t>(s.keys_read);
+        if (unread > 0) line += "; " + count_of(unread, "key") + " left unread";
+        lines.push_back(line);
+    } else {
+        lines.push_back(s.program + " waits for its next key, " + read);
+    }
+    lines.push_back("cursor at row " + std::to_string(s.video.cursor.row) + ", column " +
+                    std::to_string(s.video.cursor.column) + ", " +
+                    (s.video.shape.visible() ? "visible" : "hidden"));
+    if (s.beeps.empty()) {
+        lines.push_back("no beeps");
+    } else {
+        // Beeps come in the order the keys were read: group those after the same key.
+        std::string line = count_of(s.beeps.size(), "beep") + ":";
+        for (std::size_t i = 0; i < s.beeps.size();) {
+            std::size_t j = i;
+            while (j < s.beeps.size() && s.beeps[j] == s.beeps[i])
+                ++j;
+            line += (i == 0 ? " " : ", ") + std::to_string(j - i) + " " + after_key(s, s.beeps[i]);
+            i = j;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace snapshot
