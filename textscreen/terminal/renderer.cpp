@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "textscreen/cp437.hpp"
+#include "textscreen/vga_palette.hpp"
 
 namespace textscreen::terminal {
 
@@ -13,19 +14,20 @@ namespace {
 // DOS colour index (blue, green, red bit order) to ANSI colour index (red, green, blue).
 constexpr std::array<int, 8> ansi_of_dos = {0, 4, 2, 6, 1, 5, 3, 7};
 
-constexpr std::array<const char*, 16> vga_palette = {
-    "0;0;0",     "0;0;170",    "0;170;0",    "0;170;170",  "170;0;0",   "170;0;170",
-    "170;85;0",  "170;170;170", "85;85;85",  "85;85;255",  "85;255;85", "85;255;255",
-    "255;85;85", "255;85;255", "255;255;85", "255;255;255"};
+
+std::string rgb(int colour) {
+    const Rgb& c = vga_palette[colour];
+    return std::to_string(c.red) + ";" + std::to_string(c.green) + ";" + std::to_string(c.blue);
+}
 
 std::string foreground(int colour, ColourMode mode) {
-    if (mode == ColourMode::truecolor) return std::string("38;2;") + vga_palette[colour];
+    if (mode == ColourMode::truecolor) return "38;2;" + rgb(colour);
     int base = colour < 8 ? 30 : 90;
     return std::to_string(base + ansi_of_dos[colour & 7]);
 }
 
 std::string background(int colour, ColourMode mode) {
-    if (mode == ColourMode::truecolor) return std::string("48;2;") + vga_palette[colour];
+    if (mode == ColourMode::truecolor) return "48;2;" + rgb(colour);
     return std::to_string(40 + ansi_of_dos[colour]);
 }
 
