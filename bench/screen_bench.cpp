@@ -1,0 +1,484 @@
+// The eleven programs as real binaries on an 80x25 pseudo-terminal (TERM=xterm-256color, no
+// COLORTERM), beside the ncurses reference, all in one run. It prints figures and asserts nothing:
+//
+// - first frame: the bytes the terminal receives until the program waits for its first key, and
+//   the lower bound of the same picture, computed from the program's golden start screen;
+// - write() calls to standard output, from strace: the first frame, then each key, from the read
+//   that brings the key's first byte up to the read of the next key's;
+// - bytes per key for a few keys;
+// - the time from a lone ESC written to the terminal until keytest's exit prompt shows;
+// - the time from start to the first frame, ours against the reference, over paired runs.
+//
+// Times are compared only as ratios of runs made here, one right after the other.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pty_session.hpp"
+#include "textscreen/cp437.hpp"
+#include "virtual/screen_file.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using e2e::Millis;
+using e2e::PtySession;
+using textscreen::VideoMemory;
+using namespace std::chrono_literals;
+
+// Only a broken program takes this long.
+constexpr Millis kWait = 10000ms;
+// Output is over when nothing more comes for this long (strace slows the programs down).
+constexpr Millis kQuiet = 150ms;
+constexpr int kEscRuns = 5;
+constexpr int kStartPairs = 9;
+
+// The reference draws with ncursesw, which takes its character set from the locale.
+const PtySession::Env kEnv = {{"LC_ALL", "C.UTF-8"}};
+
+struct Key {
+    const char* label;
+    std::string bytes;
+};
+
+struct Subject {
+    const char* name;               // as printed
+    std::vector<std::string> argv;  // the program and its arguments
+    const char* golden;             // the golden start screen, without ".screen"
+    std::vector<Key> keys;          // typed one after the other; the last one ends the program
+};
+
+const Key kEnd = {"q (ends it)", "q"};
+// After keypad(), the terminal sends the cursor keys in their application form.
+const std::vector<Key> kKeytestKeys = {{"a (letter)", "a"},
+                                       {"F1 (54-cell message)", "\x1bOP"},
+                                       {"Left (54-cell message)", "\x1bOD"},
+                                       {"Esc (exit prompt)", "\x1b"},
+                                       kEnd};
+
+std::string program(const char* name) {
+    return std::string(BIN_DIR) + "/" + name;
+}
+
+std::vector<Subject> our_programs() {
+    std::vector<Subject> out;
+    auto add = [&out](const char* name, const char* golden, std::vector<Key> keys) {
+        out.push_back({name, {program(name)}, golden, std::move(keys)});
+    };
+    add("rowcol", "rowcol", {kEnd});
+    add("frame", "frame", {kEnd});
+    add("frameinline", "frame", {kEnd});
+    add("keytest", "keytest_start", kKeytestKeys);
+    add("keymenu", "keymenu_start", {{"x (refused, bell)", "x"}, kEnd});
+    add("digitfield", "digitfield_start", {{"5 (digit)", "5"}, kEnd});
+    add("exercise2", "exercise2", {kEnd});
+    add("exercise3", "exercise3", {kEnd});
+    add("tris", "tris", {kEnd});
+    add("battleship", "battleship", {kEnd});
+    add("grid", "grid", {kEnd});
+    return out;
+}
+
+Subject reference(const char* name, const char* screen, const char* golden, std::vector<Key> keys) {
+    return {name, {REFERENCE, screen}, golden, std::move(keys)};
+}
+
+VideoMemory load_golden(const std::string& name) {
+    std::string path = std::string(GOLDEN_DIR) + "/" + name + ".screen";
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto screen = textscreen::parse_screen(text.str(), &error);
+    if (!screen) throw std::runtime_error(path + ": " + error);
+    return *screen;
+}
+
+// The cost of a plain buffered renderer on a terminal cleared in light grey on black: the UTF-8
+// of every cell that is not a blank in 07, and per horizontal run of cells of one attribute one
+// cursor move (CUP) and one 16-colour SGR.
+std::size_t lower_bound(const VideoMemory& video) {
+    constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    std::size_t bytes = 0;
+    for (int row = 0; row < textscreen::screen_rows; ++row) {
+        int run_attribute = -1;
+        for (int column = 0; column < textscreen::screen_columns; ++column) {
+            const textscreen::Cell& cell = video.cells[row][column];
+            if (cell.attribute == 0x07 && (cell.character == 0x20 || cell.character == 0x00)) {
+                run_attribute = -1;
+                continue;
+            }
+            std::string glyph;
+            textscreen::append_utf8(glyph, textscreen::cp437_glyphs[cell.character]);
+            bytes += glyph.size();
+            if (cell.attribute != run_attribute) {
+                run_attribute = cell.attribute;
+                int a = cell.attribute;
+                std::string sgr = "\x1b[" + std::to_string((a & 8 ? 90 : 30) + ansi[a & 7]) + ";" +
+                                  std::to_string(40 + ansi[(a >> 4) & 7]) + (a & 0x80 ? ";5" : "") +
+                                  "m";
+                std::string cup =
+                    "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+                bytes += sgr.size() + cup.size();
+            }
+        }
+    }
+    return bytes;
+}
+
+// The terminal shows the picture: every glyph, foreground and background as the 16 colours.
+bool shows(const PtySession& s, const VideoMemory& video) {
+    constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int row = 0; row < textscreen::screen_rows; ++row) {
+        for (int column = 0; column < textscreen::screen_columns; ++column) {
+            const textscreen::Cell& want = video.cells[row][column];
+            e2e::Cell got = s.cell(row, column);
+            int a = want.attribute;
+            if (got.ch != textscreen::cp437_glyphs[want.character] ||
+                got.fg != e2e::Colour::indexed(ansi[a & 7] + (a & 8 ? 8 : 0)) ||
+                got.bg != e2e::Colour::indexed(ansi[(a >> 4) & 7])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The cells as the terminal shows them, glyph and colours, to compare two programs' pictures.
+std::string picture(const PtySession& s) {
+    std::ostringstream out;
+    for (int row = 0; row < s.rows(); ++row) {
+        for (int column = 0; column < s.cols(); ++column)
+            out << s.cell(row, column) << "\n";
+    }
+    return out.str();
+}
+
+// Reads until nothing more comes for kQuiet.
+void settle(PtySession& s) {
+    while (s.pump(kQuiet) > 0) {
+    }
+}
+
+double millis(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// What strace saw: per phase (0 the first frame, k the k-th key) the write() calls to fd 1. A
+// phase begins with the read() that brings the first byte of its key.
+std::vector<int> writes_per_phase(const std::string& log_path, const std::vector<Key>& keys) {
+    std::vector<std::size_t> key_starts;  // bytes read before each key
+    std::size_t sent = 0;
+    for (const Key& k : keys) {
+        key_starts.push_back(sent);
+        sent += k.bytes.size();
+    }
+    std::vector<int> writes(keys.size() + 1, 0);
+    // "1234 write(1, ""..., 85) = 85", or a call split by another process's line:
+    // "1234 write(1, ""..., 85 <unfinished ...>" ... "1234 <... write resumed>) = 85".
+    static const std::regex whole(R"(^(\d+ +)?(read|write)\((\d+),.*\) += (-?\d+))");
+    static const std::regex unfinished(R"(^(\d+ +)?(read|write)\((\d+),.*<unfinished \.\.\.>)");
+    static const std::regex resumed(R"(^(\d+ +)?<\.\.\. (read|write) resumed>.*\) += (-?\d+))");
+    std::map<std::string, int> pending_fd;  // by pid
+    std::size_t read_bytes = 0;
+    std::ifstream log(log_path);
+    for (std::string line; std::getline(log, line);) {
+        std::smatch m;
+        std::string call;
+        int fd = -1;
+        long result = 0;
+        if (std::regex_search(line, m, whole)) {
+            call = m[2];
+            fd = std::stoi(m[3]);
+            result = std::stol(m[4]);
+        } else if (std::regex_search(line, m, unfinished)) {
+            pending_fd[m[1]] = std::stoi(m[3]);
+            continue;
+        } else if (std::regex_search(line, m, resumed)) {
+            call = m[2];
+            fd = pending_fd[m[1]];
+            result = std::stol(m[3]);
+        } else {
+            continue;
+        }
+        if (call == "read" && fd == 0 && result > 0) read_bytes += static_cast<std::size_t>(result);
+        if (call == "write" && fd == 1) {
+            auto phase = std::count_if(key_starts.begin(), key_starts.end(),
+                                       [&](std::size_t start) { return start < read_bytes; });
+            ++writes[static_cast<std::size_t>(phase)];
+        }
+    }
+    return writes;
+}
+
+// strace's log of one run, a file removed when done with.
+struct StraceLog {
+    char path[32] = "/tmp/screen_bench.XXXXXX";
+    StraceLog() {
+        int fd = mkstemp(path);
+        if (fd < 0) throw std::runtime_error("mkstemp");
+        close(fd);
+    }
+    ~StraceLog() { unlink(path); }
+    StraceLog(const StraceLog&) = delete;
+    StraceLog& operator=(const StraceLog&) = delete;
+};
+
+struct Figures {
+    bool ok = false;
+    std::string problem;
+    std::size_t bound = 0;
+    std::size_t first_bytes = 0;
+    std::vector<std::size_t> key_bytes;
+    std::vector<int> writes;            // the first frame, then each key
+    std::vector<std::string> pictures;  // after the first frame and each key but the last
+};
+
+// One run under strace: the first frame, then the keys one at a time, each after the output of
+// the one before has ended.
+Figures measure(const Subject& subject) {
+    Figures f;
+    VideoMemory start = load_golden(subject.golden);
+    f.bound = lower_bound(start);
+    StraceLog log;
+    std::vector<std::string> argv = {STRACE,  "-f",          "-qq", "-e", "trace=read,write",
+                                     "-e",    "signal=none", "-s",  "0",  "-o",
+                                     log.path};
+    argv.insert(argv.end(), subject.argv.begin(), subject.argv.end());
+    {
+        PtySession s(argv, 25, 80, kEnv);
+        if (!s.wait_until([&] { return shows(s, start); }, kWait)) {
+            f.problem = "never showed " + std::string(subject.golden) + ".screen";
+        } else {
+            settle(s);
+            f.first_bytes = s.raw_output().size();
+            f.pictures.push_back(picture(s));
+            for (std::size_t i = 0; i < subject.keys.size(); ++i) {
+                std::size_t before = s.raw_output().size();
+                s.send(subject.keys[i].bytes);
+                if (i + 1 == subject.keys.size()) {
+                    if (!s.wait_exit(kWait)) f.problem = "did not end on its last key";
+                } else {
+                    s.wait_until([&] { return s.raw_output().size() > before; }, kWait);
+                    settle(s);
+                    f.pictures.push_back(picture(s));
+                }
+                f.key_bytes.push_back(s.raw_output().size() - before);
+            }
+            f.ok = f.problem.empty();
+        }
+        // A program that did not end is killed here, and strace with it.
+    }
+    f.writes = writes_per_phase(log.path, subject.keys);
+    return f;
+}
+
+// Milliseconds from the ESC written to the terminal until keytest's exit prompt shows.
+double esc_answer_ms(const std::vector<std::string>& argv, const VideoMemory& start) {
+    PtySession s(argv, 25, 80, kEnv);
+    if (!s.wait_until([&] { return shows(s, start); }, kWait)) return -1;
+    settle(s);
+    auto sent = Clock::now();
+    s.send("\x1b");
+    bool shown = s.wait_until(
+        [&] { return s.row_text(23).find("Hai premuto ~Esc~") != std::string::npos; }, kWait);
+    return shown ? millis(Clock::now() - sent) : -1;
+}
+
+// Milliseconds from the start of the process until its whole first picture shows.
+double first_frame_ms(const std::vector<std::string>& argv, const VideoMemory& start) {
+    auto started = Clock::now();
+    PtySession s(argv, 25, 80, kEnv);
+    bool shown = s.wait_until([&] { return shows(s, start); }, kWait);
+    return shown ? millis(Clock::now() - started) : -1;
+}
+
+struct Paired {
+    double ours_ms = 0;
+    double reference_ms = 0;
+    double ratio = 0;  // median of ours / reference, run by run
+};
+
+// Interleaved runs, each pair in turn ours first and reference first.
+template <typename Measure>
+Paired paired(int pairs, const Measure& measure_ms, const std::vector<std::string>& ours,
+              const std::vector<std::string>& reference) {
+    std::vector<double> o, r, ratio;
+    for (int i = 0; i < pairs; ++i) {
+        double a = 0, b = 0;
+        if (i % 2 == 0) {
+            a = measure_ms(ours);
+            b = measure_ms(reference);
+        } else {
+            b = measure_ms(reference);
+            a = measure_ms(ours);
+        }
+        if (a < 0 || b < 0) continue;
+        o.push_back(a);
+        r.push_back(b);
+        ratio.push_back(a / b);
+    }
+    if (ratio.empty()) return {-1, -1, -1};
+    return {median(o), median(r), median(ratio)};
+}
+
+void print_rule(int width) {
+    std::printf("%s\n", std::string(width, '-').c_str());
+}
+
+std::string writes_text(const Figures& f, std::size_t phase) {
+    return phase < f.writes.size() ? std::to_string(f.writes[phase]) : "?";
+}
+
+void print_first_frames(const std::vector<Subject>& subjects, const std::vector<Figures>& figures) {
+    std::printf(
+        "\nFirst frame: bytes received until the first key is awaited, the lower bound of\n"
+        "the same picture (from the golden screen named), their ratio, write() calls\n");
+    std::printf("%-22s %-24s %7s %7s %6s %7s\n", "program", "golden screen", "bytes", "bound",
+                "ratio", "writes");
+    print_rule(78);
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+        const Figures& f = figures[i];
+        std::string golden = std::string(subjects[i].golden) + ".screen";
+        if (!f.ok && f.first_bytes == 0) {
+            std::printf("%-22s %-24s %s\n", subjects[i].name, golden.c_str(), f.problem.c_str());
+            continue;
+        }
+        std::printf("%-22s %-24s %7zu %7zu %6.2f %7s\n", subjects[i].name, golden.c_str(),
+                    f.first_bytes, f.bound, double(f.first_bytes) / double(f.bound),
+                    writes_text(f, 0).c_str());
+    }
+}
+
+void print_keys(const std::vector<Subject>& subjects, const std::vector<Figures>& figures) {
+    std::printf(
+        "\nLater keys: bytes received and write() calls for each key, typed in this order\n"
+        "(the last key ends the program: its figures include handing the terminal back)\n");
+    std::printf("%-22s %-26s %7s %7s\n", "program", "key", "bytes", "writes");
+    print_rule(65);
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+        const Figures& f = figures[i];
+        for (std::size_t k = 0; k < subjects[i].keys.size(); ++k) {
+            std::string bytes = k < f.key_bytes.size() ? std::to_string(f.key_bytes[k]) : "-";
+            std::printf("%-22s %-26s %7s %7s\n", k == 0 ? subjects[i].name : "",
+                        subjects[i].keys[k].label, bytes.c_str(), writes_text(f, k + 1).c_str());
+        }
+        if (!f.problem.empty()) std::printf("%-22s (%s)\n", "", f.problem.c_str());
+    }
+}
+
+void print_row(const char* figure, double ours, double reference, double ratio) {
+    std::printf("%-46s %9.1f %9.1f %8.2f\n", figure, ours, reference, ratio);
+}
+
+void print_counts(const char* figure, double ours, double reference) {
+    std::printf("%-46s %9.0f %9.0f %8.2f\n", figure, ours, reference, ours / reference);
+}
+
+// A figure of a run, or NaN (printed as "nan") where the run did not get that far.
+template <typename T>
+double figure(const std::vector<T>& values, std::size_t i) {
+    return i < values.size() ? double(values[i]) : std::nan("");
+}
+
+double max_writes_per_key(const Figures& f) {
+    if (f.writes.size() < 2) return std::nan("");
+    return *std::max_element(f.writes.begin() + 1, f.writes.end());
+}
+
+}  // namespace
+
+int main() {
+    std::printf("Screens on an 80x25 pseudo-terminal, TERM=xterm-256color, no COLORTERM\n");
+    std::printf("write() calls counted with strace -f -e trace=read,write (fd 1)\n");
+
+    std::vector<Subject> subjects = our_programs();
+    const Subject keytest_reference =
+        reference("ncurses keytest", "keytest", "keytest_start", kKeytestKeys);
+    const Subject battleship_reference =
+        reference("ncurses battleship", "battleship", "battleship", {kEnd});
+    subjects.push_back(keytest_reference);
+    subjects.push_back(battleship_reference);
+
+    std::vector<Figures> figures;
+    for (const Subject& s : subjects)
+        figures.push_back(measure(s));
+    print_first_frames(subjects, figures);
+    print_keys(subjects, figures);
+
+    const VideoMemory keytest_start = load_golden("keytest_start");
+    const VideoMemory battleship = load_golden("battleship");
+    const std::vector<std::string> our_keytest = {program("keytest")};
+    const std::vector<std::string> our_battleship = {program("battleship")};
+
+    Paired esc = paired(
+        kEscRuns, [&](const auto& argv) { return esc_answer_ms(argv, keytest_start); }, our_keytest,
+        keytest_reference.argv);
+    Paired keytest_start_time = paired(
+        kStartPairs, [&](const auto& argv) { return first_frame_ms(argv, keytest_start); },
+        our_keytest, keytest_reference.argv);
+    Paired battleship_start_time = paired(
+        kStartPairs, [&](const auto& argv) { return first_frame_ms(argv, battleship); },
+        our_battleship, battleship_reference.argv);
+
+    auto figures_of = [&](const std::string& name) -> const Figures& {
+        for (std::size_t i = 0; i < subjects.size(); ++i) {
+            if (subjects[i].name == name) return figures[i];
+        }
+        throw std::logic_error("no figures for " + name);
+    };
+    const Figures& ours_k = figures_of("keytest");
+    const Figures& ours_b = figures_of("battleship");
+    const Figures& ref_k = figures_of(keytest_reference.name);
+    const Figures& ref_b = figures_of(battleship_reference.name);
+
+    std::printf("\nOurs beside the ncurses reference, same screens, same run\n");
+    std::printf("%-46s %9s %9s %8s\n", "figure", "ours", "ncurses", "ratio");
+    print_rule(75);
+    print_counts("keytest first frame, bytes", double(ours_k.first_bytes),
+                 double(ref_k.first_bytes));
+    print_counts("keytest first frame, write() calls", figure(ours_k.writes, 0),
+                 figure(ref_k.writes, 0));
+    for (std::size_t k = 0; k + 1 < kKeytestKeys.size(); ++k) {
+        std::string label = std::string("keytest ") + kKeytestKeys[k].label + ", bytes";
+        print_counts(label.c_str(), figure(ours_k.key_bytes, k), figure(ref_k.key_bytes, k));
+    }
+    print_counts("keytest most write() calls for one key", max_writes_per_key(ours_k),
+                 max_writes_per_key(ref_k));
+    print_counts("battleship first frame, bytes", double(ours_b.first_bytes),
+                 double(ref_b.first_bytes));
+    print_counts("battleship first frame, write() calls", figure(ours_b.writes, 0),
+                 figure(ref_b.writes, 0));
+    bool same = ours_k.pictures == ref_k.pictures && ours_b.pictures == ref_b.pictures &&
+                ours_k.pictures.size() == kKeytestKeys.size() && ours_b.pictures.size() == 1;
+    std::printf("%-46s %s\n", "the same cells and colours after every step",
+                same ? "yes" : "NO: the reference draws another picture");
+    std::printf("%-46s %9s %9s %8s\n", "", "median ms", "median ms", "median");
+    print_row("keytest lone Esc to exit prompt (5 pairs)", esc.ours_ms, esc.reference_ms,
+              esc.ratio);
+    print_row("keytest start to first frame (9 pairs)", keytest_start_time.ours_ms,
+              keytest_start_time.reference_ms, keytest_start_time.ratio);
+    print_row("battleship start to first frame (9 pairs)", battleship_start_time.ours_ms,
+              battleship_start_time.reference_ms, battleship_start_time.ratio);
+    std::printf("(time ratios: the median of ours/ncurses over interleaved pairs of runs)\n");
+    return 0;
+}
