@@ -16,7 +16,7 @@ using textscreen::terminal::Renderer;
 namespace {
 
 class Emulator {
-public:
+  public:
     Emulator() : vt_(vterm_new(screen_rows, screen_columns)) {
         vterm_set_utf8(vt_, 1);
         screen_ = vterm_obtain_screen(vt_);
@@ -52,7 +52,7 @@ public:
 
     bool cursor_visible = true;
 
-private:
+  private:
     VTerm* vt_;
     VTermScreen* screen_;
 };
@@ -109,6 +109,16 @@ struct Terminal {
     bool exactly_80x25;
 };
 
+std::string name_of(const Terminal& t) {
+    return std::string(t.mode == ColourMode::ansi16 ? "ansi16" : "truecolor") +
+           (t.erases_in_background ? "_erasing" : "_writing") +
+           (t.exactly_80x25 ? "_80x25" : "_larger");
+}
+
+void PrintTo(const Terminal& t, std::ostream* os) {
+    *os << name_of(t);
+}
+
 class RendererThroughEmulator : public ::testing::TestWithParam<Terminal> {};
 
 TEST_P(RendererThroughEmulator, ShowsEveryFrameExactly) {
@@ -149,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RendererThroughEmulator,
                                            Terminal{ColourMode::ansi16, true, false},
                                            Terminal{ColourMode::ansi16, false, true},
                                            Terminal{ColourMode::truecolor, true, true},
-                                           Terminal{ColourMode::truecolor, false, false}));
+                                           Terminal{ColourMode::truecolor, false, false}),
+                         [](const auto& info) { return name_of(info.param); });
 
 TEST(Renderer, ABlankBarIsErasedInItsColourWhereTheTerminalErasesInTheBackground) {
     for (bool erases : {true, false}) {
