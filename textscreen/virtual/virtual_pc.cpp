@@ -31,6 +31,7 @@ CursorPosition VirtualPc::read_cursor_position(std::uint8_t) { return video.curs
 
 void VirtualPc::write_character_attribute(std::uint8_t character, std::uint8_t attribute,
                                           std::uint8_t, std::uint16_t count) {
+    if (on_write) on_write(*this, character, attribute);
     video.write_at_cursor(character, attribute, count);
 }
 
@@ -47,6 +48,7 @@ EgaInformation VirtualPc::ega_information(std::uint8_t subfunction) {
 DisplayCombination VirtualPc::read_display_combination() { return equipment.display_combination; }
 
 KeyCode VirtualPc::read_key() {
+    if (before_read_key) before_read_key(*this);
     if (keys.empty()) throw WaitingForKey{};
     KeyCode key = keys.front();
     keys.pop_front();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -70,6 +71,15 @@ public:
     // The colour CRT controller's registers, where the equipment has one.
     CrtController colour_crtc;
     int status_port_reads = 0;
+
+    // Observers for tests that check a program while it runs; unset, they change nothing.
+    // before_read_key: called as read_key starts, before a key is taken (also when none is
+    // queued), so the screen shows what every key read so far has done.
+    std::function<void(const VirtualPc&)> before_read_key;
+    // on_write: called by every write of character and attribute before the cell is written,
+    // with the cursor where the program writes (possibly off the screen, where nothing is
+    // written).
+    std::function<void(const VirtualPc&, std::uint8_t character, std::uint8_t attribute)> on_write;
 
     void press(KeyCode key) { keys.push_back(key); }
     void press(std::initializer_list<KeyCode> ks) { keys.insert(keys.end(), ks); }
