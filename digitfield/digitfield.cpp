@@ -82,22 +82,11 @@ constexpr std::uint8_t fold_case(std::uint8_t code) {
     return code & 0xDF;
 }
 
-void set_attribute(std::uint8_t attribute) {
-    current_attribute = attribute;
-    adapt_attribute();
-}
-
-void draw_text(std::uint8_t row, std::uint8_t column, std::uint8_t attribute, const char* text) {
-    set_cursor(row, column);
-    set_attribute(attribute);
-    write_string(text);
-}
-
 void show_full_message() {
     cursor_hidden();
     draw_text(16, 20, message_attribute, full_first_line.c_str());
     draw_text(18, 29, second_line_attribute, full_second_line.c_str());
-    set_attribute(blinking_attribute);
+    store_attribute(blinking_attribute);
     set_cursor(18, 36);
     write_cell('C');
 }
@@ -116,7 +105,7 @@ void draw_entry_area() {
     for (std::uint8_t i = 0; i < keypad_picture.size(); ++i) {
         draw_text(keypad_row + i, keypad_column, keypad_attribute, keypad_picture[i]);
     }
-    set_attribute(dim_attribute);
+    store_attribute(dim_attribute);
     for (std::uint8_t digit = '0'; digit <= '9'; ++digit)
         show_keypad_digit(digit);
 
@@ -142,15 +131,15 @@ void accept_digit(std::uint8_t digit) {
     }
     ++digit_count;
     // The old digit goes dim before the new one is lit, so a digit typed twice stays lit.
-    set_attribute(dim_attribute);
+    store_attribute(dim_attribute);
     show_keypad_digit(lit_digit);
     lit_digit = digit;
-    set_attribute(lit_attribute);
+    store_attribute(lit_attribute);
     show_keypad_digit(digit);
 
     set_cursor(field_row, field_column);
     cursor_normal();
-    set_attribute(field_attribute);
+    store_attribute(field_attribute);
     write_cell(digit);
     ++field_column;
 }

@@ -21,12 +21,7 @@ constexpr auto quit_item = cp437<8>(" [Q]uit ");
 constexpr std::uint8_t frame_attribute = 0x04;  // red on black
 constexpr std::uint8_t block_attribute = 0x1F;  // white on blue
 
-void draw_text(std::uint8_t row, std::uint8_t column, std::uint8_t attribute, const char* text) {
-    textscreen::set_cursor(row, column);
-    textscreen::current_attribute = attribute;
-    textscreen::adapt_attribute();
-    textscreen::write_string(text);
-}
+using textscreen::draw_text;
 }  // namespace
 
 void run() {

@@ -27,12 +27,7 @@ constexpr HotKey hot_keys[] = {
     {'A', 23, 1}, {'S', 23, 10}, {'I', 23, 19}, {'D', 23, 33}, {'Q', 23, 75},
 };
 
-void draw_text(std::uint8_t row, std::uint8_t column, std::uint8_t attribute, const char* text) {
-    textscreen::set_cursor(row, column);
-    textscreen::current_attribute = attribute;
-    textscreen::adapt_attribute();
-    textscreen::write_string(text);
-}
+using textscreen::draw_text;
 }  // namespace
 
 void fill_row() {

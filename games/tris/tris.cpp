@@ -28,12 +28,7 @@ constexpr std::uint8_t square_attribute = 0x0F;  // bright white on black
 constexpr std::uint8_t board_rows[] = {4, 9, 14};
 constexpr std::uint8_t board_columns[] = {24, 35, 46};
 
-void draw_text(std::uint8_t row, std::uint8_t column, std::uint8_t attribute, const char* text) {
-    textscreen::set_cursor(row, column);
-    textscreen::current_attribute = attribute;
-    textscreen::adapt_attribute();
-    textscreen::write_string(text);
-}
+using textscreen::draw_text;
 }  // namespace
 
 void draw_tris_screen() {

@@ -25,8 +25,8 @@ constexpr std::string_view kRestoreEnd = "\x1b[?25h\x1b[0 q";
 
 struct Program {
     const char* name;
-    int ready_row;           // a row that shows once the program waits for its first key
-    const char* ready_text;  // and a text on it
+    int ready_row;               // a row that shows once the program waits for its first key
+    const char* ready_text;      // and a text on it
     int cursor_row, cursor_col;  // where its cursor stands then
 };
 
@@ -35,7 +35,9 @@ const Program kPrograms[] = {
     {"keytest", 0, "Collaudo della tua Tastiera", 23, 69},
 };
 
-std::string path(const char* name) { return std::string(BIN_DIR "/") + name; }
+std::string path(const char* name) {
+    return std::string(BIN_DIR "/") + name;
+}
 
 bool ends_with(std::string_view s, std::string_view end) {
     return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
@@ -68,15 +70,15 @@ TEST_P(EndBySignal, HandsTheTerminalBackAndEndsByThatSignal) {
     EXPECT_TRUE(ends_with(s.raw_output(), kRestoreEnd)) << "bytes after the restore";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, EndBySignal,
-    ::testing::Combine(::testing::ValuesIn(kPrograms),
-                       ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
-                                         SIGBUS, SIGFPE, SIGPIPE)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" +
-               sigabbrev_np(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
+                         ::testing::Combine(::testing::ValuesIn(kPrograms),
+                                            ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT,
+                                                              SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
+                                                              SIGPIPE)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    sigabbrev_np(std::get<1>(info.param));
+                         });
 
 class Ends : public ::testing::TestWithParam<Program> {};
 
@@ -91,8 +93,8 @@ TEST_P(Ends, AtTheEndOfItsInputWithOneLineOnStandardError) {
     // The message follows the restore, so the cursor and the picture move on as in any shell.
     EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
     EXPECT_TRUE(s.cursor().visible);
-    std::string after = s.raw_output().substr(s.raw_output().rfind(kRestoreEnd) +
-                                              kRestoreEnd.size());
+    std::string after =
+        s.raw_output().substr(s.raw_output().rfind(kRestoreEnd) + kRestoreEnd.size());
     EXPECT_EQ(after, std::string(program.name) + ": end of input: no key left to read\r\n");
 }
 
@@ -108,8 +110,8 @@ TEST_P(Ends, WhenTheTerminalHangsUp) {
 TEST_P(Ends, ShowsANoticeInASmallTerminalAndThePictureOnceItIsLargeEnough) {
     const Program& program = GetParam();
     PtySession s({path(program.name)}, 10, 40);
-    ASSERT_TRUE(s.wait_until(
-        [&] { return s.screen_text().find("80x25") != std::string::npos; }, kWait))
+    ASSERT_TRUE(
+        s.wait_until([&] { return s.screen_text().find("80x25") != std::string::npos; }, kWait))
         << s.screen_text();
     s.send("a");  // waits in the terminal until the picture can be seen
     s.resize(25, 80);

@@ -10,7 +10,7 @@ using namespace textscreen;
 namespace {
 
 class Library : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         install_firmware(pc);
         reset_state();
@@ -33,8 +33,8 @@ TEST_F(Library, WriteCellWrapsAtTheRowEndAndNeverScrolls) {
         set_cursor(k.from.row, k.from.column);
         current_attribute = 0x4F;
         write_cell('x');
-        EXPECT_EQ(pc.video.cursor, k.after) << "from (" << int(k.from.row) << ", "
-                                            << int(k.from.column) << ")";
+        EXPECT_EQ(pc.video.cursor, k.after)
+            << "from (" << int(k.from.row) << ", " << int(k.from.column) << ")";
         EXPECT_EQ(cell(k.from.row, k.from.column), (Cell{'x', 0x4F}));
         EXPECT_EQ(cell(12, 40), (Cell{'T', 0x1E})) << "the screen scrolled";
     }
@@ -42,7 +42,8 @@ TEST_F(Library, WriteCellWrapsAtTheRowEndAndNeverScrolls) {
 
 TEST_F(Library, TwiceEightyBlanksFillTwoRows) {
     current_attribute = 0x1F;
-    for (int i = 0; i < 160; ++i) write_space();
+    for (int i = 0; i < 160; ++i)
+        write_space();
     EXPECT_EQ(pc.video.cursor, (CursorPosition{2, 0}));
     for (int c = 0; c < 80; ++c) {
         EXPECT_EQ(cell(0, c), (Cell{' ', 0x1F}));
@@ -69,7 +70,8 @@ TEST_F(Library, WriteStringStopsAtTheNulAndAnEmptyTextWritesNothing) {
 TEST_F(Library, ControlBytesAreGlyphsWhileBeepSoundsAndDrawsNothing) {
     current_attribute = 0x1F;
     set_cursor(2, 2);
-    for (std::uint8_t c : {0x07, 0x0A, 0x0D, 0x08, 0x00}) write_cell(c);
+    for (std::uint8_t c : {0x07, 0x0A, 0x0D, 0x08, 0x00})
+        write_cell(c);
     EXPECT_TRUE(pc.beeps.empty());
     EXPECT_EQ(cell(2, 2), (Cell{0x07, 0x1F}));
     EXPECT_EQ(cell(2, 3), (Cell{0x0A, 0x1F}));

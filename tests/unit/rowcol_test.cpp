@@ -23,9 +23,9 @@ TEST(Rowcol, AnyKeyEndsItWithTheCharacterCodeAndTheScreenUnchanged) {
         KeyCode key;
         int status;
     };
-    for (Case k : {Case{0x1E61, 97}, Case{keys::esc, 27}, Case{keys::enter, 13},
-                   Case{keys::f1, 0}, Case{keys::left, 0}, Case{keys::ctrl_break, 0},
-                   Case{keys::space, 32}, Case{0x0097, 0x97}}) {
+    for (Case k : {Case{0x1E61, 97}, Case{keys::esc, 27}, Case{keys::enter, 13}, Case{keys::f1, 0},
+                   Case{keys::left, 0}, Case{keys::ctrl_break, 0}, Case{keys::space, 32},
+                   Case{0x0097, 0x97}}) {
         VirtualPc pc;
         pc.press(k.key);
         auto outcome = pc.run(rowcol::run);

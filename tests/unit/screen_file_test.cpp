@@ -11,8 +11,8 @@ TEST(ScreenFile, EveryCharacterAndAttributeSurvivesTheRoundTrip) {
     VideoMemory video;
     video.set_mode();
     for (int i = 0; i < 256; ++i) {
-        video.cells[i / 80][i % 80] = Cell{static_cast<std::uint8_t>(i),
-                                           static_cast<std::uint8_t>(i % 40 * 3)};
+        video.cells[i / 80][i % 80] =
+            Cell{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i % 40 * 3)};
     }
     video.cursor = {10, 60};
     video.shape = hidden_cursor;
@@ -34,9 +34,9 @@ TEST(ScreenFile, BrokenFilesAreRefusedWithAReason) {
     short_row.replace(short_row.find(" 3|") + 3, 1, "");
     std::string unknown_symbol = good;
     unknown_symbol[unknown_symbol.rfind("|.") + 1] = 'q';
-    for (const Case& k : {Case{"", "too few lines"}, Case{short_row, "row 3 holds 79 cells"},
-                          Case{unknown_symbol, "missing from the legend"},
-                          Case{"x" + good, "first line"}}) {
+    for (const Case& k :
+         {Case{"", "too few lines"}, Case{short_row, "row 3 holds 79 cells"},
+          Case{unknown_symbol, "missing from the legend"}, Case{"x" + good, "first line"}}) {
         std::string error;
         EXPECT_FALSE(parse_screen(k.text, &error));
         EXPECT_NE(error.find(k.reason), std::string::npos) << error;
@@ -51,8 +51,7 @@ namespace {
 constexpr auto frame_top = cp437<12>("┌──────────┐");
 static_assert(frame_top.bytes[0] == '\xDA' && frame_top.bytes[1] == '\xC4' &&
               frame_top.bytes[11] == '\xBF' && frame_top.bytes[12] == '\0');
-static_assert(cp437<3>("·ù°")
-                  .bytes == std::array<char, 4>{'\xFA', '\x97', '\xF8', '\0'});
+static_assert(cp437<3>("·ù°").bytes == std::array<char, 4>{'\xFA', '\x97', '\xF8', '\0'});
 static_assert(cp437<2>("→←").bytes == std::array<char, 3>{'\x1A', '\x1B', '\0'});
 static_assert(repeated<3>(' ').bytes == std::array<char, 4>{' ', ' ', ' ', '\0'});
 

@@ -58,7 +58,8 @@ bool colour_crtc_answers() {
     // 256 empty loop steps for the register to settle; the store to a volatile keeps each
     // step in the program.
     volatile int settle = 0;
-    for (int step = 0; step < 256; ++step) settle = step;
+    for (int step = 0; step < 256; ++step)
+        settle = step;
     static_cast<void>(settle);
     std::uint8_t back = fw.port_in(colour_crtc + 1);
     fw.port_out(colour_crtc + 1, held);

@@ -12,20 +12,30 @@ constexpr std::uint8_t text_mode = 3;
 Firmware* installed = nullptr;
 }  // namespace
 
-void install_firmware(Firmware& fw) { installed = &fw; }
+void install_firmware(Firmware& fw) {
+    installed = &fw;
+}
 
-Firmware& firmware() { return *installed; }
+Firmware& firmware() {
+    return *installed;
+}
 
 void reset_state() {
     current_attribute = 0x0F;
     display_info = builtin_display_info;
 }
 
-void set_text_mode() { firmware().set_video_mode(text_mode); }
+void set_text_mode() {
+    firmware().set_video_mode(text_mode);
+}
 
-void cursor_hidden() { firmware().set_cursor_shape(0x20, 0x00); }
+void cursor_hidden() {
+    firmware().set_cursor_shape(0x20, 0x00);
+}
 
-void cursor_normal() { firmware().set_cursor_shape(6, 7); }
+void cursor_normal() {
+    firmware().set_cursor_shape(6, 7);
+}
 
 void set_cursor(std::uint8_t row, std::uint8_t column) {
     firmware().set_cursor_position(page, {row, column});
@@ -44,17 +54,26 @@ void write_cell(std::uint8_t character) {
     firmware().set_cursor_position(page, p);
 }
 
-void write_space() { write_cell(' '); }
-
-void write_string(const char* text) {
-    for (; *text != '\0'; ++text) write_cell(static_cast<std::uint8_t>(*text));
+void write_space() {
+    write_cell(' ');
 }
 
-KeyCode read_key() { return firmware().read_key(); }
+void write_string(const char* text) {
+    for (; *text != '\0'; ++text)
+        write_cell(static_cast<std::uint8_t>(*text));
+}
 
-void teletype(std::uint8_t character) { firmware().teletype(character, page); }
+KeyCode read_key() {
+    return firmware().read_key();
+}
 
-void beep() { teletype(0x07); }
+void teletype(std::uint8_t character) {
+    firmware().teletype(character, page);
+}
+
+void beep() {
+    teletype(0x07);
+}
 
 void new_line() {
     teletype(0x0A);

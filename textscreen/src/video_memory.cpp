@@ -3,7 +3,8 @@
 namespace textscreen {
 
 void VideoMemory::set_mode() {
-    for (auto& row : cells) row.fill(Cell{});
+    for (auto& row : cells)
+        row.fill(Cell{});
     cursor = {0, 0};
     shape = normal_cursor;
 }
@@ -19,7 +20,8 @@ void VideoMemory::write_at_cursor(std::uint8_t character, std::uint8_t attribute
 }
 
 void VideoMemory::scroll_up() {
-    for (int r = 0; r + 1 < screen_rows; ++r) cells[r] = cells[r + 1];
+    for (int r = 0; r + 1 < screen_rows; ++r)
+        cells[r] = cells[r + 1];
     cells[screen_rows - 1].fill(Cell{});
 }
 

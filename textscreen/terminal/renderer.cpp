@@ -14,7 +14,6 @@ namespace {
 // DOS colour index (blue, green, red bit order) to ANSI colour index (red, green, blue).
 constexpr std::array<int, 8> ansi_of_dos = {0, 4, 2, 6, 1, 5, 3, 7};
 
-
 std::string rgb(int colour) {
     const Rgb& c = vga_palette[colour];
     return std::to_string(c.red) + ";" + std::to_string(c.green) + ";" + std::to_string(c.blue);
@@ -36,7 +35,9 @@ std::size_t glyph_length(std::uint8_t character) {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
 }
 
-std::string csi(std::string_view body) { return "\x1b[" + std::string(body); }
+std::string csi(std::string_view body) {
+    return "\x1b[" + std::string(body);
+}
 
 }  // namespace
 
@@ -61,7 +62,8 @@ bool colour_unwanted() {
 }
 
 std::string sgr_parameters(std::uint8_t attribute, ColourMode mode) {
-    std::string p = foreground(attribute & 0x0F, mode) + ";" + background((attribute >> 4) & 7, mode);
+    std::string p =
+        foreground(attribute & 0x0F, mode) + ";" + background((attribute >> 4) & 7, mode);
     if (attribute & 0x80) p += ";5";
     return p;
 }
@@ -125,7 +127,8 @@ void Renderer::clear(std::string& out) {
     cursor_visible_ = -1;
     Cell unknown{0x00, 0xFF};  // never wanted as it stands, so every cell is written
     Cell blank{' ', 0x07};
-    for (auto& row : shown_) row.fill(erase_in_background_ && exact_size ? blank : unknown);
+    for (auto& row : shown_)
+        row.fill(erase_in_background_ && exact_size ? blank : unknown);
     if (erase_in_background_ && !exact_size) {
         set_attribute(0x07, out);
         for (int r = 0; r < screen_rows; ++r) {
@@ -155,7 +158,8 @@ void Renderer::update_row(int r, const std::array<Cell, screen_columns>& want, s
                 move_to(r, c, out);
                 set_attribute(want[c].attribute, out);
                 out += end == screen_columns ? csi("K") : csi(std::to_string(length) + "X");
-                for (int k = c; k < end; ++k) shown_[r][k] = want[k];
+                for (int k = c; k < end; ++k)
+                    shown_[r][k] = want[k];
                 c = end - 1;
                 continue;
             }
@@ -170,7 +174,8 @@ void Renderer::update_row(int r, const std::array<Cell, screen_columns>& want, s
                 gap_bytes += glyph_length(want[k].character);
             }
             if (same && gap_bytes <= std::to_string(c + 1).size() + 3) {
-                for (int k = column_; k < c; ++k) put_cell(r, k, want[k], out);
+                for (int k = column_; k < c; ++k)
+                    put_cell(r, k, want[k], out);
             }
         }
         put_cell(r, c, want[c], out);
@@ -182,7 +187,8 @@ void Renderer::frame(const VideoMemory& video, std::string& out) {
         clear(out);
         valid_ = true;
     }
-    for (int r = 0; r < screen_rows; ++r) update_row(r, video.cells[r], out);
+    for (int r = 0; r < screen_rows; ++r)
+        update_row(r, video.cells[r], out);
     // The terminal cursor stands where the program's cursor stands, hidden or not (as near as
     // the 80x25 area allows).
     bool visible = video.shape.visible();

@@ -26,7 +26,7 @@ bool colour_unwanted();
 std::string sgr_parameters(std::uint8_t attribute, ColourMode mode);
 
 class Renderer {
-public:
+  public:
     explicit Renderer(ColourMode mode, bool erase_in_background = true)
         : mode_(mode), erase_in_background_(erase_in_background) {}
 
@@ -49,7 +49,7 @@ public:
     // program's cursor position (or as near as the 80x25 area allows).
     static std::string restore_sequence(CursorPosition cursor);
 
-private:
+  private:
     void clear(std::string& out);
     void update_row(int row, const std::array<Cell, screen_columns>& want, std::string& out);
     void move_to(int row, int column, std::string& out);

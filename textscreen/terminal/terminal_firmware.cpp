@@ -23,7 +23,8 @@ std::string plain_text(const VideoMemory& video) {
     std::string out;
     for (const auto& row : video.cells) {
         std::string line;
-        for (const Cell& c : row) append_utf8(line, cp437_glyphs[c.character]);
+        for (const Cell& c : row)
+            append_utf8(line, cp437_glyphs[c.character]);
         line.erase(line.find_last_not_of(' ') + 1);
         out += line + "\n";
     }
@@ -106,7 +107,9 @@ void TerminalFirmware::set_cursor_position(std::uint8_t, CursorPosition position
     video_.cursor = position;
 }
 
-CursorPosition TerminalFirmware::read_cursor_position(std::uint8_t) { return video_.cursor; }
+CursorPosition TerminalFirmware::read_cursor_position(std::uint8_t) {
+    return video_.cursor;
+}
 
 void TerminalFirmware::write_character_attribute(std::uint8_t character, std::uint8_t attribute,
                                                  std::uint8_t, std::uint16_t count) {
@@ -120,7 +123,9 @@ void TerminalFirmware::teletype(std::uint8_t character, std::uint8_t) {
 
 // A terminal answers as a VGA: with a colour analog display, or with a monochrome analog one
 // where the terminal is not to show colour.
-EgaInformation TerminalFirmware::ega_information(std::uint8_t) { return {0x03, 0x00, 0x09}; }
+EgaInformation TerminalFirmware::ega_information(std::uint8_t) {
+    return {0x03, 0x00, 0x09};
+}
 
 DisplayCombination TerminalFirmware::read_display_combination() {
     return {0x1A, static_cast<std::uint8_t>(monochrome_ ? 0x07 : 0x08), 0x00};
@@ -138,7 +143,8 @@ void TerminalFirmware::port_out(std::uint16_t port, std::uint8_t value) {
 
 void TerminalFirmware::wait_for_input() {
     // While the terminal is too small the keys wait in the terminal: nothing happens unseen.
-    pollfd fds[2] = {{too_small_ ? -1 : input_fd_, POLLIN, 0}, {terminal::tty::wake_fd(), POLLIN, 0}};
+    pollfd fds[2] = {{too_small_ ? -1 : input_fd_, POLLIN, 0},
+                     {terminal::tty::wake_fd(), POLLIN, 0}};
     int ready = poll(fds, 2, decoder_.pending() ? esc_delay_ms : -1);
     std::vector<KeyCode> decoded;
     if (ready < 0) {
@@ -179,9 +185,13 @@ KeyCode TerminalFirmware::read_key() {
     return key;
 }
 
-void TerminalFirmware::terminate(std::uint8_t status) { end(status, nullptr); }
+void TerminalFirmware::terminate(std::uint8_t status) {
+    end(status, nullptr);
+}
 
-void TerminalFirmware::fail(const char* why) { end(70, why); }
+void TerminalFirmware::fail(const char* why) {
+    end(70, why);
+}
 
 void run_on_terminal(const char* name, void (*program)()) {
     static TerminalFirmware firmware(name, STDIN_FILENO, STDOUT_FILENO);

@@ -14,7 +14,7 @@
 namespace textscreen {
 
 class TerminalFirmware : public Firmware {
-public:
+  public:
     // `name` heads the messages on standard error.
     TerminalFirmware(const char* name, int input_fd, int output_fd);
 
@@ -35,7 +35,7 @@ public:
     // Ends the process after a fault of the program itself, with the terminal handed back.
     [[noreturn]] void fail(const char* why);
 
-private:
+  private:
     // Brings the terminal up to date (or shows the too-small notice), with `extra` bytes after
     // the picture, in one write.
     void flush(std::string_view extra = {});

@@ -71,7 +71,9 @@ void on_ending_signal(int sig) {
     reraise(sig);
 }
 
-void on_resize(int) { wake(); }
+void on_resize(int) {
+    wake();
+}
 
 void on_stop(int) {
     int saved_errno = errno;
@@ -127,7 +129,8 @@ void enter(int input_fd, int output_fd) {
         have_saved_modes = 1;
         tcsetattr(input_fd, TCSADRAIN, &raw_modes);
     }
-    for (int sig : ending_signals) install(sig, on_ending_signal);
+    for (int sig : ending_signals)
+        install(sig, on_ending_signal);
     install(SIGWINCH, on_resize);
     install(SIGTSTP, on_stop);
     install(SIGCONT, on_resize);
@@ -162,12 +165,15 @@ void write_frame(int fd, std::string_view bytes) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-int wake_fd() { return wake_pipe[0]; }
+int wake_fd() {
+    return wake_pipe[0];
+}
 
 bool take_wake_ups() {
     bool any = false;
     char buffer[64];
-    while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], buffer, sizeof buffer) > 0) any = true;
+    while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], buffer, sizeof buffer) > 0)
+        any = true;
     return any;
 }
 

@@ -12,14 +12,17 @@ namespace textscreen {
 namespace {
 
 constexpr char32_t nul_glyph = 0x2400;
-constexpr std::string_view symbols = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::string_view symbols =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::string hex2(unsigned v) {
     constexpr char digits[] = "0123456789ABCDEF";
     return {digits[(v >> 4) & 0xF], digits[v & 0xF]};
 }
 
-std::string row_label(int r) { return (r < 10 ? " " : "") + std::to_string(r); }
+std::string row_label(int r) {
+    return (r < 10 ? " " : "") + std::to_string(r);
+}
 
 // Decodes one UTF-8 character from `s` at `i`, moving `i` past it; U+FFFD for a broken one.
 char32_t next_utf8(std::string_view s, std::size_t& i) {
@@ -46,7 +49,8 @@ bool split_row(std::string_view line, int r, std::vector<char32_t>& out, std::st
     }
     std::string_view body = line.substr(label.size(), line.size() - label.size() - 1);
     out.clear();
-    for (std::size_t i = 0; i < body.size();) out.push_back(next_utf8(body, i));
+    for (std::size_t i = 0; i < body.size();)
+        out.push_back(next_utf8(body, i));
     if (out.size() != screen_columns) {
         return fail(error, "row " + std::to_string(r) + " holds " + std::to_string(out.size()) +
                                " cells, not 80");
@@ -62,7 +66,8 @@ char32_t shown_glyph(std::uint8_t character) {
 
 std::string glyph_row(const VideoMemory& video, int row) {
     std::string out;
-    for (const Cell& c : video.cells[row]) append_utf8(out, shown_glyph(c.character));
+    for (const Cell& c : video.cells[row])
+        append_utf8(out, shown_glyph(c.character));
     return out;
 }
 
@@ -94,7 +99,7 @@ std::string format_screen(const VideoMemory& video) {
     for (int r = 0; r < screen_rows; ++r) {
         out += row_label(r) + "|";
         for (const Cell& c : video.cells[r]) {
-            out += c.attribute == 0x07 ? '.'
+            out += c.attribute == 0x07          ? '.'
                    : symbol_of[c.attribute] < 0 ? '?'
                                                 : symbols[symbol_of[c.attribute]];
         }
@@ -106,7 +111,8 @@ std::string format_screen(const VideoMemory& video) {
 std::optional<VideoMemory> parse_screen(std::string_view text, std::string* error) {
     std::vector<std::string> lines;
     std::istringstream in{std::string(text)};
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     if (lines.size() < 2 + 2 * screen_rows) {
         fail(error, "too few lines for a screen");
         return std::nullopt;
@@ -114,8 +120,8 @@ std::optional<VideoMemory> parse_screen(std::string_view text, std::string* erro
     VideoMemory video;
     unsigned row = 0, column = 0, start = 0, end = 0;
     char visibility[16] = {};
-    if (std::sscanf(lines[0].c_str(), "cursor %u %u shape %x %x %15s", &row, &column, &start,
-                    &end, visibility) != 5 ||
+    if (std::sscanf(lines[0].c_str(), "cursor %u %u shape %x %x %15s", &row, &column, &start, &end,
+                    visibility) != 5 ||
         row > 255 || column > 255) {
         fail(error, "the first line is not 'cursor ROW COLUMN shape START END visible|hidden'");
         return std::nullopt;

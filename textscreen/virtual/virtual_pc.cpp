@@ -21,13 +21,17 @@ void VirtualPc::set_video_mode(std::uint8_t mode) {
     video.set_mode();
 }
 
-void VirtualPc::set_cursor_shape(std::uint8_t start, std::uint8_t end) { video.shape = {start, end}; }
+void VirtualPc::set_cursor_shape(std::uint8_t start, std::uint8_t end) {
+    video.shape = {start, end};
+}
 
 void VirtualPc::set_cursor_position(std::uint8_t, CursorPosition position) {
     video.cursor = position;
 }
 
-CursorPosition VirtualPc::read_cursor_position(std::uint8_t) { return video.cursor; }
+CursorPosition VirtualPc::read_cursor_position(std::uint8_t) {
+    return video.cursor;
+}
 
 void VirtualPc::write_character_attribute(std::uint8_t character, std::uint8_t attribute,
                                           std::uint8_t, std::uint16_t count) {
@@ -45,7 +49,9 @@ EgaInformation VirtualPc::ega_information(std::uint8_t subfunction) {
     return answer;
 }
 
-DisplayCombination VirtualPc::read_display_combination() { return equipment.display_combination; }
+DisplayCombination VirtualPc::read_display_combination() {
+    return equipment.display_combination;
+}
 
 KeyCode VirtualPc::read_key() {
     if (before_read_key) before_read_key(*this);
@@ -56,7 +62,9 @@ KeyCode VirtualPc::read_key() {
     return key;
 }
 
-void VirtualPc::terminate(std::uint8_t status) { throw Terminated{status}; }
+void VirtualPc::terminate(std::uint8_t status) {
+    throw Terminated{status};
+}
 
 std::uint8_t VirtualPc::port_in(std::uint16_t port) {
     std::uint8_t value = 0xFF;  // nothing answers on this port

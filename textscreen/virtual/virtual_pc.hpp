@@ -34,8 +34,8 @@ struct Equipment {
     }
     // An EGA without the display combination service.
     static Equipment ega_card(bool mono_mode, std::uint8_t switches) {
-        return {{0x00, 0, 0}, {0x03, static_cast<std::uint8_t>(mono_mode), switches}, !mono_mode,
-                0};
+        return {
+            {0x00, 0, 0}, {0x03, static_cast<std::uint8_t>(mono_mode), switches}, !mono_mode, 0};
     }
     // Neither service: a colour adapter found by the CRT controller probe.
     static Equipment cga() { return {{0x00, 0, 0}, {0x10, 0, 0}, true, 0}; }
@@ -46,7 +46,7 @@ struct Equipment {
 };
 
 class VirtualPc : public Firmware {
-public:
+  public:
     // Thrown by terminate: the program has ended with this status.
     struct Terminated {
         std::uint8_t status;

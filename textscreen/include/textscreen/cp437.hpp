@@ -72,7 +72,8 @@ consteval Cp437Text<Length> cp437(const char (&utf8)[N]) {
         unsigned char lead = byte(i);
         std::size_t extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
         char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (std::size_t k = 1; k <= extra; ++k) c = (c << 6) | (byte(i + k) & 0x3F);
+        for (std::size_t k = 1; k <= extra; ++k)
+            c = (c << 6) | (byte(i + k) & 0x3F);
         i += extra + 1;
         int code = -1;
         for (int v = 1; v < 256 && code < 0; ++v) {
@@ -90,7 +91,8 @@ consteval Cp437Text<Length> cp437(const char (&utf8)[N]) {
 template <std::size_t Count>
 consteval Cp437Text<Count> repeated(char character) {
     Cp437Text<Count> text;
-    for (std::size_t i = 0; i < Count; ++i) text.bytes[i] = character;
+    for (std::size_t i = 0; i < Count; ++i)
+        text.bytes[i] = character;
     return text;
 }
 

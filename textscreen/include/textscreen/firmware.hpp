@@ -17,9 +17,9 @@ struct CursorPosition {
 // What the EGA information service gives back. With no EGA to answer, `memory` comes back as the
 // subfunction value passed in (10h), unchanged.
 struct EgaInformation {
-    std::uint8_t memory;         // BL
-    std::uint8_t mono_mode;      // BH: 0 colour mode, 1 monochrome mode
-    std::uint8_t switches;       // CL: the switch settings
+    std::uint8_t memory;     // BL
+    std::uint8_t mono_mode;  // BH: 0 colour mode, 1 monochrome mode
+    std::uint8_t switches;   // CL: the switch settings
 };
 
 // What the display combination service gives back. `function` is 1Ah where it is supported.
@@ -30,7 +30,7 @@ struct DisplayCombination {
 };
 
 class Firmware {
-public:
+  public:
     virtual ~Firmware() = default;
 
     // Video services, display page 0.

@@ -6,7 +6,9 @@
 
 namespace textscreen::keys {
 
-constexpr KeyCode extended(std::uint8_t scan) { return static_cast<KeyCode>(scan << 8); }
+constexpr KeyCode extended(std::uint8_t scan) {
+    return static_cast<KeyCode>(scan << 8);
+}
 constexpr KeyCode with_scan(std::uint8_t scan, std::uint8_t character) {
     return static_cast<KeyCode>((scan << 8) | character);
 }

@@ -6,6 +6,13 @@
 
 namespace textscreen {
 
+// Stores `attribute` into current_attribute and adapts it at once, as every store is.
+void store_attribute(std::uint8_t attribute);
+
+// The drawing step of every text: set_cursor to its position, store its attribute, adapt it,
+// write_string. The cursor is left just behind the last character, by the wrap of write_cell.
+void draw_text(std::uint8_t row, std::uint8_t column, std::uint8_t attribute, const char* text);
+
 // Rows 0 and 23 filled with blanks in 0x1F, right after the start (the cursor at (0, 0), where
 // set_text_mode left it). The cursor is then at (24, 0).
 void draw_blue_bars();

@@ -18,8 +18,12 @@ namespace textscreen {
 // of 0 marks an extended key, told apart by its scan code.
 using KeyCode = std::uint16_t;
 
-constexpr std::uint8_t character_code(KeyCode key) { return static_cast<std::uint8_t>(key & 0xFF); }
-constexpr std::uint8_t scan_code(KeyCode key) { return static_cast<std::uint8_t>(key >> 8); }
+constexpr std::uint8_t character_code(KeyCode key) {
+    return static_cast<std::uint8_t>(key & 0xFF);
+}
+constexpr std::uint8_t scan_code(KeyCode key) {
+    return static_cast<std::uint8_t>(key >> 8);
+}
 
 // The display adapter and display in use. Fields in this order, with these widths.
 struct DisplayInfo {
@@ -48,9 +52,9 @@ inline constexpr char course_banner[] =
     " Corso di programmazione a basso livello del PC - esempi svolti in modo testo ";
 static_assert(sizeof(course_banner) - 1 == 78, "the course banner covers columns 1 to 78");
 
-void set_text_mode();     // mode 3; screen blank in 0x07, cursor at (0, 0)
-void cursor_hidden();     // shape start 20h, end 00h: no cursor
-void cursor_normal();     // shape start 6, end 7: underline
+void set_text_mode();  // mode 3; screen blank in 0x07, cursor at (0, 0)
+void cursor_hidden();  // shape start 20h, end 00h: no cursor
+void cursor_normal();  // shape start 6, end 7: underline
 void set_cursor(std::uint8_t row, std::uint8_t column);
 void write_cell(std::uint8_t character);  // at the cursor in current_attribute; cursor moves on
 void write_space();

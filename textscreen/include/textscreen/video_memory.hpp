@@ -33,10 +33,12 @@ struct CursorShape {
 inline constexpr CursorShape normal_cursor{6, 7};
 inline constexpr CursorShape hidden_cursor{0x20, 0x00};
 
-inline bool on_screen(CursorPosition p) { return p.row < screen_rows && p.column < screen_columns; }
+inline bool on_screen(CursorPosition p) {
+    return p.row < screen_rows && p.column < screen_columns;
+}
 
 class VideoMemory {
-public:
+  public:
     Screen cells{};
     CursorPosition cursor{0, 0};
     CursorShape shape = normal_cursor;
@@ -49,7 +51,7 @@ public:
     // Teletype output; returns true for BEL, which the caller sounds.
     bool teletype(std::uint8_t character);
 
-private:
+  private:
     void scroll_up();
     void line_feed();
 };
