@@ -18,6 +18,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "textscreen/cp437.hpp"
+
 extern char** environ;
 
 namespace e2e {
@@ -95,23 +97,6 @@ Colour colour_of(const VTermColor& c) {
                        c.rgb.blue);
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // What the child does between fork and exec, prepared before the fork: only system calls there.
 struct ChildPlan {
@@ -242,7 +227,7 @@ std::ostream& operator<<(std::ostream& os, const Colour& colour) {
 
 std::ostream& operator<<(std::ostream& os, const Cell& cell) {
     std::string glyph;
-    append_utf8(glyph, cell.ch);
+    textscreen::append_utf8(glyph, cell.ch);
     os << "'" << glyph << "' U+" << std::hex << std::uppercase
        << static_cast<std::uint32_t>(cell.ch) << std::dec << " fg " << cell.fg << " bg " << cell.bg;
     if (cell.bold) os << " bold";
@@ -530,7 +515,7 @@ std::string PtySession::row_text(int row) const {
             continue;
         }
         for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
-            append_utf8(out, static_cast<char32_t>(c.chars[i]));
+            textscreen::append_utf8(out, static_cast<char32_t>(c.chars[i]));
         }
     }
     return out;

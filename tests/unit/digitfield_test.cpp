@@ -5,6 +5,7 @@
 
 #include "digitfield.hpp"
 #include "golden.hpp"
+#include "screen_text.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/keys.hpp"
 #include "virtual/virtual_pc.hpp"
@@ -12,14 +13,6 @@
 using namespace textscreen;
 
 namespace {
-
-// The glyphs of row `row`, columns `from` to `to`, as UTF-8.
-std::string text_at(const VideoMemory& video, int row, int from, int to) {
-    std::string out;
-    for (int c = from; c <= to; ++c)
-        append_utf8(out, cp437_glyphs[video.cells[row][c].character]);
-    return out;
-}
 
 KeyCode digit_key(char digit) {
     return static_cast<KeyCode>(0x0200 | digit);
