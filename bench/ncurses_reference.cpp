@@ -15,9 +15,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,13 +32,10 @@ using textscreen::KeyCode;
 using textscreen::VideoMemory;
 
 std::optional<VideoMemory> load_golden(const std::string& name) {
-    std::string path = std::string(GOLDEN_DIR) + "/" + name + ".screen";
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
     std::string error;
-    auto screen = textscreen::parse_screen(text.str(), &error);
-    if (!screen) std::fprintf(stderr, "ncurses_reference: %s: %s\n", path.c_str(), error.c_str());
+    auto screen =
+        textscreen::read_screen_file(std::string(GOLDEN_DIR) + "/" + name + ".screen", &error);
+    if (!screen) std::fprintf(stderr, "ncurses_reference: %s\n", error.c_str());
     return screen;
 }
 

@@ -3,8 +3,6 @@
 // alternate between two screens, so every one of them carries the same change.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -18,13 +16,10 @@ using textscreen::terminal::ColourMode;
 using textscreen::terminal::Renderer;
 
 VideoMemory load_golden(const std::string& name) {
-    std::string path = std::string(GOLDEN_DIR) + "/" + name + ".screen";
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
     std::string error;
-    auto screen = textscreen::parse_screen(text.str(), &error);
-    if (!screen) throw std::runtime_error(path + ": " + error);
+    auto screen =
+        textscreen::read_screen_file(std::string(GOLDEN_DIR) + "/" + name + ".screen", &error);
+    if (!screen) throw std::runtime_error(error);
     return *screen;
 }
 

@@ -97,13 +97,10 @@ Subject reference(const char* name, const char* screen, const char* golden, std:
 }
 
 VideoMemory load_golden(const std::string& name) {
-    std::string path = std::string(GOLDEN_DIR) + "/" + name + ".screen";
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
     std::string error;
-    auto screen = textscreen::parse_screen(text.str(), &error);
-    if (!screen) throw std::runtime_error(path + ": " + error);
+    auto screen =
+        textscreen::read_screen_file(std::string(GOLDEN_DIR) + "/" + name + ".screen", &error);
+    if (!screen) throw std::runtime_error(error);
     return *screen;
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "textscreen/cp437.hpp"
@@ -11,14 +10,11 @@
 namespace e2e {
 
 textscreen::VideoMemory load_golden(const std::string& name) {
-    std::string path = std::string(GOLDEN_DIR) + "/" + name + ".screen";
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
     std::string error;
-    auto screen = textscreen::parse_screen(text.str(), &error);
+    auto screen =
+        textscreen::read_screen_file(std::string(GOLDEN_DIR) + "/" + name + ".screen", &error);
     if (!screen) {
-        ADD_FAILURE() << path << ": " << (in ? error : "cannot be read");
+        ADD_FAILURE() << error;
         return {};
     }
     return *screen;

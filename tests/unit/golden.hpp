@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "virtual/screen_file.hpp"
@@ -24,17 +23,13 @@ inline ::testing::AssertionResult matches(const std::string& name,
         std::ofstream(path) << textscreen::format_screen(actual);
         return ::testing::AssertionSuccess() << "wrote " << path;
     }
-    std::ifstream in(path);
-    if (!in) {
+    std::string error;
+    auto expected = textscreen::read_screen_file(path, &error);
+    if (!expected) {
         return ::testing::AssertionFailure()
-               << "no golden screen " << path << " (UPDATE_GOLDEN=1 writes it); the screen is:\n"
+               << error << " (UPDATE_GOLDEN=1 writes the golden screens); the screen is:\n"
                << textscreen::format_screen(actual);
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
-    auto expected = textscreen::parse_screen(text.str(), &error);
-    if (!expected) return ::testing::AssertionFailure() << path << ": " << error;
     std::string differences = textscreen::describe_differences(*expected, actual);
     if (differences.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << path << " differs:\n"

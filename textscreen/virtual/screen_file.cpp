@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -179,6 +180,20 @@ std::optional<VideoMemory> parse_screen(std::string_view text, std::string* erro
         }
     }
     return video;
+}
+
+std::optional<VideoMemory> read_screen_file(const std::string& path, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        if (error) *error = path + ": cannot be read";
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string why;
+    auto screen = parse_screen(text.str(), &why);
+    if (!screen && error) *error = path + ": " + why;
+    return screen;
 }
 
 std::string describe_differences(const VideoMemory& expected, const VideoMemory& actual) {

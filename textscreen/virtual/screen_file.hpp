@@ -34,6 +34,9 @@ std::string glyph_row(const VideoMemory& video, int row);
 // The screen a text of that form describes; nullopt with a reason in `error` otherwise.
 std::optional<VideoMemory> parse_screen(std::string_view text, std::string* error = nullptr);
 
+// The screen in the file at `path`; nullopt with a reason (naming the file) otherwise.
+std::optional<VideoMemory> read_screen_file(const std::string& path, std::string* error = nullptr);
+
 // A short account of where two screens differ (cursor, shape, then cells), empty when they agree.
 std::string describe_differences(const VideoMemory& expected, const VideoMemory& actual);
 
