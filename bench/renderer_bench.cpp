@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "golden_screen.hpp"
 #include "terminal/renderer.hpp"
 #include "virtual/screen_file.hpp"
 
@@ -14,14 +15,6 @@ namespace {
 using textscreen::VideoMemory;
 using textscreen::terminal::ColourMode;
 using textscreen::terminal::Renderer;
-
-VideoMemory load_golden(const std::string& name) {
-    std::string error;
-    auto screen =
-        textscreen::read_screen_file(std::string(GOLDEN_DIR) + "/" + name + ".screen", &error);
-    if (!screen) throw std::runtime_error(error);
-    return *screen;
-}
 
 // Every cell of one differs from the same cell of the other in glyph and attribute: letters in
 // white on blue against shade blocks (three UTF-8 bytes each) in yellow on red.

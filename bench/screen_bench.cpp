@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "golden_screen.hpp"
 #include "pty_session.hpp"
 #include "textscreen/cp437.hpp"
 #include "virtual/screen_file.hpp"
@@ -94,14 +95,6 @@ std::vector<Subject> our_programs() {
 
 Subject reference(const char* name, const char* screen, const char* golden, std::vector<Key> keys) {
     return {name, {REFERENCE, screen}, golden, std::move(keys)};
-}
-
-VideoMemory load_golden(const std::string& name) {
-    std::string error;
-    auto screen =
-        textscreen::read_screen_file(std::string(GOLDEN_DIR) + "/" + name + ".screen", &error);
-    if (!screen) throw std::runtime_error(error);
-    return *screen;
 }
 
 // The cost of a plain buffered renderer on a terminal cleared in light grey on black: the UTF-8
