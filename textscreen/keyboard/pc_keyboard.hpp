@@ -1,0 +1,78 @@
+// The PC keyboard as its firmware reads it: physical keys, with Shift, Ctrl and Alt, turned into
+// the codes that the basic keystroke read (INT 16h function 00h) returns, and the Alt+keypad
+// entry of a character by its number. A host that reports physical keys (the browser's key
+// events, a terminal's keyboard protocol) goes through this one table; nothing else holds it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "textscreen/textscreen.hpp"
+
+namespace textscreen::keyboard {
+
+// The keys of the enhanced keyboard by their place on a US keyboard. The grey cursor keys, the
+// keypad's Enter and its slash have keys of their own, though they share their scan code with a
+// keypad key.
+// clang-format off
+enum class Key : std::uint8_t {
+    escape,
+    digit1, digit2, digit3, digit4, digit5, digit6, digit7, digit8, digit9, digit0,
+    minus, equals, backspace, tab,
+    q, w, e, r, t, y, u, i, o, p, bracket_left, bracket_right, enter,
+    a, s, d, f, g, h, j, k, l, semicolon, quote, backquote, backslash,
+    z, x, c, v, b, n, m, comma, period, slash, space,
+    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+    keypad0, keypad1, keypad2, keypad3, keypad4, keypad5, keypad6, keypad7, keypad8, keypad9,
+    keypad_decimal, keypad_plus, keypad_minus, keypad_multiply, keypad_divide, keypad_enter,
+    insert, del, home, end, page_up, page_down, up, down, left, right,
+    print_screen, pause, scroll_lock, num_lock, caps_lock,
+    left_shift, right_shift, left_ctrl, right_ctrl, left_alt, right_alt,
+};
+// clang-format on
+
+inline constexpr int key_count = static_cast<int>(Key::right_alt) + 1;
+
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+// The key's scan code: its make code in scan code set 1 (a grey key gives its keypad twin's).
+std::uint8_t scan_code(Key key);
+
+// What the basic read returns for the key pressed with these modifiers on a US layout, with
+// NumLock as given (Shift inverts it on the keypad). Alt goes before Ctrl and Ctrl before Shift,
+// as in the keyboard handler. nullopt where the basic read returns nothing: the codes that only
+// the enhanced read reports (F11, F12, Ctrl+Up, Alt+Esc, Ctrl+Tab, keypad 5 without NumLock ...),
+// the keys with no code at all (Ctrl+3, Alt+;), and the shift and lock keys themselves.
+std::optional<KeyCode> basic_read(Key key, Modifiers modifiers, bool num_lock);
+
+// A character that the user's own layout typed on `key` with no Ctrl or Alt: the key's scan code
+// with the character's code page 437 code, as the keyboard handler stores a typed character.
+constexpr KeyCode typed(std::uint8_t scan, std::uint8_t character) {
+    return static_cast<KeyCode>((scan << 8) | character);
+}
+KeyCode typed(Key key, std::uint8_t character);
+
+// The keypad digit on `key` (0 to 9), or nullopt for any other key.
+std::optional<int> keypad_digit(Key key);
+
+// Press and release events in, basic-read codes out, with the Alt+keypad entry: while Alt is
+// held, the keypad's digit keys (by place, whatever NumLock says) build a number; when Alt is
+// released the number modulo 256 arrives with scan code 0, and nothing if it is 0. Any other key
+// pressed meanwhile ends the entry without a character.
+class KeyboardHandler {
+  public:
+    // A key pressed, or repeated while held.
+    std::optional<KeyCode> press(Key key, Modifiers modifiers, bool num_lock);
+    // A key released: the release of Alt may deliver an entry's character.
+    std::optional<KeyCode> release(Key key);
+
+  private:
+    std::uint8_t entry_ = 0;
+    bool entering_ = false;
+};
+
+}  // namespace textscreen::keyboard
