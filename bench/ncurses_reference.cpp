@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
+#include "golden_screen.hpp"
 #include "keytest.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/keys.hpp"
-#include "virtual/screen_file.hpp"
 #include "virtual/virtual_pc.hpp"
 
 namespace {
@@ -33,8 +33,7 @@ using textscreen::VideoMemory;
 
 std::optional<VideoMemory> load_golden(const std::string& name) {
     std::string error;
-    auto screen =
-        textscreen::read_screen_file(std::string(GOLDEN_DIR) + "/" + name + ".screen", &error);
+    auto screen = golden::read(name, &error);
     if (!screen) std::fprintf(stderr, "ncurses_reference: %s\n", error.c_str());
     return screen;
 }

@@ -8,7 +8,6 @@
 
 #include "golden_screen.hpp"
 #include "terminal/renderer.hpp"
-#include "virtual/screen_file.hpp"
 
 namespace {
 
@@ -56,8 +55,8 @@ BENCHMARK(FullScreenChange);
 // Row 23, columns 15 to 68: keytest's Ctrl+A message, then F1's, which covers exactly those
 // 54 cells and leaves the rest of the row as it was.
 void KeytestMessage54Cells(benchmark::State& state) {
-    static const VideoMemory before = load_golden("keytest_control_code");
-    static const VideoMemory after = load_golden("keytest_tilde_left");
+    static const VideoMemory before = golden::load("keytest_control_code");
+    static const VideoMemory after = golden::load("keytest_tilde_left");
     alternate(state, before, after);
 }
 BENCHMARK(KeytestMessage54Cells);

@@ -28,9 +28,10 @@
 #include <vector>
 
 #include "golden_screen.hpp"
+#include "golden_terminal.hpp"
 #include "pty_session.hpp"
+#include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
-#include "virtual/screen_file.hpp"
 
 namespace {
 
@@ -101,7 +102,6 @@ Subject reference(const char* name, const char* screen, const char* golden, std:
 // of every cell that is not a blank in 07, and per horizontal run of cells of one attribute one
 // cursor move (CUP) and one 16-colour SGR.
 std::size_t lower_bound(const VideoMemory& video) {
-    constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     std::size_t bytes = 0;
     for (int row = 0; row < textscreen::screen_rows; ++row) {
         int run_attribute = -1;
@@ -116,10 +116,14 @@ std::size_t lower_bound(const VideoMemory& video) {
             bytes += glyph.size();
             if (cell.attribute != run_attribute) {
                 run_attribute = cell.attribute;
-                int a = cell.attribute;
-                std::string sgr = "\x1b[" + std::to_string((a & 8 ? 90 : 30) + ansi[a & 7]) + ";" +
-                                  std::to_string(40 + ansi[(a >> 4) & 7]) + (a & 0x80 ? ";5" : "") +
-                                  "m";
+                // The ANSI colour indexes 0 to 15: 30 to 37 and 90 to 97, 40 to 47.
+                auto index = [](int dos) { return static_cast<int>(e2e::ansi_colour(dos).value); };
+                int foreground = index(textscreen::foreground_of(cell.attribute));
+                int background = index(textscreen::background_of(cell.attribute));
+                std::string sgr =
+                    "\x1b[" + std::to_string(foreground < 8 ? 30 + foreground : 82 + foreground) +
+                    ";" + std::to_string(40 + background) +
+                    (textscreen::blinks(cell.attribute) ? ";5" : "") + "m";
                 std::string cup =
                     "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
                 bytes += sgr.size() + cup.size();
@@ -127,24 +131,6 @@ std::size_t lower_bound(const VideoMemory& video) {
         }
     }
     return bytes;
-}
-
-// The terminal shows the picture: every glyph, foreground and background as the 16 colours.
-bool shows(const PtySession& s, const VideoMemory& video) {
-    constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    for (int row = 0; row < textscreen::screen_rows; ++row) {
-        for (int column = 0; column < textscreen::screen_columns; ++column) {
-            const textscreen::Cell& want = video.cells[row][column];
-            e2e::Cell got = s.cell(row, column);
-            int a = want.attribute;
-            if (got.ch != textscreen::cp437_glyphs[want.character] ||
-                got.fg != e2e::Colour::indexed(ansi[a & 7] + (a & 8 ? 8 : 0)) ||
-                got.bg != e2e::Colour::indexed(ansi[(a >> 4) & 7])) {
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 // The cells as the terminal shows them, glyph and colours, to compare two programs' pictures.
@@ -247,7 +233,7 @@ struct Figures {
 // the one before has ended.
 Figures measure(const Subject& subject) {
     Figures f;
-    VideoMemory start = load_golden(subject.golden);
+    VideoMemory start = golden::load(subject.golden);
     f.bound = lower_bound(start);
     StraceLog log;
     std::vector<std::string> argv = {STRACE,  "-f",          "-qq", "-e", "trace=read,write",
@@ -256,7 +242,7 @@ Figures measure(const Subject& subject) {
     argv.insert(argv.end(), subject.argv.begin(), subject.argv.end());
     {
         PtySession s(argv, 25, 80, kEnv);
-        if (!s.wait_until([&] { return shows(s, start); }, kWait)) {
+        if (!s.wait_until([&] { return e2e::shows_screen(s, start); }, kWait)) {
             f.problem = "never showed " + std::string(subject.golden) + ".screen";
         } else {
             settle(s);
@@ -285,7 +271,7 @@ Figures measure(const Subject& subject) {
 // Milliseconds from the ESC written to the terminal until keytest's exit prompt shows.
 double esc_answer_ms(const std::vector<std::string>& argv, const VideoMemory& start) {
     PtySession s(argv, 25, 80, kEnv);
-    if (!s.wait_until([&] { return shows(s, start); }, kWait)) return -1;
+    if (!s.wait_until([&] { return e2e::shows_screen(s, start); }, kWait)) return -1;
     settle(s);
     auto sent = Clock::now();
     s.send("\x1b");
@@ -298,7 +284,7 @@ double esc_answer_ms(const std::vector<std::string>& argv, const VideoMemory& st
 double first_frame_ms(const std::vector<std::string>& argv, const VideoMemory& start) {
     auto started = Clock::now();
     PtySession s(argv, 25, 80, kEnv);
-    bool shown = s.wait_until([&] { return shows(s, start); }, kWait);
+    bool shown = s.wait_until([&] { return e2e::shows_screen(s, start); }, kWait);
     return shown ? millis(Clock::now() - started) : -1;
 }
 
@@ -415,8 +401,8 @@ int main() {
     print_first_frames(subjects, figures);
     print_keys(subjects, figures);
 
-    const VideoMemory keytest_start = load_golden("keytest_start");
-    const VideoMemory battleship = load_golden("battleship");
+    const VideoMemory keytest_start = golden::load("keytest_start");
+    const VideoMemory battleship = golden::load("battleship");
     const std::vector<std::string> our_keytest = {program("keytest")};
     const std::vector<std::string> our_battleship = {program("battleship")};
 

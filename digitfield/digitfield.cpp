@@ -3,9 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "textscreen/course_pieces.hpp"
 #include "textscreen/cp437.hpp"
+#include "textscreen/drawing.hpp"
 #include "textscreen/keys.hpp"
-#include "textscreen/program_frame.hpp"
 #include "textscreen/textscreen.hpp"
 
 namespace digitfield {

@@ -3,9 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "textscreen/course_pieces.hpp"
 #include "textscreen/cp437.hpp"
+#include "textscreen/drawing.hpp"
 #include "textscreen/keys.hpp"
-#include "textscreen/program_frame.hpp"
 #include "textscreen/textscreen.hpp"
 
 namespace keymenu {
@@ -96,52 +97,29 @@ void draw_menu_screen() {
     cursor_hidden();
     draw_blue_bars();
 
-    set_cursor(0, 30);
-    current_attribute = 0x1F;
-    adapt_attribute();
-    write_string(title.c_str());
-
-    set_cursor(message_row, message_column);
-    current_attribute = message_attribute;
-    adapt_attribute();
-    write_string(start_prompt.c_str());
-
-    set_cursor(menu_row, 0);
-    current_attribute = menu_attribute;
-    adapt_attribute();
-    write_string(menu_line.c_str());
-
+    draw_text(0, 30, 0x1F, title.c_str());
+    draw_text(message_row, message_column, message_attribute, start_prompt.c_str());
+    draw_text(menu_row, 0, menu_attribute, menu_line.c_str());
     draw_course_banner();
-
     for (HotKey key : hot_keys) {
         set_cursor(menu_row, key.column);
-        current_attribute = hot_key_attribute;
-        adapt_attribute();
+        store_attribute(hot_key_attribute);
         write_cell(static_cast<std::uint8_t>(key.character));
     }
 }
 
 void show_key_name(const char* message) {
-    set_cursor(message_row, message_column);
-    current_attribute = message_attribute;
-    adapt_attribute();
-    write_string(message);
+    draw_text(message_row, message_column, message_attribute, message);
 }
 
 void show_accepted_key(std::uint8_t character) {
-    set_cursor(message_row, message_column);
-    current_attribute = message_attribute;
-    adapt_attribute();
-    write_string(accepted.c_str());
+    draw_text(message_row, message_column, message_attribute, accepted.c_str());
     write_cell(character);
     write_string(trailer.c_str());
 }
 
 void refuse_key() {
-    set_cursor(message_row, message_column);
-    current_attribute = refusal_attribute;
-    adapt_attribute();
-    write_string(refusal.c_str());
+    draw_text(message_row, message_column, refusal_attribute, refusal.c_str());
     beep();  // after the message is on screen
 }
 

@@ -3,9 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "textscreen/course_pieces.hpp"
 #include "textscreen/cp437.hpp"
+#include "textscreen/drawing.hpp"
 #include "textscreen/keys.hpp"
-#include "textscreen/program_frame.hpp"
 #include "textscreen/textscreen.hpp"
 
 namespace keytest {
@@ -179,38 +180,21 @@ const char* draw_tester_screen() {
     cursor_hidden();
     draw_blue_bars();  // row 0 the title bar, row 23 the message bar
 
-    set_cursor(0, 26);
-    current_attribute = bar_attribute;
-    adapt_attribute();
-    write_string(title.c_str());
-
+    draw_text(0, 26, bar_attribute, title.c_str());
     draw_course_banner();
-
-    for (const InstructionLine& line : instructions) {
-        set_cursor(line.row, 12);
-        current_attribute = line.attribute;
-        adapt_attribute();
-        write_string(line.text);
-    }
+    for (const InstructionLine& line : instructions)
+        draw_text(line.row, 12, line.attribute, line.text);
 
     // The key loop writes its messages in this attribute.
-    current_attribute = bar_attribute;
-    adapt_attribute();
+    store_attribute(bar_attribute);
     return first_prompt.c_str();
 }
 
 KeyCode show_exit_prompt() {
-    for (const BlankedRow& line : blanked_rows) {
-        set_cursor(line.row, 12);
-        current_attribute = line.attribute;
-        adapt_attribute();
-        write_string(blank_instruction.c_str());
-    }
+    for (const BlankedRow& line : blanked_rows)
+        draw_text(line.row, 12, line.attribute, blank_instruction.c_str());
     // Columns 8 to 71: covers whatever message the bar showed.
-    set_cursor(bar_row, 8);
-    current_attribute = bar_attribute;
-    adapt_attribute();
-    write_string(exit_prompt.c_str());
+    draw_text(bar_row, 8, bar_attribute, exit_prompt.c_str());
     return read_key();
 }
 

@@ -2,5 +2,5 @@
 #include "terminal/terminal_firmware.hpp"
 
 int main() {
-    textscreen::run_on_terminal("frame", frame::run);
+    textscreen::terminal::run_on_terminal("frame", frame::run);
 }

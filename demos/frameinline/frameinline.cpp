@@ -1,6 +1,7 @@
 #include "frameinline.hpp"
 
 #include "textscreen/cp437.hpp"
+#include "textscreen/drawing.hpp"
 #include "textscreen/firmware.hpp"
 #include "textscreen/textscreen.hpp"
 
@@ -20,22 +21,10 @@ void run() {
     set_text_mode();
     cursor_hidden();
 
-    set_cursor(6, 35);
-    current_attribute = 0x0E;
-    adapt_attribute();
-    write_string(frame_top.c_str());
-
-    for (std::uint8_t row = 7; row <= 16; ++row) {
-        set_cursor(row, 35);
-        current_attribute = 0x0E;
-        adapt_attribute();
-        write_string(frame_middle.c_str());
-    }
-
-    set_cursor(17, 35);
-    current_attribute = 0x0E;
-    adapt_attribute();
-    write_string(frame_bottom.c_str());
+    draw_text(6, 35, 0x0E, frame_top.c_str());
+    for (std::uint8_t row = 7; row <= 16; ++row)
+        draw_text(row, 35, 0x0E, frame_middle.c_str());
+    draw_text(17, 35, 0x0E, frame_bottom.c_str());
 
     KeyCode key = read_key();
     // Ended at once: the cursor stays hidden at (17, 47), behind the bottom-right corner.

@@ -1,6 +1,7 @@
 #include "rowcol.hpp"
 
 #include "textscreen/cp437.hpp"
+#include "textscreen/drawing.hpp"
 #include "textscreen/firmware.hpp"
 #include "textscreen/textscreen.hpp"
 
@@ -17,10 +18,7 @@ void run() {
 
     set_text_mode();
     cursor_hidden();
-    set_cursor(10, 20);
-    current_attribute = 0x1F;
-    adapt_attribute();
-    write_string(line.c_str());
+    draw_text(10, 20, 0x1F, line.c_str());
     KeyCode key = read_key();
     // The smallest programs end at once: the cursor stays hidden at (10, 60).
     firmware().terminate(character_code(key));

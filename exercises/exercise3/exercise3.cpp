@@ -1,7 +1,8 @@
 #include "exercise3.hpp"
 
+#include "textscreen/course_pieces.hpp"
 #include "textscreen/cp437.hpp"
-#include "textscreen/program_frame.hpp"
+#include "textscreen/drawing.hpp"
 #include "textscreen/textscreen.hpp"
 
 namespace exercise3 {
@@ -42,12 +43,10 @@ void run() {
 
     // The blue bars, the attribute stored again before the second one.
     set_cursor(0, 0);
-    current_attribute = bar_attribute;
-    adapt_attribute();
+    store_attribute(bar_attribute);
     fill_row();
     set_cursor(23, 0);
-    current_attribute = bar_attribute;
-    adapt_attribute();
+    store_attribute(bar_attribute);
     fill_row();
 
     draw_text(0, 17, bar_attribute, title.c_str());
@@ -55,8 +54,7 @@ void run() {
     draw_text(23, 1, bar_attribute, menu_bar.c_str());
     draw_text(23, 75, bar_attribute, quit_item.c_str());
     for (HotKey hot : hot_keys) {
-        current_attribute = hot_key_attribute;
-        adapt_attribute();
+        store_attribute(hot_key_attribute);
         set_cursor(hot.row, hot.column);
         write_cell(static_cast<std::uint8_t>(hot.letter));
     }

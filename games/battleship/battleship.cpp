@@ -1,8 +1,9 @@
 #include "battleship.hpp"
 
 #include "grid_drawing.hpp"
+#include "textscreen/course_pieces.hpp"
 #include "textscreen/cp437.hpp"
-#include "textscreen/program_frame.hpp"
+#include "textscreen/drawing.hpp"
 #include "textscreen/textscreen.hpp"
 
 namespace battleship {
@@ -25,15 +26,8 @@ void draw_battleship_screen() {
     cursor_hidden();
     draw_blue_bars();
 
-    set_cursor(0, 32);
-    current_attribute = 0x1F;
-    adapt_attribute();
-    write_string(title.c_str());
-
-    set_cursor(23, 26);
-    current_attribute = 0x1F;
-    adapt_attribute();
-    write_string(prompt.c_str());
+    draw_text(0, 32, 0x1F, title.c_str());
+    draw_text(23, 26, 0x1F, prompt.c_str());
 
     draw_course_banner();
 }

@@ -1,6 +1,7 @@
 #include "grid_drawing.hpp"
 
 #include "textscreen/cp437.hpp"
+#include "textscreen/drawing.hpp"
 #include "textscreen/textscreen.hpp"
 
 namespace grid_drawing {
@@ -17,31 +18,25 @@ constexpr std::uint8_t frame_attribute = 0x0E;  // yellow on black
 constexpr std::uint8_t label_attribute = 0x0F;  // bright white on black
 constexpr int field_rows = 10;
 
-void draw_line(std::uint8_t row, std::uint8_t column, std::uint8_t attribute, const char* text) {
-    textscreen::set_cursor(row, column);
-    textscreen::current_attribute = attribute;
-    textscreen::adapt_attribute();
-    textscreen::write_string(text);
-}
+using textscreen::draw_text;
 }  // namespace
 
 void draw_grid_frame(std::uint8_t top, std::uint8_t left) {
-    draw_line(top, left, frame_attribute, frame_top.c_str());
+    draw_text(top, left, frame_attribute, frame_top.c_str());
     for (int i = 1; i <= field_rows; ++i) {
-        draw_line(static_cast<std::uint8_t>(top + i), left, frame_attribute, frame_middle.c_str());
+        draw_text(static_cast<std::uint8_t>(top + i), left, frame_attribute, frame_middle.c_str());
     }
-    draw_line(static_cast<std::uint8_t>(top + field_rows + 1), left, frame_attribute,
+    draw_text(static_cast<std::uint8_t>(top + field_rows + 1), left, frame_attribute,
               frame_bottom.c_str());
 }
 
 void draw_labelled_grid(std::uint8_t top, std::uint8_t left) {
     using namespace textscreen;
-    draw_line(top, left, label_attribute, digit_row.c_str());
+    draw_text(top, left, label_attribute, digit_row.c_str());
     draw_grid_frame(static_cast<std::uint8_t>(top + 1), left);
 
     // The frame ends in 0x0E; one store serves all ten letters.
-    current_attribute = label_attribute;
-    adapt_attribute();
+    store_attribute(label_attribute);
     for (int i = 0; i < field_rows; ++i) {
         set_cursor(static_cast<std::uint8_t>(top + 2 + i), static_cast<std::uint8_t>(left - 2));
         write_cell(static_cast<std::uint8_t>('A' + i));

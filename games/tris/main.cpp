@@ -2,5 +2,5 @@
 #include "tris.hpp"
 
 int main() {
-    textscreen::run_on_terminal("tris", tris::run);
+    textscreen::terminal::run_on_terminal("tris", tris::run);
 }

@@ -1,7 +1,8 @@
 #include "tris.hpp"
 
+#include "textscreen/course_pieces.hpp"
 #include "textscreen/cp437.hpp"
-#include "textscreen/program_frame.hpp"
+#include "textscreen/drawing.hpp"
 #include "textscreen/textscreen.hpp"
 
 namespace tris {
@@ -15,13 +16,18 @@ constexpr auto about_item = cp437<9>(" [A]bout ");
 constexpr auto start_item = cp437<9>(" [S]tart ");
 constexpr auto menu_filler = textscreen::repeated<49>(' ');
 constexpr auto quit_item = cp437<8>(" [Q]uit ");
+// The frame's blanks at columns 10, 20 and 70 of row 22 keep the blocks apart.
+constexpr textscreen::MenuItem menu_items[] = {
+    {1, about_item.c_str()},
+    {11, start_item.c_str()},
+    {21, menu_filler.c_str()},
+    {71, quit_item.c_str()},
+};
 
 constexpr auto square_top = cp437<10>("┌────────┐");
 constexpr auto square_middle = cp437<10>("│        │");
 constexpr auto square_bottom = cp437<10>("└────────┘");
 
-constexpr std::uint8_t frame_attribute = 0x04;   // red on black
-constexpr std::uint8_t block_attribute = 0x1F;   // white on blue
 constexpr std::uint8_t square_attribute = 0x0F;  // bright white on black
 
 // Squares are 5 rows tall with no gap between board rows, 11 columns apart (one blank column).
@@ -32,20 +38,9 @@ using textscreen::draw_text;
 }  // namespace
 
 void draw_tris_screen() {
-    using textscreen::wide_frame;
     textscreen::set_text_mode();
     textscreen::cursor_hidden();
-
-    // The wide frame stacks its three rows by the wrap at column 79; from row 21 it ends at
-    // (23, 79) and leaves the cursor at (24, 0).
-    draw_text(0, 0, frame_attribute, wide_frame.c_str());
-    draw_text(1, 1, block_attribute, title_line.c_str());
-    draw_text(21, 0, frame_attribute, wide_frame.c_str());
-    // The frame's blanks at columns 10, 20 and 70 of row 22 keep the blocks apart.
-    draw_text(22, 1, block_attribute, about_item.c_str());
-    draw_text(22, 11, block_attribute, start_item.c_str());
-    draw_text(22, 21, block_attribute, menu_filler.c_str());
-    draw_text(22, 71, block_attribute, quit_item.c_str());
+    textscreen::draw_boxed_title_and_menu(title_line, menu_items);
     textscreen::draw_course_banner();
 }
 

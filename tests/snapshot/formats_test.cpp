@@ -10,22 +10,25 @@
 #include <sstream>
 
 #include "formats.hpp"
+#include "golden_screen.hpp"
 #include "picture.hpp"
+#include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
-#include "vga_palette.hpp"
+#include "textscreen/vga_palette.hpp"
 #include "virtual/screen_file.hpp"
 
 using namespace snapshot;
+using namespace textscreen;
 using textscreen::screen_columns;
 using textscreen::screen_rows;
 using textscreen::VideoMemory;
 using textscreen::terminal::ColourMode;
 
-namespace snapshot {
+namespace textscreen {
 void PrintTo(const Rgb& c, std::ostream* os) {
     *os << "rgb(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ")";
 }
-}  // namespace snapshot
+}  // namespace textscreen
 
 namespace {
 
@@ -57,7 +60,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(TextFormat, IsTheGlyphRowsOfTheGoldenScreen) {
-    std::ifstream in(std::string(GOLDEN_DIR) + "/battleship.screen");
+    std::ifstream in(golden::path_of("battleship"));
     ASSERT_TRUE(in) << "no golden screen for battleship";
     std::stringstream file;
     file << in.rdbuf();

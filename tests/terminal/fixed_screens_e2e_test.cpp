@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "golden_screen.hpp"
 #include "golden_terminal.hpp"
 #include "pty_session.hpp"
 
@@ -51,7 +52,7 @@ class FixedScreenOnTerminal : public ::testing::TestWithParam<ProgramRun> {};
 
 TEST_P(FixedScreenOnTerminal, ShowsItsGoldenPictureAndEndsOnOneKeyWithItsCode) {
     const ProgramRun& run = GetParam();
-    textscreen::VideoMemory golden = load_golden(run.golden);
+    textscreen::VideoMemory golden = golden::load(run.golden);
     PtySession s({std::string(BIN_DIR) + "/" + run.program});
 
     bool shown = s.wait_until([&] { return golden_differences(s, golden).empty(); }, kWait);

@@ -1,44 +1,46 @@
 #include "golden_terminal.hpp"
 
-#include <gtest/gtest.h>
-
 #include <sstream>
 
+#include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
-#include "virtual/screen_file.hpp"
 
 namespace e2e {
 
-textscreen::VideoMemory load_golden(const std::string& name) {
-    std::string error;
-    auto screen =
-        textscreen::read_screen_file(std::string(GOLDEN_DIR) + "/" + name + ".screen", &error);
-    if (!screen) {
-        ADD_FAILURE() << error;
-        return {};
+Colour ansi_colour(int dos_colour) {
+    constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return Colour::indexed(ansi[dos_colour & 7] + (dos_colour & 8));
+}
+
+bool shows_cell(const Cell& shown, const textscreen::Cell& cell) {
+    using namespace textscreen;
+    return shown.ch == cp437_glyphs[cell.character] &&
+           shown.fg == ansi_colour(foreground_of(cell.attribute)) &&
+           shown.bg == ansi_colour(background_of(cell.attribute)) &&
+           shown.blink == blinks(cell.attribute);
+}
+
+bool shows_screen(const PtySession& s, const textscreen::VideoMemory& screen) {
+    for (int row = 0; row < textscreen::screen_rows; ++row) {
+        for (int column = 0; column < textscreen::screen_columns; ++column) {
+            if (!shows_cell(s.cell(row, column), screen.cells[row][column])) return false;
+        }
     }
-    return *screen;
+    return true;
 }
 
 std::string golden_differences(const PtySession& s, const textscreen::VideoMemory& screen) {
-    constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     std::ostringstream out;
     int count = 0;
     for (int row = 0; row < textscreen::screen_rows; ++row) {
         for (int column = 0; column < textscreen::screen_columns; ++column) {
             const textscreen::Cell& want = screen.cells[row][column];
-            char32_t glyph = textscreen::cp437_glyphs[want.character];
-            Colour fg = Colour::indexed(ansi[want.attribute & 7] + (want.attribute & 8));
-            Colour bg = Colour::indexed(ansi[(want.attribute >> 4) & 7]);
             Cell c = s.cell(row, column);
-            if (c.ch == glyph && c.fg == fg && c.bg == bg &&
-                c.blink == ((want.attribute & 0x80) != 0)) {
-                continue;
-            }
+            if (shows_cell(c, want)) continue;
             if (++count <= 8) {
                 out << "(" << row << ", " << column << ") is " << c << ", wanted U+" << std::hex
-                    << static_cast<std::uint32_t>(glyph) << " in " << int(want.attribute)
-                    << std::dec << "\n";
+                    << static_cast<std::uint32_t>(textscreen::cp437_glyphs[want.character])
+                    << " in " << int(want.attribute) << std::dec << "\n";
             }
         }
     }

@@ -9,11 +9,18 @@
 
 namespace e2e {
 
-// tests/golden/NAME.screen; a failure of the test calling it if it cannot be read.
-textscreen::VideoMemory load_golden(const std::string& name);
+// The colour a terminal shows for a DOS colour index (0 to 15) as the 16 ANSI colours, the
+// terminal firmware's default: red and blue change places, intensity is colours 8 to 15.
+Colour ansi_colour(int dos_colour);
 
-// Where the emulated terminal differs from `screen` in glyphs and colours (the 16 ANSI colours
-// the terminal firmware sends by default) and blink: a few cells, empty when it agrees.
+// The terminal's cell shows the PC's: its glyph, its foreground and background as the 16 ANSI
+// colours, and its blink.
+bool shows_cell(const Cell& shown, const textscreen::Cell& cell);
+
+// Every cell of the emulated terminal shows the cell of `screen`.
+bool shows_screen(const PtySession& session, const textscreen::VideoMemory& screen);
+
+// Where the emulated terminal differs from `screen`: a few cells, empty when it agrees.
 std::string golden_differences(const PtySession& session, const textscreen::VideoMemory& screen);
 
 }  // namespace e2e

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "golden_screen.hpp"
 #include "golden_terminal.hpp"
 #include "pty_session.hpp"
 
@@ -41,7 +42,7 @@ class KeyboardProgram : public ::testing::Test {
     }
 
     void expect_picture(const char* name) {
-        textscreen::VideoMemory p = load_golden(name);
+        textscreen::VideoMemory p = golden::load(name);
         bool shown = s().wait_until([&] { return golden_differences(s(), p).empty(); }, kWait);
         EXPECT_TRUE(shown) << name << ":\n" << golden_differences(s(), p);
     }

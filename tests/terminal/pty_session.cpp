@@ -97,7 +97,6 @@ Colour colour_of(const VTermColor& c) {
                        c.rgb.blue);
 }
 
-
 // What the child does between fork and exec, prepared before the fork: only system calls there.
 struct ChildPlan {
     std::vector<char*> argv;

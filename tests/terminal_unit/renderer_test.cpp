@@ -7,6 +7,7 @@
 #include <string>
 
 #include "terminal/renderer.hpp"
+#include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
 
 using namespace textscreen;
@@ -89,13 +90,13 @@ std::string compare(const Emulator& e, const VideoMemory& video, ColourMode mode
             char32_t glyph = got.chars[0] == 0 ? U' ' : got.chars[0];
             std::string at = "(" + std::to_string(r) + ", " + std::to_string(c) + "): ";
             if (glyph != cp437_glyphs[want.character]) return at + "wrong glyph";
-            if (auto m = colour_mismatch(got.fg, want.attribute & 0x0F, mode); !m.empty()) {
+            if (auto m = colour_mismatch(got.fg, foreground_of(want.attribute), mode); !m.empty()) {
                 return at + "foreground " + m;
             }
-            if (auto m = colour_mismatch(got.bg, (want.attribute >> 4) & 7, mode); !m.empty()) {
+            if (auto m = colour_mismatch(got.bg, background_of(want.attribute), mode); !m.empty()) {
                 return at + "background " + m;
             }
-            if (bool(got.attrs.blink) != bool(want.attribute & 0x80)) return at + "blink";
+            if (bool(got.attrs.blink) != blinks(want.attribute)) return at + "blink";
         }
     }
     if (e.cursor_visible != video.shape.visible()) return "cursor visibility";

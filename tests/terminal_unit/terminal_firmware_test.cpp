@@ -6,6 +6,7 @@
 #include "terminal/terminal_firmware.hpp"
 
 using namespace textscreen;
+using textscreen::terminal::TerminalFirmware;
 
 namespace {
 

@@ -15,8 +15,9 @@
 #include "golden.hpp"
 #include "grid.hpp"
 #include "grid_drawing.hpp"
+#include "program_list.hpp"
+#include "textscreen/course_pieces.hpp"
 #include "textscreen/keys.hpp"
-#include "textscreen/program_frame.hpp"
 #include "textscreen/textscreen.hpp"
 #include "tris.hpp"
 #include "virtual/virtual_pc.hpp"
@@ -29,11 +30,11 @@ constexpr std::uint8_t middle_dot = 0xFA;
 
 struct Program {
     const char* name;
-    void (*run)();
     const char* golden;  // frame and frameinline share one picture
     // The smallest programs end at once after their key, the cursor left hidden where their
     // drawing put it; the others end through exit_program.
     bool ends_directly;
+    auto run() const { return program_list::find(name)->run; }
 };
 
 void PrintTo(const Program& program, std::ostream* os) {
@@ -41,13 +42,13 @@ void PrintTo(const Program& program, std::ostream* os) {
 }
 
 const Program programs[] = {
-    {"battleship", battleship::run, "battleship", false},
-    {"grid", grid::run, "grid", false},
-    {"tris", tris::run, "tris", false},
-    {"exercise2", exercise2::run, "exercise2", false},
-    {"exercise3", exercise3::run, "exercise3", false},
-    {"frame", frame::run, "frame", true},
-    {"frameinline", frameinline::run, "frame", true},
+    {"battleship", "battleship", false},
+    {"grid", "grid", false},
+    {"tris", "tris", false},
+    {"exercise2", "exercise2", false},
+    {"exercise3", "exercise3", false},
+    {"frame", "frame", true},
+    {"frameinline", "frame", true},
 };
 
 // Every key ends every one of these programs; the status is its character code.
@@ -78,7 +79,7 @@ class FixedScreen : public ::testing::TestWithParam<Program> {};
 
 TEST_P(FixedScreen, WaitsForItsKeyOnItsPictureWithTheCursorHidden) {
     VirtualPc pc;
-    auto outcome = pc.run(GetParam().run);
+    auto outcome = pc.run(GetParam().run());
     EXPECT_FALSE(outcome.ended);
     EXPECT_EQ(pc.keys_read, 0);
     EXPECT_TRUE(golden::matches(GetParam().golden, pc.video));
@@ -88,7 +89,7 @@ TEST_P(FixedScreen, WaitsForItsKeyOnItsPictureWithTheCursorHidden) {
 
 TEST_P(FixedScreen, AnyKeyEndsItWithTheKeysCharacterCodeAndThePictureKept) {
     const Program& program = GetParam();
-    VideoMemory expected = waiting_screen(program.run);
+    VideoMemory expected = waiting_screen(program.run());
     if (!program.ends_directly) {
         expected.cursor = {23, 0};
         expected.shape = normal_cursor;
@@ -97,7 +98,7 @@ TEST_P(FixedScreen, AnyKeyEndsItWithTheKeysCharacterCodeAndThePictureKept) {
         SCOPED_TRACE(k.what);
         VirtualPc pc;
         pc.press({k.key, keys::esc});
-        auto outcome = pc.run(program.run);
+        auto outcome = pc.run(program.run());
         EXPECT_TRUE(outcome.ended);
         EXPECT_EQ(outcome.status, k.status);
         EXPECT_EQ(pc.keys_read, 1);  // one key, and nothing drawn after it

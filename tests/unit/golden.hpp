@@ -8,13 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "golden_screen.hpp"
 #include "virtual/screen_file.hpp"
 
 namespace golden {
-
-inline std::string path_of(const std::string& name) {
-    return std::string(GOLDEN_DIR) + "/" + name + ".screen";
-}
 
 inline ::testing::AssertionResult matches(const std::string& name,
                                           const textscreen::VideoMemory& actual) {
@@ -24,7 +21,7 @@ inline ::testing::AssertionResult matches(const std::string& name,
         return ::testing::AssertionSuccess() << "wrote " << path;
     }
     std::string error;
-    auto expected = textscreen::read_screen_file(path, &error);
+    auto expected = read(name, &error);
     if (!expected) {
         return ::testing::AssertionFailure()
                << error << " (UPDATE_GOLDEN=1 writes the golden screens); the screen is:\n"

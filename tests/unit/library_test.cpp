@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "textscreen/course_pieces.hpp"
 #include "textscreen/keys.hpp"
-#include "textscreen/program_frame.hpp"
 #include "textscreen/textscreen.hpp"
 #include "virtual/virtual_pc.hpp"
 

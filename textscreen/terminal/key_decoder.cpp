@@ -4,7 +4,6 @@
 
 #include "textscreen/cp437.hpp"
 #include "textscreen/keys.hpp"
-#include "textscreen/scan_codes.hpp"
 
 namespace textscreen::terminal {
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/vga_palette.hpp"
 
@@ -62,9 +63,9 @@ bool colour_unwanted() {
 }
 
 std::string sgr_parameters(std::uint8_t attribute, ColourMode mode) {
-    std::string p =
-        foreground(attribute & 0x0F, mode) + ";" + background((attribute >> 4) & 7, mode);
-    if (attribute & 0x80) p += ";5";
+    std::string p = foreground(foreground_of(attribute), mode) + ";" +
+                    background(background_of(attribute), mode);
+    if (blinks(attribute)) p += ";5";
     return p;
 }
 
@@ -75,11 +76,14 @@ void Renderer::set_attribute(std::uint8_t attribute, std::string& out) {
         p = "0;" + sgr_parameters(attribute, mode_);
     } else {
         auto add = [&p](const std::string& s) { p += p.empty() ? s : ";" + s; };
-        if ((attribute_ & 0x0F) != (attribute & 0x0F)) add(foreground(attribute & 0x0F, mode_));
-        if ((attribute_ & 0x70) != (attribute & 0x70)) {
-            add(background((attribute >> 4) & 7, mode_));
+        auto shown = static_cast<std::uint8_t>(attribute_);
+        if (foreground_of(shown) != foreground_of(attribute)) {
+            add(foreground(foreground_of(attribute), mode_));
         }
-        if ((attribute_ & 0x80) != (attribute & 0x80)) add(attribute & 0x80 ? "5" : "25");
+        if (background_of(shown) != background_of(attribute)) {
+            add(background(background_of(attribute), mode_));
+        }
+        if (blinks(shown) != blinks(attribute)) add(blinks(attribute) ? "5" : "25");
     }
     out += csi(p + "m");
     attribute_ = attribute;
@@ -146,7 +150,7 @@ void Renderer::update_row(int r, const std::array<Cell, screen_columns>& want, s
         // A run of blanks in one colour (without blink) is erased in that colour where that is
         // cheaper than writing its changed cells: EL to the end of the row, else ECH, which leaves
         // the cursor where it stands.
-        if (erase_in_background_ && want[c].character == ' ' && !(want[c].attribute & 0x80)) {
+        if (erase_in_background_ && want[c].character == ' ' && !blinks(want[c].attribute)) {
             int end = c, changed = 0;
             while (end < screen_columns && want[end] == want[c]) {
                 changed += shown_[r][end] == want[end] ? 0 : 1;

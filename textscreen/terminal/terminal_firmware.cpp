@@ -11,7 +11,7 @@
 #include "terminal/tty.hpp"
 #include "textscreen/cp437.hpp"
 
-namespace textscreen {
+namespace textscreen::terminal {
 
 namespace {
 
@@ -38,16 +38,16 @@ TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd
       input_fd_(input_fd),
       output_fd_(output_fd),
       output_is_terminal_(isatty(output_fd) == 1),
-      renderer_(terminal::colour_mode_from_environment(), terminal::erase_uses_background()),
-      monochrome_(terminal::colour_unwanted()) {
-    terminal::tty::enter(input_fd, output_fd);
+      renderer_(colour_mode_from_environment(), erase_uses_background()),
+      monochrome_(colour_unwanted()) {
+    tty::enter(input_fd, output_fd);
     check_size();
 }
 
 void TerminalFirmware::check_size() {
     too_small_ = false;
     if (!output_is_terminal_) return;
-    auto size = terminal::tty::window_size(output_fd_);
+    auto size = tty::window_size(output_fd_);
     too_small_ = size && (size->rows < screen_rows || size->columns < screen_columns);
     if (size) renderer_.set_terminal_size(size->rows, size->columns);
 }
@@ -58,7 +58,7 @@ void TerminalFirmware::flush(std::string_view extra) {
         if (!too_small_) {
             renderer_.frame(video_, out_);
         } else if (!notice_shown_) {
-            auto size = terminal::tty::window_size(output_fd_);
+            auto size = tty::window_size(output_fd_);
             out_ += "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
             out_ += "Terminal too small: ";
             if (size) out_ += std::to_string(size->columns) + "x" + std::to_string(size->rows);
@@ -66,10 +66,10 @@ void TerminalFirmware::flush(std::string_view extra) {
             notice_shown_ = true;
             renderer_.invalidate();
         }
-        terminal::tty::set_restore_sequence(terminal::Renderer::restore_sequence(video_.cursor));
+        tty::set_restore_sequence(Renderer::restore_sequence(video_.cursor));
     }
     if (output_is_terminal_) out_ += extra;
-    if (!out_.empty()) terminal::tty::write_frame(output_fd_, out_);
+    if (!out_.empty()) tty::write_frame(output_fd_, out_);
 }
 
 void TerminalFirmware::end(int status, const char* message) {
@@ -81,11 +81,10 @@ void TerminalFirmware::end(int status, const char* message) {
             renderer_.frame(video_, out_);
         }
         if (output_is_terminal_) {
-            terminal::tty::set_restore_sequence(
-                terminal::Renderer::restore_sequence(video_.cursor));
+            tty::set_restore_sequence(Renderer::restore_sequence(video_.cursor));
         }
     }
-    terminal::tty::leave(out_);
+    tty::leave(out_);
     if (message) {
         std::string line = std::string(name_) + ": " + message + "\n";
         [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
@@ -121,12 +120,14 @@ void TerminalFirmware::teletype(std::uint8_t character, std::uint8_t) {
     if (video_.teletype(character)) flush("\a");
 }
 
-// A terminal answers as a VGA: with a colour analog display, or with a monochrome analog one
-// where the terminal is not to show colour.
+// A terminal answers as a VGA's firmware: the EGA information of a colour mode with the switch
+// settings 9 (an enhanced colour display).
 EgaInformation TerminalFirmware::ega_information(std::uint8_t) {
     return {0x03, 0x00, 0x09};
 }
 
+// A VGA with a colour analog display, or with a monochrome analog one where the terminal is not
+// to show colour.
 DisplayCombination TerminalFirmware::read_display_combination() {
     return {0x1A, static_cast<std::uint8_t>(monochrome_ ? 0x07 : 0x08), 0x00};
 }
@@ -143,8 +144,7 @@ void TerminalFirmware::port_out(std::uint16_t port, std::uint8_t value) {
 
 void TerminalFirmware::wait_for_input() {
     // While the terminal is too small the keys wait in the terminal: nothing happens unseen.
-    pollfd fds[2] = {{too_small_ ? -1 : input_fd_, POLLIN, 0},
-                     {terminal::tty::wake_fd(), POLLIN, 0}};
+    pollfd fds[2] = {{too_small_ ? -1 : input_fd_, POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}};
     int ready = poll(fds, 2, decoder_.pending() ? esc_delay_ms : -1);
     std::vector<KeyCode> decoded;
     if (ready < 0) {
@@ -155,7 +155,7 @@ void TerminalFirmware::wait_for_input() {
         decoder_.timeout(decoded);
     }
     if (fds[1].revents & POLLIN) {
-        terminal::tty::take_wake_ups();
+        tty::take_wake_ups();
         check_size();
         notice_shown_ = false;
         renderer_.invalidate();
@@ -206,4 +206,4 @@ void run_on_terminal(const char* name, void (*program)()) {
     firmware.terminate(0);
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::terminal

@@ -11,7 +11,7 @@
 #include "textscreen/firmware.hpp"
 #include "textscreen/video_memory.hpp"
 
-namespace textscreen {
+namespace textscreen::terminal {
 
 class TerminalFirmware : public Firmware {
   public:
@@ -52,8 +52,8 @@ class TerminalFirmware : public Firmware {
     bool notice_shown_ = false;
     bool input_ended_ = false;
     VideoMemory video_;
-    terminal::Renderer renderer_;
-    terminal::KeyDecoder decoder_;
+    Renderer renderer_;
+    KeyDecoder decoder_;
     std::deque<KeyCode> keys_;
     std::string out_;
     bool monochrome_ = false;
@@ -63,4 +63,4 @@ class TerminalFirmware : public Firmware {
 // Runs a program on the terminal of standard input and output; never returns.
 [[noreturn]] void run_on_terminal(const char* name, void (*program)());
 
-}  // namespace textscreen
+}  // namespace textscreen::terminal

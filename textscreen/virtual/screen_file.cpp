@@ -25,18 +25,6 @@ std::string row_label(int r) {
     return (r < 10 ? " " : "") + std::to_string(r);
 }
 
-// Decodes one UTF-8 character from `s` at `i`, moving `i` past it; U+FFFD for a broken one.
-char32_t next_utf8(std::string_view s, std::size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i++]);
-    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    char32_t v = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size()) return 0xFFFD;
-        v = (v << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    }
-    return v;
-}
-
 bool fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     return false;
@@ -50,8 +38,12 @@ bool split_row(std::string_view line, int r, std::vector<char32_t>& out, std::st
     }
     std::string_view body = line.substr(label.size(), line.size() - label.size() - 1);
     out.clear();
-    for (std::size_t i = 0; i < body.size();)
-        out.push_back(next_utf8(body, i));
+    // A broken byte counts as one cell of U+FFFD, which no code page 437 code shows.
+    for (std::size_t i = 0; i < body.size();) {
+        Utf8Character c = decode_utf8(body, i);
+        out.push_back(c.length == 0 ? U'\uFFFD' : c.code_point);
+        i += c.length == 0 ? 1 : c.length;
+    }
     if (out.size() != screen_columns) {
         return fail(error, "row " + std::to_string(r) + " holds " + std::to_string(out.size()) +
                                " cells, not 80");

@@ -2,13 +2,20 @@
 
 #include <cstdio>
 
+#include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
-#include "vga_palette.hpp"
+#include "textscreen/vga_palette.hpp"
 #include "virtual/screen_file.hpp"
 
 namespace snapshot {
 
 namespace {
+
+using textscreen::background_of;
+using textscreen::blinks;
+using textscreen::foreground_of;
+using textscreen::Rgb;
+using textscreen::vga_palette;
 
 using textscreen::Cell;
 using textscreen::screen_columns;

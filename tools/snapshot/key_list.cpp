@@ -6,7 +6,6 @@
 
 #include "textscreen/cp437.hpp"
 #include "textscreen/keys.hpp"
-#include "textscreen/scan_codes.hpp"
 
 namespace snapshot {
 
@@ -159,34 +158,16 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The length of the UTF-8 character that starts at s[i], 0 when it is broken.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-    auto lead = static_cast<unsigned char>(s[i]);
-    std::size_t n = lead < 0x80                   ? 1
-                    : lead >= 0xC2 && lead < 0xE0 ? 2
-                    : lead >= 0xE0 && lead < 0xF0 ? 3
-                    : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                  : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-    }
-    return n;
-}
-
 // The key of one character as written: a printable ASCII character, or a code page 437
 // character of 80h to FFh. Control codes and the glyphs code page 437 shows for them are not
 // characters one types.
-std::optional<KeyCode> character_key(std::string_view utf8) {
-    if (utf8.size() == 1) {
-        char c = utf8[0];
+std::optional<KeyCode> character_key(textscreen::Utf8Character written) {
+    if (written.length == 1) {
+        char32_t c = written.code_point;
         if (c <= ' ' || c == 0x7F) return std::nullopt;
-        return typed_key(c);
+        return typed_key(static_cast<char>(c));
     }
-    char32_t cp = static_cast<unsigned char>(utf8[0]) & (0x7F >> utf8.size());
-    for (std::size_t k = 1; k < utf8.size(); ++k)
-        cp = (cp << 6) | (utf8[k] & 0x3F);
-    auto code = textscreen::cp437_code_of(cp);
+    auto code = textscreen::cp437_code_of(written.code_point);
     if (!code || *code < 0x80) return std::nullopt;
     return static_cast<KeyCode>(*code);
 }
@@ -257,13 +238,13 @@ std::optional<std::vector<Key>> parse_key_list(std::string_view list, std::strin
             i = j + 1;
             continue;
         }
-        std::size_t n = utf8_length(list, i);
-        if (n == 0) return refuse(list.substr(i, 1));
-        std::string_view written = list.substr(i, n);
-        auto code = character_key(written);
+        textscreen::Utf8Character character = textscreen::decode_utf8(list, i);
+        if (character.length == 0) return refuse(list.substr(i, 1));
+        std::string_view written = list.substr(i, character.length);
+        auto code = character_key(character);
         if (!code) return refuse(written);
         out.push_back({*code, std::string(written)});
-        i += n;
+        i += character.length;
     }
     return out;
 }

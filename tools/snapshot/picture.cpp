@@ -7,12 +7,19 @@
 #include <fstream>
 #include <map>
 
+#include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
-#include "vga_palette.hpp"
+#include "textscreen/vga_palette.hpp"
 
 namespace snapshot {
 
 namespace {
+
+using textscreen::background_of;
+using textscreen::blinks;
+using textscreen::foreground_of;
+using textscreen::Rgb;
+using textscreen::vga_palette;
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -4,16 +4,19 @@
 #include <span>
 #include <string_view>
 
+#include "program_list.hpp"
+
 namespace snapshot {
 
-struct Program {
-    std::string_view name;
-    void (*run)();
-};
+using program_list::Program;
 
-std::span<const Program> programs();
+inline std::span<const Program> programs() {
+    return program_list::all;
+}
 
 // The program of that name, or nullptr.
-const Program* find_program(std::string_view name);
+inline const Program* find_program(std::string_view name) {
+    return program_list::find(name);
+}
 
 }  // namespace snapshot

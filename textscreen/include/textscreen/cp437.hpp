@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
+
+#include "textscreen/utf8.hpp"
 
 namespace textscreen {
 
@@ -51,8 +53,6 @@ inline constexpr std::array<char32_t, 256> cp437_glyphs = {
 // The code whose glyph is `c`, among all 256 (0x20 for a blank, never 0x00).
 std::optional<std::uint8_t> cp437_code_of(char32_t c);
 
-void append_utf8(std::string& out, char32_t c);
-
 // A NUL-terminated code page 437 text of exactly `Length` characters, from a UTF-8 literal that
 // shows it as it looks on screen: cp437<12>("┌──────────┐"). A character outside the code page,
 // or a text of another length, does not compile.
@@ -67,17 +67,14 @@ template <std::size_t Length, std::size_t N>
 consteval Cp437Text<Length> cp437(const char (&utf8)[N]) {
     Cp437Text<Length> text;
     std::size_t count = 0;
-    for (std::size_t i = 0; i + 1 < N;) {
-        auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };
-        unsigned char lead = byte(i);
-        std::size_t extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (std::size_t k = 1; k <= extra; ++k)
-            c = (c << 6) | (byte(i + k) & 0x3F);
-        i += extra + 1;
+    const std::string_view source(utf8, N - 1);
+    for (std::size_t i = 0; i < source.size();) {
+        Utf8Character c = decode_utf8(source, i);
+        if (c.length == 0) throw "broken UTF-8";
+        i += c.length;
         int code = -1;
         for (int v = 1; v < 256 && code < 0; ++v) {
-            if (cp437_glyphs[v] == c) code = v;
+            if (cp437_glyphs[v] == c.code_point) code = v;
         }
         if (code < 0) throw "a character outside code page 437";
         if (count == Length) throw "the text is longer than its width";

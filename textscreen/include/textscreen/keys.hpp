@@ -2,9 +2,18 @@
 // byte, character code in the low byte (0 for an extended key).
 #pragma once
 
+#include <array>
+
 #include "textscreen/textscreen.hpp"
 
-namespace textscreen::keys {
+namespace textscreen {
+
+// The key of each byte below 0x80 on a US keyboard: shifted symbols share their key's scan code,
+// control bytes carry the scan code of the letter typed with Ctrl. BS and DEL are both the
+// BackSpace key; TAB, LF, CR are Tab, Ctrl+Enter and Enter. ESC is decided by what follows it.
+extern const std::array<KeyCode, 128> ascii_keys;
+
+namespace keys {
 
 constexpr KeyCode extended(std::uint8_t scan) {
     return static_cast<KeyCode>(scan << 8);
@@ -70,4 +79,5 @@ constexpr KeyCode function_key(int n) {  // F1 to F10
     return extended(static_cast<std::uint8_t>(scan::f1 + n - 1));
 }
 
-}  // namespace textscreen::keys
+}  // namespace keys
+}  // namespace textscreen

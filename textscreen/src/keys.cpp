@@ -1,4 +1,4 @@
-#include "textscreen/scan_codes.hpp"
+#include "textscreen/keys.hpp"
 
 namespace textscreen {
 

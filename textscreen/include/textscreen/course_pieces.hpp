@@ -1,17 +1,13 @@
-// Pieces of the screen that several programs draw the same way.
+// Pieces of the screen that several programs of the course draw the same way: the blue bars, the
+// course banner, and the wide frame with the boxed title and menu line drawn in it.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "textscreen/cp437.hpp"
-#include "textscreen/textscreen.hpp"
 
 namespace textscreen {
-
-// Stores `attribute` into current_attribute and adapts it at once, as every store is.
-void store_attribute(std::uint8_t attribute);
-
-// The drawing step of every text: set_cursor to its position, store its attribute, adapt it,
-// write_string. The cursor is left just behind the last character, by the wrap of write_cell.
-void draw_text(std::uint8_t row, std::uint8_t column, std::uint8_t attribute, const char* text);
 
 // Rows 0 and 23 filled with blanks in 0x1F, right after the start (the cursor at (0, 0), where
 // set_text_mode left it). The cursor is then at (24, 0).
@@ -39,5 +35,17 @@ inline constexpr Cp437Text<240> wide_frame = [] {
     }
     return text;
 }();
+
+// One item of a boxed menu line: its text and the column of row 22 where it starts.
+struct MenuItem {
+    std::uint8_t column;
+    const char* text;
+};
+
+// The boxed title and the boxed menu line, each text by the drawing step: the wide frame at
+// (0, 0) in 0x04, the title over its inside at (1, 1) in 0x1F, the wide frame at (21, 0) in
+// 0x04, then the items in the order given on row 22 in 0x1F. The frame's own blanks between the
+// items keep them apart. The cursor is left just behind the last item.
+void draw_boxed_title_and_menu(const Cp437Text<78>& title, std::span<const MenuItem> items);
 
 }  // namespace textscreen

@@ -1,0 +1,36 @@
+#include "textscreen/course_pieces.hpp"
+
+#include "textscreen/drawing.hpp"
+#include "textscreen/textscreen.hpp"
+
+namespace textscreen {
+
+namespace {
+constexpr std::uint8_t frame_attribute = 0x04;  // red on black
+constexpr std::uint8_t block_attribute = 0x1F;  // white on blue
+}  // namespace
+
+void draw_blue_bars() {
+    store_attribute(0x1F);
+    for (int i = 0; i < 80; ++i)
+        write_cell(' ');
+    set_cursor(23, 0);
+    for (int i = 0; i < 80; ++i)
+        write_cell(' ');
+}
+
+void draw_course_banner() {
+    draw_text(24, 1, 0x04, course_banner);
+}
+
+void draw_boxed_title_and_menu(const Cp437Text<78>& title, std::span<const MenuItem> items) {
+    // One text draws each box: the wrap at column 79 stacks its three rows. From row 21 it ends
+    // at (23, 79) and leaves the cursor at (24, 0).
+    draw_text(0, 0, frame_attribute, wide_frame.c_str());
+    draw_text(1, 1, block_attribute, title.c_str());
+    draw_text(21, 0, frame_attribute, wide_frame.c_str());
+    for (const MenuItem& item : items)
+        draw_text(22, item.column, block_attribute, item.text);
+}
+
+}  // namespace textscreen
