@@ -117,6 +117,16 @@ bool shows(const VTermColor& c, int dos, ColourMode mode) {
            c.rgb.blue == want.blue;
 }
 
+}  // namespace
+
+namespace textscreen::terminal {
+void PrintTo(ColourMode mode, std::ostream* os) {
+    *os << (mode == ColourMode::ansi16 ? "ansi16" : "truecolor");
+}
+}  // namespace textscreen::terminal
+
+namespace {
+
 class AnsiFormat : public ::testing::TestWithParam<ColourMode> {};
 
 TEST_P(AnsiFormat, ShowsEveryCellThroughATerminalEmulator) {
@@ -144,7 +154,8 @@ TEST_P(AnsiFormat, ShowsEveryCellThroughATerminalEmulator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothColourModes, AnsiFormat,
-                         ::testing::Values(ColourMode::ansi16, ColourMode::truecolor));
+                         ::testing::Values(ColourMode::ansi16, ColourMode::truecolor),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST(AnsiFormat, EndsEveryLineWithAReset) {
     for (const std::string& line : lines_of(render_ansi(battleship().video, ColourMode::ansi16))) {

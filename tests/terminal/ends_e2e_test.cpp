@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -29,6 +30,10 @@ struct Program {
     const char* ready_text;      // and a text on it
     int cursor_row, cursor_col;  // where its cursor stands then
 };
+
+void PrintTo(const Program& program, std::ostream* os) {
+    *os << program.name;
+}
 
 const Program kPrograms[] = {
     {"rowcol", 10, "Sto scrivendo sulla riga 10, colonna20", 10, 60},
