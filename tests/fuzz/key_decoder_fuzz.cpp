@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "printable.hpp"
 #include "terminal/key_decoder.hpp"
 
 using textscreen::KeyCode;
@@ -123,22 +124,6 @@ const DeliverableKeys& deliverable() {
 // F11, F12 and their Shift, Ctrl and Alt forms exist on the enhanced keyboard only.
 bool is_f11_or_f12(KeyCode key) {
     return (key & 0xFF) == 0 && key >= 0x8500 && key <= 0x8C00;
-}
-
-std::string printable(std::string_view bytes) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (char c : bytes) {
-        auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F && b != '\\') {
-            out += c;
-        } else {
-            out += "\\x";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
-    }
-    return out;
 }
 
 void print_keys(const char* label, const Keys& keys) {

@@ -18,6 +18,7 @@
 #include "golden_screen.hpp"
 #include "golden_terminal.hpp"
 #include "pty_session.hpp"
+#include "table_case.hpp"
 
 namespace e2e {
 namespace {
@@ -134,18 +135,17 @@ TEST_F(KeyboardProgram, KeytestNamesEveryKeyAndEndsOnTheKeyAfterEsc) {
     expect_picture("keytest_exit_prompt");
 }
 
+// The bytes of the last key typed, and the exit status.
+using EndCase = TableCase<std::string, int>;
+
 TEST_F(KeyboardProgram, KeytestExitStatusIsTheCodeOfTheKeyAtThePrompt) {
-    struct Case {
-        const char* bytes;
-        int status;
-    };
-    for (Case k : {Case{"\x1b", 27}, Case{"\x1bOP", 0}, Case{"q", 113}}) {
-        SCOPED_TRACE(testing::PrintToString(std::string(k.bytes)));
+    const EndCase table[] = {{"\x1b", 27}, {"\x1bOP", 0}, {"q", 113}};
+    for_each_row(table, [this](const EndCase& k) {
         start("keytest");
         expect_picture("keytest_start");
         type("\x1b", 23, "        Hai premuto ~Esc~");
-        expect_exit(k.bytes, k.status);
-    }
+        expect_exit(k.input, k.expected);
+    });
 }
 
 TEST_F(KeyboardProgram, KeymenuConfirmsItsKeysAndRingsTheBellForEveryOther) {
@@ -185,18 +185,14 @@ TEST_F(KeyboardProgram, KeymenuConfirmsItsKeysAndRingsTheBellForEveryOther) {
 }
 
 TEST_F(KeyboardProgram, KeymenuEndsWith27AfterEscAnd81AfterQ) {
-    struct Case {
-        const char* bytes;
-        int status;
-    };
-    for (Case k : {Case{"\x1b", 27}, Case{"Q", 81}}) {
-        SCOPED_TRACE(k.bytes);
+    const EndCase table[] = {{"\x1b", 27}, {"Q", 81}};
+    for_each_row(table, [this](const EndCase& k) {
         start("keymenu");
         expect_picture("keymenu_start");
-        expect_exit(k.bytes, k.status);
+        expect_exit(k.input, k.expected);
         expect_picture("keymenu_start");
         EXPECT_EQ(bells(), 0);
-    }
+    });
 }
 
 TEST_F(KeyboardProgram, DigitfieldTakesFortyDigitsAndRingsTheBellForOtherKeys) {
@@ -232,20 +228,18 @@ TEST_F(KeyboardProgram, DigitfieldTakesFortyDigitsAndRingsTheBellForOtherKeys) {
 }
 
 TEST_F(KeyboardProgram, DigitfieldEndsWith81AfterQOrQuitsWhileTheMessageBlinks) {
-    struct Case {
-        std::string before;
-        const char* bytes;
-        int status;
-    };
+    // The digits typed first and the last key's bytes, and the exit status.
+    using Case = TableCase<std::pair<std::string, std::string>, int>;
     const std::string full = "12345678901234567890123456789012345678901";
-    for (const Case& k : {Case{"", "q", 81}, Case{full, "Q", 81}, Case{full, "\x1b", 27}}) {
-        SCOPED_TRACE(k.bytes);
+    const Case table[] = {{{"", "q"}, 81}, {{full, "Q"}, 81}, {{full, "\x1b"}, 27}};
+    for_each_row(table, [&](const Case& k) {
+        const auto& [before, last] = k.input;
         start("digitfield");
         expect_picture("digitfield_start");
-        if (!k.before.empty()) type(k.before, 16, std::string(20, ' ') + "Hai completato");
-        expect_exit(k.bytes, k.status);
+        if (!before.empty()) type(before, 16, std::string(20, ' ') + "Hai completato");
+        expect_exit(last, k.expected);
         EXPECT_EQ(bells(), 0);
-    }
+    });
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "printable.hpp"
+#include "table_case.hpp"
+
 using textscreen::KeyCode;
 using textscreen::terminal::KeyDecoder;
 
@@ -15,10 +18,8 @@ namespace {
 
 using Keys = std::vector<KeyCode>;
 
-struct Case {
-    std::string bytes;
-    Keys keys;
-};
+// The bytes read from the terminal, and the keys they make.
+using Case = TableCase<std::string, Keys>;
 
 // The bytes fed in pieces that end at `splits`, then the Esc delay passing with no byte.
 Keys decode(std::string_view bytes, const std::vector<std::size_t>& splits = {}) {
@@ -33,22 +34,6 @@ Keys decode(std::string_view bytes, const std::vector<std::size_t>& splits = {})
     decoder.timeout(keys);
     EXPECT_FALSE(decoder.pending()) << "bytes held after a timeout";
     return keys;
-}
-
-std::string printable(std::string_view bytes) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (char c : bytes) {
-        auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F) {
-            out += c;
-        } else {
-            out += "\\x";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
-    }
-    return out;
 }
 
 std::string nul(std::string_view rest = {}) {
@@ -243,31 +228,26 @@ const std::vector<Case>& cases() {
 }
 
 TEST(KeyDecoder, DecodesEachSequenceToItsPcKey) {
-    for (const Case& c : cases()) {
-        EXPECT_EQ(decode(c.bytes), c.keys) << printable(c.bytes);
-    }
+    for_each_row(cases(), [](const Case& c) { EXPECT_EQ(decode(c.input), c.expected); });
 }
 
 TEST(KeyDecoder, SplitReadsGiveTheSameKeys) {
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(printable(c.bytes));
+    for_each_row(cases(), [](const Case& c) {
         std::vector<std::size_t> each_byte;
-        for (std::size_t i = 1; i < c.bytes.size(); ++i)
+        for (std::size_t i = 1; i < c.input.size(); ++i)
             each_byte.push_back(i);
-        EXPECT_EQ(decode(c.bytes, each_byte), c.keys) << "one byte at a time";
-        for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
-            EXPECT_EQ(decode(c.bytes, {split}), c.keys) << "split at " << split;
+        EXPECT_EQ(decode(c.input, each_byte), c.expected) << "one byte at a time";
+        for (std::size_t split = 0; split <= c.input.size(); ++split) {
+            EXPECT_EQ(decode(c.input, {split}), c.expected) << "split at " << split;
         }
-    }
+    });
 }
 
 // A timeout comes only when no byte came within the Esc delay, so it may stand only between
 // reads; one comes between each piece and after the last.
 TEST(KeyDecoder, TimeoutSettlesWhatIsHeld) {
-    struct TimedCase {
-        std::vector<std::string> reads;
-        Keys keys;
-    };
+    // The reads, each followed by the Esc delay passing, and the keys they make.
+    using TimedCase = TableCase<std::vector<std::string>, Keys>;
     const TimedCase table[] = {
         {{"\x1b", "[A"}, {0x011B, 0x1A5B, 0x1E41}},
         {{"\x1b", "a"}, {0x011B, 0x1E61}},
@@ -283,37 +263,33 @@ TEST(KeyDecoder, TimeoutSettlesWhatIsHeld) {
          {0x1E61}},
         {{"a", "", "b"}, {0x1E61, 0x3062}},
     };
-    for (const TimedCase& c : table) {
+    for_each_row(table, [](const TimedCase& c) {
         KeyDecoder decoder;
         Keys keys;
-        std::string all;
-        for (const std::string& read : c.reads) {
+        for (const std::string& read : c.input) {
             decoder.feed(read, keys);
             decoder.timeout(keys);
-            all += printable(read) + " | ";
         }
-        EXPECT_EQ(keys, c.keys) << all;
-        EXPECT_FALSE(decoder.pending()) << all;
-    }
+        EXPECT_EQ(keys, c.expected);
+        EXPECT_FALSE(decoder.pending());
+    });
 }
 
 TEST(KeyDecoder, PendingWhileBytesAwaitTheNextByteOrATimeout) {
-    struct PendingCase {
-        std::string bytes;
-        bool pending;
-    };
+    // The bytes read, and whether the decoder holds some of them afterwards.
+    using PendingCase = TableCase<std::string, bool>;
     const PendingCase table[] = {
         {"", false},           {"a", false},           {"\x1b", true},    {"\x1b[", true},
         {"\x1b[1;5", true},    {"\x1bO", true},        {"\x1b[[", true},  {"\x1b\xc3", true},
         {"\xc3", true},        {"\xf0\x9f\x98", true}, {"\x1b[A", false}, {"\x1b[24~", false},
         {"\x1b[?1;2c", false}, {"\x80", false},        {"\x1bz", false},
     };
-    for (const PendingCase& c : table) {
+    for_each_row(table, [](const PendingCase& c) {
         KeyDecoder decoder;
         Keys keys;
-        decoder.feed(c.bytes, keys);
-        EXPECT_EQ(decoder.pending(), c.pending) << printable(c.bytes);
-    }
+        decoder.feed(c.input, keys);
+        EXPECT_EQ(decoder.pending(), c.expected);
+    });
 }
 
 // However long a sequence runs, nothing of it is kept or leaks, and the next key comes through.
@@ -327,14 +303,17 @@ TEST(KeyDecoder, OverlongSequencesAreDroppedAndDecodingRecovers) {
         {"\x1b[" + digits, {}},
         {"\x1b[" + digits + "\x1b[B", {0x5000}},
     };
-    for (const Case& c : table) {
+    // The row's input is too long for a message: the row number and its start say which it is.
+    for (std::size_t row = 0; row < std::size(table); ++row) {
+        const Case& c = table[row];
         KeyDecoder decoder;
         Keys keys;
-        for (std::size_t i = 0; i < c.bytes.size(); i += 7)
-            decoder.feed(c.bytes.substr(i, 7), keys);
+        for (std::size_t i = 0; i < c.input.size(); i += 7)
+            decoder.feed(c.input.substr(i, 7), keys);
         decoder.timeout(keys);
-        EXPECT_EQ(keys, c.keys) << printable(c.bytes.substr(0, 12)) << "... (" << c.bytes.size()
-                                << " bytes)";
+        EXPECT_EQ(keys, c.expected)
+            << "row " << row << ", input " << printable(c.input.substr(0, 12)) << "... ("
+            << c.input.size() << " bytes)";
     }
 
     // Up to the limit a sequence is read; one byte more and it is dropped.
