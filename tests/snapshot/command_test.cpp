@@ -9,6 +9,7 @@
 #include "cli.hpp"
 #include "picture.hpp"
 #include "snapshot.hpp"
+#include "table_case.hpp"
 
 namespace fs = std::filesystem;
 
@@ -42,10 +43,8 @@ class Command : public ::testing::Test {
 };
 
 TEST_F(Command, ReportsTheCursorTheBeepsAndTheExitStatus) {
-    struct Case {
-        std::vector<std::string> args;
-        std::vector<std::string> report;
-    };
+    // Rows of {args, report}.
+    using Case = TableCase<std::vector<std::string>, std::vector<std::string>>;
     const Case cases[] = {
         {{"keymenu", "--keys", "x <F1> y"},
          {"snapshot: keymenu waits for its next key, after 3 keys",
@@ -61,15 +60,15 @@ TEST_F(Command, ReportsTheCursorTheBeepsAndTheExitStatus) {
          {"snapshot: rowcol ended with exit status 27, after 1 key",
           "snapshot: cursor at row 10, column 60, hidden", "snapshot: no beeps"}},
     };
-    for (const Case& k : cases) {
-        EXPECT_EQ(run(k.args), 0) << err.str();
+    for_each_row(cases, [&](const Case& k) {
+        EXPECT_EQ(run(k.input), 0) << err.str();
         std::string report;
-        for (const std::string& line : k.report)
+        for (const std::string& line : k.expected)
             report += line + "\n";
         EXPECT_EQ(err.str(), report);
         const std::string text = out.str();
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
-    }
+    });
 }
 
 TEST_F(Command, WritesThePictureToTheFileGiven) {

@@ -12,6 +12,7 @@
 #include "formats.hpp"
 #include "golden_screen.hpp"
 #include "picture.hpp"
+#include "table_case.hpp"
 #include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/vga_palette.hpp"
@@ -416,22 +417,22 @@ TEST_F(CellPicture, ABlinkingCellIsShownInItsVisiblePhaseOnItsBackground) {
 }
 
 TEST_F(CellPicture, OnlyTheLineDrawingCodesFillTheNinthColumn) {
-    struct Case {
-        std::uint8_t character;
-        bool ninth_follows_eighth;
-    };
-    for (Case k : {Case{0xC4, true}, Case{0xC0, true}, Case{0xDF, true}, Case{0xDB, true},
-                   Case{0xB1, false}, Case{0xB2, false}, Case{0xDC, true}}) {
-        video.cells[3][5] = {k.character, 0x0F};
-        Picture p = draw_picture(video, unifont());
-        bool any_eighth = false;
-        for (int y = 0; y < cell_height; ++y) {
-            int expected = k.ninth_follows_eighth ? pixel(p, 7, y) : 0;
-            EXPECT_EQ(pixel(p, 8, y), expected) << std::hex << int(k.character) << " row " << y;
-            any_eighth = any_eighth || pixel(p, 7, y) != 0;
-        }
-        EXPECT_TRUE(any_eighth) << std::hex << int(k.character);
-    }
+    // Rows of {character, ninth_follows_eighth}.
+    using Case = TableCase<std::uint8_t, bool>;
+    for_each_row({Case{0xC4, true}, Case{0xC0, true}, Case{0xDF, true}, Case{0xDB, true},
+                  Case{0xB1, false}, Case{0xB2, false}, Case{0xDC, true}},
+                 [&](const Case& k) {
+                     video.cells[3][5] = {k.input, 0x0F};
+                     Picture p = draw_picture(video, unifont());
+                     bool any_eighth = false;
+                     for (int y = 0; y < cell_height; ++y) {
+                         int expected = k.expected ? pixel(p, 7, y) : 0;
+                         EXPECT_EQ(pixel(p, 8, y), expected)
+                             << std::hex << int(k.input) << " row " << y;
+                         any_eighth = any_eighth || pixel(p, 7, y) != 0;
+                     }
+                     EXPECT_TRUE(any_eighth) << std::hex << int(k.input);
+                 });
 }
 
 TEST_F(CellPicture, AVisibleCursorUnderlinesItsCellInTheForegroundColour) {

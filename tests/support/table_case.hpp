@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <initializer_list>
+#include <ostream>
 #include <string>
+
+#include "textscreen/firmware.hpp"
 
 template <class Input, class Expected>
 struct TableCase {
@@ -28,3 +32,14 @@ void for_each_row(const Table& table, Body body) {
         body(row);
     }
 }
+template <class Input, class Expected, class Body>
+void for_each_row(std::initializer_list<TableCase<Input, Expected>> table, Body body) {
+    for_each_row<std::initializer_list<TableCase<Input, Expected>>, Body>(table, body);
+}
+
+namespace textscreen {
+// A position in a row's message: "(10, 60)".
+inline void PrintTo(const CursorPosition& position, std::ostream* os) {
+    *os << "(" << int(position.row) << ", " << int(position.column) << ")";
+}
+}  // namespace textscreen

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "pty_session.hpp"
+#include "table_case.hpp"
 
 namespace e2e {
 namespace {
@@ -45,34 +46,31 @@ TEST(PtySessionScreen, ReadsBackGlyphsColoursAndAttributes) {
 
     using C = Colour;
     const C dflt = C::terminal_default();
-    struct Case {
-        int row, col;
-        Cell want;
-    };
+    // The cell at (row, column), and what it holds.
+    using Case = TableCase<std::pair<int, int>, Cell>;
     const Case cases[] = {
-        {0, 0, {U'R', C::indexed(1), C::indexed(4)}},
-        {0, 1, {U'W', C::indexed(15), C::indexed(8)}},
-        {0, 2, {U'D', dflt, dflt}},
-        {0, 3, {U'T', C::rgb(0x010203), C::rgb(0xFF8000)}},
-        {0, 4, {U'X', C::indexed(15), C::indexed(4)}},
-        {0, 5, {U'A', C::indexed(15), C::indexed(4), true, true, true}},
-        {0, 6, {U' ', dflt, dflt}},  // never written
-        {2, 4, {U'\u250c', dflt, dflt}},
-        {2, 5, {U'\u2500', dflt, dflt}},
-        {2, 6, {U'\u2510', dflt, dflt}},
-        {4, 0, {U' ', dflt, C::indexed(4)}},
-        {4, 79, {U' ', dflt, C::indexed(4)}},
+        {{0, 0}, {U'R', C::indexed(1), C::indexed(4)}},
+        {{0, 1}, {U'W', C::indexed(15), C::indexed(8)}},
+        {{0, 2}, {U'D', dflt, dflt}},
+        {{0, 3}, {U'T', C::rgb(0x010203), C::rgb(0xFF8000)}},
+        {{0, 4}, {U'X', C::indexed(15), C::indexed(4)}},
+        {{0, 5}, {U'A', C::indexed(15), C::indexed(4), true, true, true}},
+        {{0, 6}, {U' ', dflt, dflt}},  // never written
+        {{2, 4}, {U'\u250c', dflt, dflt}},
+        {{2, 5}, {U'\u2500', dflt, dflt}},
+        {{2, 6}, {U'\u2510', dflt, dflt}},
+        {{4, 0}, {U' ', dflt, C::indexed(4)}},
+        {{4, 79}, {U' ', dflt, C::indexed(4)}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE("cell (" + std::to_string(c.row) + ", " + std::to_string(c.col) + ")");
-        Cell got = s.cell(c.row, c.col);
-        EXPECT_EQ(got.ch, c.want.ch) << got;
-        EXPECT_EQ(got.fg, c.want.fg) << got;
-        EXPECT_EQ(got.bg, c.want.bg) << got;
-        EXPECT_EQ(got.bold, c.want.bold) << got;
-        EXPECT_EQ(got.blink, c.want.blink) << got;
-        EXPECT_EQ(got.reverse, c.want.reverse) << got;
-    }
+    for_each_row(cases, [&](const Case& c) {
+        Cell got = s.cell(c.input.first, c.input.second);
+        EXPECT_EQ(got.ch, c.expected.ch) << got;
+        EXPECT_EQ(got.fg, c.expected.fg) << got;
+        EXPECT_EQ(got.bg, c.expected.bg) << got;
+        EXPECT_EQ(got.bold, c.expected.bold) << got;
+        EXPECT_EQ(got.blink, c.expected.blink) << got;
+        EXPECT_EQ(got.reverse, c.expected.reverse) << got;
+    });
     EXPECT_EQ(s.row_text(2).substr(0, 15), "    \u250c\u2500\u2510  ");
     EXPECT_EQ(s.row_text(2).size(), 80u - 3u + 3u * 3u);  // 77 ASCII blanks, 3 glyphs of 3 bytes
     EXPECT_EQ(s.cursor().row, 4);
@@ -120,10 +118,8 @@ TEST(PtySessionOutput, NothingIsLostWhenTheChildEndsRightAfterWriting) {
 }
 
 TEST(PtySessionProcess, ReportsExitStatusOrSignal) {
-    struct Case {
-        const char* script;
-        ExitStatus want;
-    };
+    // Rows of {script, want}.
+    using Case = TableCase<const char*, ExitStatus>;
     const Case cases[] = {
         {"exit 0", ExitStatus::exited_with(0)},
         {"exit 3", ExitStatus::exited_with(3)},
@@ -131,12 +127,11 @@ TEST(PtySessionProcess, ReportsExitStatusOrSignal) {
         {"kill -TERM $$", ExitStatus::killed_by(SIGTERM)},
         {"kill -KILL $$", ExitStatus::killed_by(SIGKILL)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.script);
-        PtySession s(sh(c.script));
-        EXPECT_EQ(s.wait_exit(kWait), c.want);
-        EXPECT_EQ(s.wait_exit(kWait), c.want) << "asked again";
-    }
+    for_each_row(cases, [&](const Case& c) {
+        PtySession s(sh(c.input));
+        EXPECT_EQ(s.wait_exit(kWait), c.expected);
+        EXPECT_EQ(s.wait_exit(kWait), c.expected) << "asked again";
+    });
 }
 
 TEST(PtySessionProcess, AProgramThatCannotStartIsAnError) {
@@ -199,39 +194,36 @@ class ScopedEnv {
 TEST(PtySessionProcess, GivesTheChildItsOwnTerminalEnvironment) {
     ScopedEnv colorterm("COLORTERM", "from-the-test-process");
     ScopedEnv columns("COLUMNS", "999");
-    struct Case {
-        PtySession::Env env;
-        const char* want;
-    };
+    // Rows of {env, want}.
+    using Case = TableCase<PtySession::Env, const char*>;
     const Case cases[] = {
         {{}, "xterm-256color|unset|unset|unset"},
         {{{"COLORTERM", "truecolor"}, {"E2E_X", "1"}}, "xterm-256color|truecolor|1|unset"},
         {{{"TERM", "vt100"}}, "vt100|unset|unset|unset"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.want);
+    for_each_row(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.expected);
         PtySession s(sh("printf '%s|%s|%s|%s' \"$TERM\" \"${COLORTERM-unset}\" \"${E2E_X-unset}\""
                         " \"${COLUMNS-unset}\""),
-                     25, 80, c.env);
+                     25, 80, c.input);
         ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
-        EXPECT_EQ(s.row_text(0).substr(0, std::string(c.want).size()), c.want);
-    }
+        EXPECT_EQ(s.row_text(0).substr(0, std::string(c.expected).size()), c.expected);
+    });
 }
 
 TEST(PtySessionTerminal, TheChildSeesTheWindowSize) {
-    struct Case {
-        int rows, cols;
-        const char* want;
-    };
-    const Case cases[] = {{25, 80, "25 80"}, {10, 40, "10 40"}, {50, 132, "50 132"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.want);
-        PtySession s(sh("stty size"), c.rows, c.cols);
+    // The pty's rows and columns, and what stty says of them.
+    using Case = TableCase<std::pair<int, int>, const char*>;
+    const Case cases[] = {{{25, 80}, "25 80"}, {{10, 40}, "10 40"}, {{50, 132}, "50 132"}};
+    for_each_row(cases, [&](const Case& c) {
+        SCOPED_TRACE(c.expected);
+        auto [rows, cols] = c.input;
+        PtySession s(sh("stty size"), rows, cols);
         ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
-        EXPECT_EQ(s.row_text(0).substr(0, std::string(c.want).size()), c.want);
-        EXPECT_EQ(s.rows(), c.rows);
-        EXPECT_EQ(s.cols(), c.cols);
-    }
+        EXPECT_EQ(s.row_text(0).substr(0, std::string(c.expected).size()), c.expected);
+        EXPECT_EQ(s.rows(), rows);
+        EXPECT_EQ(s.cols(), cols);
+    });
 }
 
 TEST(PtySessionTerminal, ResizeSignalsTheChildAndResizesTheEmulator) {
@@ -248,28 +240,25 @@ TEST(PtySessionTerminal, ResizeSignalsTheChildAndResizesTheEmulator) {
 }
 
 TEST(PtySessionTerminal, TermiosComparisonSeesWhatTheChildLeftChanged) {
-    struct Case {
-        const char* script;
-        bool changed;
-    };
+    // Rows of {script, changed}.
+    using Case = TableCase<const char*, bool>;
     const Case cases[] = {
         {"stty raw -echo; printf done", true},
         {"stty -echo -icanon min 0; stty echo icanon min 1; printf done", false},
         {"printf done", false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.script);
-        PtySession s(sh(c.script));
+    for_each_row(cases, [&](const Case& c) {
+        PtySession s(sh(c.input));
         ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
         ASSERT_TRUE(s.wait_for_text(0, "done", kWait));
         std::string diff = termios_differences(s.termios_at_start(), s.termios_now());
-        if (c.changed) {
+        if (c.expected) {
             EXPECT_NE(diff.find("c_lflag"), std::string::npos) << diff;
             EXPECT_NE(diff.find("c_iflag"), std::string::npos) << diff;
         } else {
             EXPECT_EQ(diff, "");
         }
-    }
+    });
 }
 
 TEST(PtySessionPipes, StandardInputFromAPipe) {

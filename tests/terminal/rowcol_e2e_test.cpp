@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "pty_session.hpp"
+#include "table_case.hpp"
 
 namespace e2e {
 namespace {
@@ -117,24 +118,22 @@ TEST_F(RowcolTerminal, PaintsItsLineAndWaitsForAKey) {
 }
 
 TEST_F(RowcolTerminal, EndsWithTheKeysCharacterCode) {
-    struct Case {
-        const char* key;
-        const char* bytes;
-        int status;
-    };
+    // Rows of {bytes, status}: a key as the terminal sends it, and the exit status.
+    using Case = TableCase<std::string, int>;
     const Case cases[] = {
-        {"Esc", "\x1b", 27}, {"Enter", "\r", 13},   {"a", "a", 97},
-        {"F1", "\x1bOP", 0}, {"Left", "\x1b[D", 0},
+        {"\x1b", 27},                  // Esc
+        {"\r", 13},                    // Enter
+        {"a", 97},     {"\x1bOP", 0},  // F1
+        {"\x1b[D", 0},                 // Left
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
+    for_each_row(cases, [this](const Case& c) {
         auto s = start();
         expect_waiting_picture(*s);
-        s->send(c.bytes);
-        EXPECT_EQ(s->wait_exit(kWait), ExitStatus::exited_with(c.status));
+        s->send(c.input);
+        EXPECT_EQ(s->wait_exit(kWait), ExitStatus::exited_with(c.expected));
         expect_handed_back(*s);
         EXPECT_EQ(s->terminal_replies(), "");
-    }
+    });
 }
 
 TEST_F(RowcolTerminal, UsesTheVgaColoursOnATruecolorTerminal) {

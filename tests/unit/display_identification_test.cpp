@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "table_case.hpp"
 #include "textscreen/textscreen.hpp"
 #include "virtual/virtual_pc.hpp"
 
@@ -109,15 +110,14 @@ TEST(IdentifyDisplay, TheCrtControllerProbeLeavesRegister0FAsItWas) {
 }
 
 TEST(IdentifyDisplay, TheStatusProbeReadsThePortAtMost30001Times) {
-    struct Case {
-        int toggle_reads;
-        int reads;
-    };
-    for (Case k : {Case{0, 30001}, Case{1, 2}, Case{30000, 30001}, Case{500, 501}}) {
-        VirtualPc pc;
-        identify_on(pc, Equipment::mono_card(k.toggle_reads));
-        EXPECT_EQ(pc.status_port_reads, k.reads) << k.toggle_reads;
-    }
+    // Rows of {toggle_reads, reads}.
+    using Case = TableCase<int, int>;
+    for_each_row({Case{0, 30001}, Case{1, 2}, Case{30000, 30001}, Case{500, 501}},
+                 [&](const Case& k) {
+                     VirtualPc pc;
+                     identify_on(pc, Equipment::mono_card(k.input));
+                     EXPECT_EQ(pc.status_port_reads, k.expected) << k.input;
+                 });
     reset_state();
 }
 

@@ -16,6 +16,7 @@
 #include "grid.hpp"
 #include "grid_drawing.hpp"
 #include "program_list.hpp"
+#include "table_case.hpp"
 #include "textscreen/course_pieces.hpp"
 #include "textscreen/keys.hpp"
 #include "textscreen/textscreen.hpp"
@@ -338,23 +339,23 @@ TEST(Exercise3, OnlyTheFiveHotKeyLettersAreYellow) {
 }
 
 TEST(Exercise3, FillRowWrites80BlanksFromTheCursorInTheAttributeInForce) {
-    struct Case {
-        CursorPosition from;
-        CursorPosition to;
-    };
-    for (Case c : {Case{{0, 0}, {1, 0}}, Case{{23, 0}, {24, 0}}, Case{{24, 0}, {0, 0}},
-                   Case{{5, 40}, {6, 40}}}) {
-        VirtualPc pc;
-        pc.video.set_mode();
-        install_firmware(pc);
-        set_cursor(c.from.row, c.from.column);
-        current_attribute = 0x4F;
-        exercise3::fill_row();
-        EXPECT_EQ(pc.video.cursor, c.to) << int(c.from.row) << ", " << int(c.from.column);
-        EXPECT_EQ(current_attribute, 0x4F);
-        EXPECT_EQ(count_cells(pc.video, ' ', 0x4F), 80);
-        EXPECT_EQ(cell_at(pc.video, c.from.row, c.from.column).attribute, 0x4F);
-    }
+    // Rows of {from, to}.
+    using Case = TableCase<CursorPosition, CursorPosition>;
+    for_each_row({Case{{0, 0}, {1, 0}}, Case{{23, 0}, {24, 0}}, Case{{24, 0}, {0, 0}},
+                  Case{{5, 40}, {6, 40}}},
+                 [&](const Case& c) {
+                     VirtualPc pc;
+                     pc.video.set_mode();
+                     install_firmware(pc);
+                     set_cursor(c.input.row, c.input.column);
+                     current_attribute = 0x4F;
+                     exercise3::fill_row();
+                     EXPECT_EQ(pc.video.cursor, c.expected)
+                         << int(c.input.row) << ", " << int(c.input.column);
+                     EXPECT_EQ(current_attribute, 0x4F);
+                     EXPECT_EQ(count_cells(pc.video, ' ', 0x4F), 80);
+                     EXPECT_EQ(cell_at(pc.video, c.input.row, c.input.column).attribute, 0x4F);
+                 });
     reset_state();
 }
 

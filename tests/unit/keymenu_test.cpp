@@ -6,6 +6,7 @@
 #include "golden.hpp"
 #include "keymenu.hpp"
 #include "screen_text.hpp"
+#include "table_case.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/keys.hpp"
 #include "virtual/virtual_pc.hpp"
@@ -72,10 +73,8 @@ TEST(Keymenu, StartScreenShowsTheMenuLineWithItsHotKeysInYellow) {
 }
 
 TEST(Keymenu, AuthorisedKeysAreNamedOrEchoedWithoutABeep) {
-    struct Case {
-        KeyCode key;
-        const char* message;
-    };
+    // Rows of {key, message}.
+    using Case = TableCase<KeyCode, const char*>;
     const Case cases[] = {
         {0x1E61, "      Premuto il Tasto Standard con simbolo ~A~       "},
         {0x1E41, "      Premuto il Tasto Standard con simbolo ~A~       "},
@@ -91,14 +90,14 @@ TEST(Keymenu, AuthorisedKeysAreNamedOrEchoedWithoutABeep) {
         {keys::right, "    Premuto il Tasto Funzionale <Freccia a Destra>    "},
     };
     MenuRun start = run_with({});
-    for (const Case& k : cases) {
-        MenuRun run = run_with({k.key});
-        EXPECT_FALSE(run.outcome.ended) << std::hex << k.key;
-        EXPECT_EQ(message_line(run.video), k.message) << std::hex << k.key;
+    for_each_row(cases, [&](const Case& k) {
+        MenuRun run = run_with({k.input});
+        EXPECT_FALSE(run.outcome.ended) << std::hex << k.input;
+        EXPECT_EQ(message_line(run.video), k.expected) << std::hex << k.input;
         expect_message_attribute(run.video, 0x1F);
         expect_only_the_message_line_changed(start.video, run.video);
-        EXPECT_TRUE(run.beeps.empty()) << std::hex << k.key;
-    }
+        EXPECT_TRUE(run.beeps.empty()) << std::hex << k.input;
+    });
     EXPECT_TRUE(golden::matches("keymenu_accepted", run_with({0x3062}).video));
 }
 
@@ -178,28 +177,26 @@ TEST(Keymenu, EachRefusalBeepsAgainAndAnAuthorisedKeyReplacesTheRedMessage) {
 }
 
 TEST(Keymenu, EscEndsWith27AndQWith81AtOnceWithoutAMessage) {
-    struct Case {
-        std::vector<KeyCode> before;
-        KeyCode key;
-        int status;
-    };
+    // Rows of {{keys before, the last key}, status}.
+    using Case = TableCase<std::pair<std::vector<KeyCode>, KeyCode>, int>;
     const Case cases[] = {
-        {{}, keys::esc, 27},    {{}, 0x1071, 81},
-        {{}, 0x1051, 81},       {{0x1E61, keys::f1}, keys::esc, 27},
-        {{0x0B30}, 0x1071, 81}, {{0x0B30, 0x273B}, 0x1051, 81},
+        {{{}, keys::esc}, 27},    {{{}, 0x1071}, 81},
+        {{{}, 0x1051}, 81},       {{{0x1E61, keys::f1}, keys::esc}, 27},
+        {{{0x0B30}, 0x1071}, 81}, {{{0x0B30, 0x273B}, 0x1051}, 81},
     };
-    for (const Case& k : cases) {
-        MenuRun waiting = run_with(k.before);
-        std::vector<KeyCode> keys = k.before;
-        keys.push_back(k.key);
+    for_each_row(cases, [](const Case& k) {
+        const auto& [before, last] = k.input;
+        MenuRun waiting = run_with(before);
+        std::vector<KeyCode> keys = before;
+        keys.push_back(last);
         MenuRun run = run_with(keys);
         EXPECT_TRUE(run.outcome.ended);
-        EXPECT_EQ(run.outcome.status, k.status) << std::hex << k.key;
+        EXPECT_EQ(run.outcome.status, k.expected);
         EXPECT_EQ(run.video.cells, waiting.video.cells) << "a message was drawn before the end";
         EXPECT_EQ(run.video.cursor, (CursorPosition{23, 0}));
         EXPECT_EQ(run.video.shape, normal_cursor);
         EXPECT_EQ(run.beeps, waiting.beeps);
-    }
+    });
 }
 
 TEST(Keymenu, AnyNumberOfKeysRunsInOneLoop) {

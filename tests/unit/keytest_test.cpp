@@ -6,6 +6,7 @@
 #include "golden.hpp"
 #include "keytest.hpp"
 #include "screen_text.hpp"
+#include "table_case.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/keys.hpp"
 #include "virtual/virtual_pc.hpp"
@@ -52,10 +53,8 @@ TEST(Keytest, StartScreenWaitsWithThePromptInTheMessageBar) {
 }
 
 TEST(Keytest, EachKeyShowsItsMessageOrItsClassAndCharacter) {
-    struct Case {
-        KeyCode key;
-        const char* bar;  // columns 15 to 78 after the key, over the start prompt
-    };
+    // Rows of {key, bar}; bar: columns 15 to 78 after the key, over the start prompt.
+    using Case = TableCase<KeyCode, const char*>;
     // clang-format off
     const Case cases[] = {
         // Character classes: message, the character, the trailer "~" and nine blanks.
@@ -97,16 +96,16 @@ TEST(Keytest, EachKeyShowsItsMessageOrItsClassAndCharacter) {
     };
     // clang-format on
     VideoMemory start = after({});
-    for (const Case& k : cases) {
+    for_each_row(cases, [&](const Case& k) {
         VirtualPc pc;
-        pc.press(k.key);
+        pc.press(k.input);
         auto outcome = pc.run(keytest::run);
-        EXPECT_FALSE(outcome.ended) << std::hex << k.key;
+        EXPECT_FALSE(outcome.ended) << std::hex << k.input;
         EXPECT_EQ(pc.keys_read, 1);
-        EXPECT_EQ(message_bar(pc.video), k.bar) << std::hex << k.key;
+        EXPECT_EQ(message_bar(pc.video), k.expected) << std::hex << k.input;
         expect_only_the_bar_changed(start, pc.video);
         EXPECT_TRUE(pc.beeps.empty());
-    }
+    });
 }
 
 TEST(Keytest, TheEchoedCharacterIsOneCellOfItsCodeRightAfterTheTilde) {
@@ -139,10 +138,8 @@ TEST(Keytest, AnExtendedKeyOutsideTheTablesChangesNothingAndTheNextKeyIsRead) {
 }
 
 TEST(Keytest, TheBarIsNeverClearedSoALongerMessageLeavesItsTail) {
-    struct Case {
-        std::vector<KeyCode> keys;
-        const char* bar;
-    };
+    // Rows of {keys, bar}.
+    using Case = TableCase<std::vector<KeyCode>, const char*>;
     const Case cases[] = {
         // The other-code message reaches column 78; a 54-character message ends at column 68
         // and leaves the tilde of column 69.
@@ -160,9 +157,9 @@ TEST(Keytest, TheBarIsNeverClearedSoALongerMessageLeavesItsTail) {
         // The same message twice, and a character after a character.
         {{0x0837, 0x0838}, "          Premuto il Tasto Standard Numerico ~8~                "},
     };
-    for (const Case& k : cases) {
-        EXPECT_EQ(message_bar(after(k.keys)), k.bar) << "after " << k.keys.size() << " keys";
-    }
+    for_each_row(cases, [&](const Case& k) {
+        EXPECT_EQ(message_bar(after(k.input)), k.expected) << "after " << k.input.size() << " keys";
+    });
     EXPECT_TRUE(golden::matches("keytest_tilde_left", after({0x1E01, keys::f1})));
 }
 
@@ -186,26 +183,24 @@ TEST(Keytest, EscClearsTheInstructionsAndShowsTheExitPrompt) {
 }
 
 TEST(Keytest, TheKeyAtTheExitPromptGivesTheExitStatus) {
-    struct Case {
-        KeyCode key;
-        int status;
-    };
+    // Rows of {key, status}.
+    using Case = TableCase<KeyCode, int>;
     const Case cases[] = {{keys::esc, 27}, {keys::enter, 13},     {keys::f1, 0},
                           {keys::left, 0}, {keys::ctrl_break, 0}, {0x1E61, 97},
                           {0x1E41, 65},    {0x0097, 0x97},        {keys::space, 32}};
     VideoMemory prompt_screen = after({keys::esc});
-    for (const Case& k : cases) {
+    for_each_row(cases, [&](const Case& k) {
         VirtualPc pc;
-        pc.press({keys::esc, k.key});
+        pc.press({keys::esc, k.input});
         auto outcome = pc.run(keytest::run);
         EXPECT_TRUE(outcome.ended);
-        EXPECT_EQ(outcome.status, k.status) << std::hex << k.key;
+        EXPECT_EQ(outcome.status, k.expected) << std::hex << k.input;
         // The screen stays; the normal cursor stands at (23, 0).
         EXPECT_EQ(pc.video.cells, prompt_screen.cells);
         EXPECT_EQ(pc.video.cursor, (CursorPosition{23, 0}));
         EXPECT_EQ(pc.video.shape, normal_cursor);
         EXPECT_TRUE(pc.beeps.empty());
-    }
+    });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "table_case.hpp"
 #include "textscreen/course_pieces.hpp"
 #include "textscreen/keys.hpp"
 #include "textscreen/textscreen.hpp"
@@ -22,22 +23,21 @@ class Library : public ::testing::Test {
 };
 
 TEST_F(Library, WriteCellWrapsAtTheRowEndAndNeverScrolls) {
-    struct Case {
-        CursorPosition from;
-        CursorPosition after;
-    };
-    for (Case k : {Case{{0, 0}, {0, 1}}, Case{{5, 79}, {6, 0}}, Case{{24, 78}, {24, 79}},
-                   Case{{24, 79}, {0, 0}}}) {
-        set_text_mode();
-        pc.video.cells[12][40] = Cell{'T', 0x1E};  // a mark that a scroll would move
-        set_cursor(k.from.row, k.from.column);
-        current_attribute = 0x4F;
-        write_cell('x');
-        EXPECT_EQ(pc.video.cursor, k.after)
-            << "from (" << int(k.from.row) << ", " << int(k.from.column) << ")";
-        EXPECT_EQ(cell(k.from.row, k.from.column), (Cell{'x', 0x4F}));
-        EXPECT_EQ(cell(12, 40), (Cell{'T', 0x1E})) << "the screen scrolled";
-    }
+    // Rows of {from, after}.
+    using Case = TableCase<CursorPosition, CursorPosition>;
+    for_each_row({Case{{0, 0}, {0, 1}}, Case{{5, 79}, {6, 0}}, Case{{24, 78}, {24, 79}},
+                  Case{{24, 79}, {0, 0}}},
+                 [&](const Case& k) {
+                     set_text_mode();
+                     pc.video.cells[12][40] = Cell{'T', 0x1E};  // a mark that a scroll would move
+                     set_cursor(k.input.row, k.input.column);
+                     current_attribute = 0x4F;
+                     write_cell('x');
+                     EXPECT_EQ(pc.video.cursor, k.expected)
+                         << "from (" << int(k.input.row) << ", " << int(k.input.column) << ")";
+                     EXPECT_EQ(cell(k.input.row, k.input.column), (Cell{'x', 0x4F}));
+                     EXPECT_EQ(cell(12, 40), (Cell{'T', 0x1E})) << "the screen scrolled";
+                 });
 }
 
 TEST_F(Library, TwiceEightyBlanksFillTwoRows) {
@@ -131,14 +131,13 @@ TEST_F(Library, AdaptAttributeGivesTheMonochromeRenditionOnceOnMonochromeEquipme
 }
 
 TEST(ExitProgram, ShowsTheUnderlineAtRow23AndEndsWithTheKeysCharacterCode) {
-    struct Case {
-        KeyCode key;
-        int status;
-    };
-    for (Case k : {Case{keys::esc, 27}, Case{keys::f1, 0}, Case{keys::enter, 13},
-                   Case{keys::with_scan(0x1E, 'a'), 97}}) {
+    // Rows of {key, status}.
+    using Case = TableCase<KeyCode, int>;
+    const Case cases[] = {
+        {keys::esc, 27}, {keys::f1, 0}, {keys::enter, 13}, {keys::with_scan(0x1E, 'a'), 97}};
+    for_each_row(cases, [](const Case& k) {
         VirtualPc pc;
-        pc.press(k.key);
+        pc.press(k.input);
         auto outcome = pc.run([] {
             set_text_mode();
             cursor_hidden();
@@ -148,11 +147,11 @@ TEST(ExitProgram, ShowsTheUnderlineAtRow23AndEndsWithTheKeysCharacterCode) {
             exit_program(character_code(read_key()));
         });
         EXPECT_TRUE(outcome.ended);
-        EXPECT_EQ(outcome.status, k.status);
+        EXPECT_EQ(outcome.status, k.expected);
         EXPECT_EQ(pc.video.cursor, (CursorPosition{23, 0}));
         EXPECT_EQ(pc.video.shape, normal_cursor);
         EXPECT_EQ(pc.video.cells[4][7], (Cell{'t', 0x1F}));
-    }
+    });
 }
 
 TEST_F(Library, OffScreenWritesReachNoCell) {

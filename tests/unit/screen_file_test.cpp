@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "table_case.hpp"
 #include "textscreen/cp437.hpp"
 #include "virtual/screen_file.hpp"
 
@@ -26,21 +27,21 @@ TEST(ScreenFile, BrokenFilesAreRefusedWithAReason) {
     VideoMemory video;
     video.set_mode();
     const std::string good = format_screen(video);
-    struct Case {
-        std::string text;
-        std::string reason;
-    };
+    // Rows of {text, reason}: a broken screen file, and a part of the reason it is refused.
+    using Case = TableCase<std::string, std::string>;
     std::string short_row = good;
     short_row.replace(short_row.find(" 3|") + 3, 1, "");
     std::string unknown_symbol = good;
     unknown_symbol[unknown_symbol.rfind("|.") + 1] = 'q';
-    for (const Case& k :
-         {Case{"", "too few lines"}, Case{short_row, "row 3 holds 79 cells"},
-          Case{unknown_symbol, "missing from the legend"}, Case{"x" + good, "first line"}}) {
+    const Case cases[] = {{"", "too few lines"},
+                          {short_row, "row 3 holds 79 cells"},
+                          {unknown_symbol, "missing from the legend"},
+                          {"x" + good, "first line"}};
+    for_each_row(cases, [](const Case& k) {
         std::string error;
-        EXPECT_FALSE(parse_screen(k.text, &error));
-        EXPECT_NE(error.find(k.reason), std::string::npos) << error;
-    }
+        EXPECT_FALSE(parse_screen(k.input, &error));
+        EXPECT_NE(error.find(k.expected), std::string::npos) << error;
+    });
 }
 
 }  // namespace
