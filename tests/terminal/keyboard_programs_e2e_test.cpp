@@ -91,16 +91,16 @@ class KeyboardProgram : public ::testing::Test {
     std::unique_ptr<PtySession> session_;
 };
 
+// A key's bytes, and the text a row shows after it.
+using KeyAndRow = TableCase<const char*, const char*>;
+
 TEST_F(KeyboardProgram, KeytestNamesEveryKeyAndEndsOnTheKeyAfterEsc) {
     start("keytest");
     expect_picture("keytest_start");
     expect_cursor(0, 0, false);
 
-    struct Key {
-        const char* bytes;
-        const char* bar;  // row 23 from column 15
-    };
-    const Key keys[] = {
+    // Rows of {bytes, bar}: a key as the terminal sends it, and row 23 from column 15 after it.
+    const KeyAndRow keys[] = {
         {"a", "     Premuto il Tasto Standard Lettera Minuscola ~a~         "},
         {"A", "     Premuto il Tasto Standard Lettera Maiuscola ~A~         "},
         {"5", "          Premuto il Tasto Standard Numerico ~5~         "},
@@ -115,8 +115,8 @@ TEST_F(KeyboardProgram, KeytestNamesEveryKeyAndEndsOnTheKeyAfterEsc) {
         {"\t", "       Premuto il Tasto di Controllo <Tabulate>       "},
         {"\n", "   Premuto il Tasto di Controllo <Invio>, Line Feed   "},
     };
-    for (const Key& k : keys)
-        type(k.bytes, 23, std::string(15, ' ') + k.bar);
+    for_each_row(
+        keys, [this](const KeyAndRow& k) { type(k.input, 23, std::string(15, ' ') + k.expected); });
 
     // Ctrl+A: the code 01h, echoed as its glyph.
     const std::string bar_start(15, ' ');
@@ -156,11 +156,8 @@ TEST_F(KeyboardProgram, KeymenuConfirmsItsKeysAndRingsTheBellForEveryOther) {
     const std::string line_start(15, ' ');
     type("b", 12, line_start + "      Premuto il Tasto Standard con simbolo ~B~       ");
     expect_picture("keymenu_accepted");
-    struct Key {
-        const char* bytes;
-        const char* message;  // row 12 from column 15
-    };
-    const Key keys[] = {
+    // Rows of {bytes, message}: a key as the terminal sends it, and row 12 from column 15 after it.
+    const KeyAndRow keys[] = {
         {"a", "      Premuto il Tasto Standard con simbolo ~A~       "},
         {"1", "      Premuto il Tasto Standard con simbolo ~1~       "},
         {"2", "      Premuto il Tasto Standard con simbolo ~2~       "},
@@ -170,8 +167,7 @@ TEST_F(KeyboardProgram, KeymenuConfirmsItsKeysAndRingsTheBellForEveryOther) {
         {"\x1b[D", "   Premuto il Tasto Funzionale <Freccia a Sinistra>   "},
         {"\x1b[C", "    Premuto il Tasto Funzionale <Freccia a Destra>    "},
     };
-    for (const Key& k : keys)
-        type(k.bytes, 12, line_start + k.message);
+    for_each_row(keys, [&](const KeyAndRow& k) { type(k.input, 12, line_start + k.expected); });
     EXPECT_EQ(bells(), 0);
 
     // Two refusals in a row ring twice; ";" does not end the program.

@@ -13,11 +13,8 @@ namespace {
 
 using textscreen::background_of;
 using textscreen::blinks;
-using textscreen::foreground_of;
-using textscreen::Rgb;
-using textscreen::vga_palette;
-
 using textscreen::Cell;
+using textscreen::foreground_of;
 using textscreen::screen_columns;
 using textscreen::screen_rows;
 using textscreen::VideoMemory;
@@ -46,7 +43,7 @@ std::string html_escaped(std::string_view s) {
 }
 
 std::string hex_colour(int index) {
-    const Rgb& c = vga_palette[index];
+    const textscreen::Rgb& c = textscreen::vga_palette[index];
     char b[8];
     std::snprintf(b, sizeof b, "#%02x%02x%02x", c.red, c.green, c.blue);
     return b;

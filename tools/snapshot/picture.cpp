@@ -15,12 +15,6 @@ namespace snapshot {
 
 namespace {
 
-using textscreen::background_of;
-using textscreen::blinks;
-using textscreen::foreground_of;
-using textscreen::Rgb;
-using textscreen::vga_palette;
-
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -122,8 +116,8 @@ Picture draw_picture(const textscreen::VideoMemory& video, const BitmapFont& fon
     for (int r = 0; r < textscreen::screen_rows; ++r) {
         for (int c = 0; c < textscreen::screen_columns; ++c) {
             const textscreen::Cell& cell = video.cells[r][c];
-            auto fg = static_cast<std::uint8_t>(foreground_of(cell.attribute));
-            auto bg = static_cast<std::uint8_t>(background_of(cell.attribute));
+            auto fg = static_cast<std::uint8_t>(textscreen::foreground_of(cell.attribute));
+            auto bg = static_cast<std::uint8_t>(textscreen::background_of(cell.attribute));
             bool line_drawing = cell.character >= 0xC0 && cell.character <= 0xDF;
             bool cursor_here = cursor_shown && video.cursor.row == r && video.cursor.column == c;
             for (int y = 0; y < cell_height; ++y) {
@@ -150,12 +144,12 @@ std::optional<std::string> encode_png(const Picture& picture, std::string* error
     image.width = picture_width;
     image.height = picture_height;
     image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = vga_palette.size();
+    image.colormap_entries = textscreen::vga_palette.size();
     std::array<png_byte, 3 * 16> colormap;
-    for (std::size_t i = 0; i < vga_palette.size(); ++i) {
-        colormap[3 * i] = vga_palette[i].red;
-        colormap[3 * i + 1] = vga_palette[i].green;
-        colormap[3 * i + 2] = vga_palette[i].blue;
+    for (std::size_t i = 0; i < textscreen::vga_palette.size(); ++i) {
+        colormap[3 * i] = textscreen::vga_palette[i].red;
+        colormap[3 * i + 1] = textscreen::vga_palette[i].green;
+        colormap[3 * i + 2] = textscreen::vga_palette[i].blue;
     }
     png_alloc_size_t size = 0;
     if (!png_image_write_get_memory_size(image, size, 0, picture.pixels.data(), picture_width,
