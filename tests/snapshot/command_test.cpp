@@ -82,37 +82,39 @@ TEST_F(Command, WritesThePictureToTheFileGiven) {
 }
 
 TEST_F(Command, RefusesABadCommandLineAndWritesNothing) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string message;
-        bool usage;
+    struct Refusal {
+        std::string message;  // how standard error starts
+        bool usage;           // and whether the usage follows
     };
+    // Rows of {arguments, refusal}.
+    using Case = TableCase<std::vector<std::string>, Refusal>;
     const std::string out_file = (dir / "picture").string();
     const Case cases[] = {
-        {{"keymenu", "--keys", "a <Foo> b"}, "snapshot: unknown key <Foo> in --keys\n", false},
-        {{"keymenu", "--keys", "<F1"}, "snapshot: unknown key <F1 in --keys\n", false},
-        {{"solitaire"}, "snapshot: unknown program 'solitaire'", true},
-        {{"keymenu", "--format", "gif"}, "snapshot: unknown format 'gif'\n", true},
-        {{"keymenu", "--colour"}, "snapshot: unknown option --colour\n", true},
-        {{"keymenu", "--keys"}, "snapshot: option --keys needs a value\n", true},
-        {{"keymenu", "--keys", "a", "--keys", "b"}, "snapshot: option --keys given twice\n", true},
-        {{"keymenu", "rowcol"}, "snapshot: one program only", true},
-        {{}, "snapshot: which program? one of: rowcol frame frameinline keytest keymenu", true},
+        {{"keymenu", "--keys", "a <Foo> b"}, {"snapshot: unknown key <Foo> in --keys\n", false}},
+        {{"keymenu", "--keys", "<F1"}, {"snapshot: unknown key <F1 in --keys\n", false}},
+        {{"solitaire"}, {"snapshot: unknown program 'solitaire'", true}},
+        {{"keymenu", "--format", "gif"}, {"snapshot: unknown format 'gif'\n", true}},
+        {{"keymenu", "--colour"}, {"snapshot: unknown option --colour\n", true}},
+        {{"keymenu", "--keys"}, {"snapshot: option --keys needs a value\n", true}},
+        {{"keymenu", "--keys", "a", "--keys", "b"},
+         {"snapshot: option --keys given twice\n", true}},
+        {{"keymenu", "rowcol"}, {"snapshot: one program only", true}},
+        {{}, {"snapshot: which program? one of: rowcol frame frameinline keytest keymenu", true}},
         {{"keymenu", "--format", "png", "--font", (dir / "none.hex").string()},
-         "snapshot: cannot read the font file " + (dir / "none.hex").string() +
-             ": No such file or directory\n",
-         false},
+         {"snapshot: cannot read the font file " + (dir / "none.hex").string() +
+              ": No such file or directory\n",
+          false}},
     };
-    for (const Case& k : cases) {
+    for_each_row(cases, [&](const Case& k) {
         std::vector<std::string> args = {"--out", out_file};
-        args.insert(args.end(), k.args.begin(), k.args.end());
-        EXPECT_EQ(run(args), 2) << k.message;
-        EXPECT_EQ(err.str().rfind(k.message, 0), 0u) << err.str();
-        EXPECT_EQ(err.str().find("usage: snapshot PROGRAM") != std::string::npos, k.usage)
+        args.insert(args.end(), k.input.begin(), k.input.end());
+        EXPECT_EQ(run(args), 2);
+        EXPECT_EQ(err.str().rfind(k.expected.message, 0), 0u) << err.str();
+        EXPECT_EQ(err.str().find("usage: snapshot PROGRAM") != std::string::npos, k.expected.usage)
             << err.str();
-        EXPECT_FALSE(fs::exists(out_file)) << k.message;
+        EXPECT_FALSE(fs::exists(out_file));
         EXPECT_EQ(out.str(), "");
-    }
+    });
 }
 
 TEST_F(Command, HelpNamesTheProgramsAndTheKeys) {

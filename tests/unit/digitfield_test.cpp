@@ -6,6 +6,7 @@
 #include "digitfield.hpp"
 #include "golden.hpp"
 #include "screen_text.hpp"
+#include "table_case.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/keys.hpp"
 #include "virtual/virtual_pc.hpp"
@@ -99,31 +100,32 @@ TEST(Digitfield, EachDigitKeyLightsItsKeyAndGoesIntoTheField) {
 }
 
 TEST(Digitfield, TheLitDigitMovesToTheDigitTypedLast) {
-    struct Case {
-        std::vector<KeyCode> keys;
+    struct Shown {
         std::string lit;
         std::string field;
         int cursor_column;
     };
+    // Rows of {keys, what they leave shown}.
+    using Case = TableCase<std::vector<KeyCode>, Shown>;
     const Case cases[] = {
-        {digits("0"), "0", "0", 21},
-        {digits("37"), "7", "37", 22},
-        {digits("55"), "5", "55", 22},  // dimmed, then lit again
-        {digits("918"), "8", "918", 23},
-        {{0x4F31, 0x5230}, "0", "10", 22},  // the numeric keypad with Num Lock on
-        {digits("4") + std::vector<KeyCode>{0x2E63}, "", "", 20},
-        {digits("4") + std::vector<KeyCode>{0x2E63} + digits("2"), "2", "2", 21},
-        {digits("6") + std::vector<KeyCode>{0x2E43} + digits("6"), "6", "6", 21},
+        {digits("0"), {"0", "0", 21}},
+        {digits("37"), {"7", "37", 22}},
+        {digits("55"), {"5", "55", 22}},  // dimmed, then lit again
+        {digits("918"), {"8", "918", 23}},
+        {{0x4F31, 0x5230}, {"0", "10", 22}},  // the numeric keypad with Num Lock on
+        {digits("4") + std::vector<KeyCode>{0x2E63}, {"", "", 20}},
+        {digits("4") + std::vector<KeyCode>{0x2E63} + digits("2"), {"2", "2", 21}},
+        {digits("6") + std::vector<KeyCode>{0x2E43} + digits("6"), {"6", "6", 21}},
     };
-    for (const Case& k : cases) {
-        FieldRun run = run_with(k.keys);
+    for_each_row(cases, [](const Case& k) {
+        FieldRun run = run_with(k.input);
         EXPECT_FALSE(run.outcome.ended);
-        EXPECT_EQ(lit_digits(run.video), k.lit) << k.field;
-        EXPECT_EQ(field(run.video), padded(k.field));
-        EXPECT_EQ(run.video.cursor, (CursorPosition{23, std::uint8_t(k.cursor_column)}));
+        EXPECT_EQ(lit_digits(run.video), k.expected.lit);
+        EXPECT_EQ(field(run.video), padded(k.expected.field));
+        EXPECT_EQ(run.video.cursor, (CursorPosition{23, std::uint8_t(k.expected.cursor_column)}));
         EXPECT_EQ(run.video.shape, normal_cursor);
         EXPECT_TRUE(run.beeps.empty());
-    }
+    });
     EXPECT_TRUE(golden::matches("digitfield_two_fives", run_with(digits("55")).video));
 }
 

@@ -52,22 +52,19 @@ const Program programs[] = {
     {"frameinline", "frame", true},
 };
 
-// Every key ends every one of these programs; the status is its character code.
-struct KeyCase {
-    const char* what;
-    KeyCode key;
-    int status;
-};
+// Every key ends every one of these programs; the status is its character code. Rows of
+// {key, status}.
+using KeyCase = TableCase<KeyCode, int>;
 const KeyCase exit_keys[] = {
-    {"a", 0x1E61, 97},
-    {"A", 0x1E41, 65},
-    {"Q, a menu letter", 0x1051, 81},
-    {"Esc", keys::esc, 27},
-    {"Enter", keys::enter, 13},
-    {"space bar", keys::space, 32},
-    {"F1", keys::f1, 0},
-    {"left arrow", keys::left, 0},
-    {"Ctrl+Break", keys::ctrl_break, 0},
+    {0x1E61, 97},           // a
+    {0x1E41, 65},           // A
+    {0x1051, 81},           // Q, a menu letter
+    {keys::esc, 27},        // Esc
+    {keys::enter, 13},      // Enter
+    {keys::space, 32},      // space bar
+    {keys::f1, 0},          // F1
+    {keys::left, 0},        // left arrow
+    {keys::ctrl_break, 0},  // Ctrl+Break
 };
 
 VideoMemory waiting_screen(void (*program)()) {
@@ -95,16 +92,15 @@ TEST_P(FixedScreen, AnyKeyEndsItWithTheKeysCharacterCodeAndThePictureKept) {
         expected.cursor = {23, 0};
         expected.shape = normal_cursor;
     }
-    for (const KeyCase& k : exit_keys) {
-        SCOPED_TRACE(k.what);
+    for_each_row(exit_keys, [&](const KeyCase& k) {
         VirtualPc pc;
-        pc.press({k.key, keys::esc});
+        pc.press({k.input, keys::esc});
         auto outcome = pc.run(program.run());
         EXPECT_TRUE(outcome.ended);
-        EXPECT_EQ(outcome.status, k.status);
+        EXPECT_EQ(outcome.status, k.expected);
         EXPECT_EQ(pc.keys_read, 1);  // one key, and nothing drawn after it
         EXPECT_EQ(describe_differences(expected, pc.video), "");
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSeven, FixedScreen, ::testing::ValuesIn(programs),
@@ -227,26 +223,22 @@ void expect_labelled_grid(const VideoMemory& video, int top, int left) {
 }
 
 TEST(BattleshipGrids, DigitsStandAboveTheirColumnsAndLettersBesideTheirRows) {
-    struct Case {
-        const char* name;
-        void (*run)();
-        std::vector<std::pair<int, int>> origins;
-    };
+    // Rows of {program, the origins of its grids}.
+    using Case = TableCase<const char*, std::vector<std::pair<int, int>>>;
     const Case cases[] = {
-        {"battleship", battleship::run, {{6, 20}, {6, 50}}},
-        {"grid", grid::run, {{6, 35}}},
+        {"battleship", {{6, 20}, {6, 50}}},
+        {"grid", {{6, 35}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        VideoMemory video = waiting_screen(c.run);
-        for (auto [top, left] : c.origins)
+    for_each_row(cases, [](const Case& c) {
+        VideoMemory video = waiting_screen(program_list::find(c.input)->run);
+        for (auto [top, left] : c.expected)
             expect_labelled_grid(video, top, left);
-        int grids = static_cast<int>(c.origins.size());
+        int grids = static_cast<int>(c.expected.size());
         EXPECT_EQ(count_cells(video, middle_dot, 0x0E), 100 * grids);
         // Only the labels are bright white on black.
         EXPECT_EQ(count_cells(video, 'A', 0x0F), grids);
         EXPECT_EQ(count_cells(video, 'J', 0x0F), grids);
-    }
+    });
 }
 
 TEST(BattleshipGrids, LabelsAreWrittenAfterTheFrameInBrightWhite) {

@@ -150,30 +150,30 @@ TEST(Keymenu, EveryOtherKeyIsRefusedInRedWithOneBeep) {
 }
 
 TEST(Keymenu, EachRefusalBeepsAgainAndAnAuthorisedKeyReplacesTheRedMessage) {
-    struct Case {
-        std::vector<KeyCode> keys;
+    struct Shown {
         const char* message;
         std::uint8_t attribute;
         std::vector<int> beeps;  // keys read when each beep sounded
     };
+    // Rows of {keys, what they leave shown and the beeps they sound}.
+    using Case = TableCase<std::vector<KeyCode>, Shown>;
     const Case cases[] = {
-        {{0x0B30, 0x0B30}, refusal, 0x4F, {1, 2}},
-        {{keys::up, 0x273B, keys::ctrl_break}, refusal, 0x4F, {1, 2, 3}},
-        {{0x0B30, 0x1E61}, "      Premuto il Tasto Standard con simbolo ~A~       ", 0x1F, {1}},
-        {{0x0B30, keys::left}, "   Premuto il Tasto Funzionale <Freccia a Sinistra>   ", 0x1F, {1}},
-        {{keys::f1, 0x0534, keys::f10, 0x0433, keys::down}, refusal, 0x4F, {2, 5}},
+        {{0x0B30, 0x0B30}, {refusal, 0x4F, {1, 2}}},
+        {{keys::up, 0x273B, keys::ctrl_break}, {refusal, 0x4F, {1, 2, 3}}},
+        {{0x0B30, 0x1E61}, {"      Premuto il Tasto Standard con simbolo ~A~       ", 0x1F, {1}}},
+        {{0x0B30, keys::left},
+         {"   Premuto il Tasto Funzionale <Freccia a Sinistra>   ", 0x1F, {1}}},
+        {{keys::f1, 0x0534, keys::f10, 0x0433, keys::down}, {refusal, 0x4F, {2, 5}}},
         {{0x0534, keys::f1, 0x0433},
-         "      Premuto il Tasto Standard con simbolo ~3~       ",
-         0x1F,
-         {1}},
+         {"      Premuto il Tasto Standard con simbolo ~3~       ", 0x1F, {1}}},
     };
-    for (const Case& k : cases) {
-        MenuRun run = run_with(k.keys);
+    for_each_row(cases, [](const Case& k) {
+        MenuRun run = run_with(k.input);
         EXPECT_FALSE(run.outcome.ended);
-        EXPECT_EQ(message_line(run.video), k.message);
-        expect_message_attribute(run.video, k.attribute);
-        EXPECT_EQ(run.beeps, k.beeps);
-    }
+        EXPECT_EQ(message_line(run.video), k.expected.message);
+        expect_message_attribute(run.video, k.expected.attribute);
+        EXPECT_EQ(run.beeps, k.expected.beeps);
+    });
 }
 
 TEST(Keymenu, EscEndsWith27AndQWith81AtOnceWithoutAMessage) {

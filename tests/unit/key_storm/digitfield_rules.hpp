@@ -9,8 +9,7 @@
 
 namespace storm {
 
-using namespace textscreen;
-
+// digitfield: digits into the field (columns 20 to 59 of row 23, at most 40), the digit typed
 // last lit on the keypad, the full message on a digit key when the field is full, C or c to
 // clear, one beep for every other key. Rows 0 and 24 never change.
 class DigitfieldRules : public Rules {

@@ -8,8 +8,6 @@
 
 namespace storm {
 
-using namespace textscreen;
-
 // keymenu: the message line, row 12 columns 15 to 68, is all that a key changes. Named and
 // accepted keys show in white on blue, refused keys in white on red with one beep each.
 class KeymenuRules : public Rules {

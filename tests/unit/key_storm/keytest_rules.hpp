@@ -9,8 +9,6 @@
 
 namespace storm {
 
-using namespace textscreen;
-
 // The extended keys that keytest names, by scan code: F1 to F10, F11, F12, then the keys of the
 // cursor pad.
 constexpr std::uint8_t keytest_extended_table[] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42,
@@ -131,7 +129,5 @@ inline Keys close_keytest(Random& random) {
     KeyCode esc = random.below(2) == 0 ? keys::esc : keys::with_scan(random.any_byte(), esc_code);
     return {esc, random.any_key()};
 }
-
-// digitfield: digits into the field (columns 20 to 59 of row 23, at most 40), the digit typed
 
 }  // namespace storm

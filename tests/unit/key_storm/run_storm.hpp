@@ -12,8 +12,6 @@
 
 namespace storm {
 
-using namespace textscreen;
-
 // ---------------------------------------------------------------------------------------------
 // Storms through the keyboard-loop programs
 
