@@ -22,6 +22,7 @@
 
 #include "golden_screen.hpp"
 #include "keytest.hpp"
+#include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/keys.hpp"
 #include "virtual/virtual_pc.hpp"
@@ -42,13 +43,14 @@ std::optional<VideoMemory> load_golden(const std::string& name) {
 // ncurses' in RGB order; the bright foregrounds are colours 8 to 15, which xterm-256color has.
 class Pairs {
   public:
-    attr_t attributes(std::uint8_t pc) const { return (pc & 0x80) ? A_BLINK : A_NORMAL; }
+    attr_t attributes(std::uint8_t pc) const { return textscreen::blinks(pc) ? A_BLINK : A_NORMAL; }
     short pair(std::uint8_t pc) {
         std::uint8_t colours = pc & 0x7F;
         if (pairs_[colours] == 0) {
             constexpr short ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-            short foreground = static_cast<short>(ansi[colours & 7] + ((colours & 8) ? 8 : 0));
-            short background = ansi[(colours >> 4) & 7];
+            int dos_foreground = textscreen::foreground_of(colours);
+            short foreground = static_cast<short>(ansi[dos_foreground & 7] + (dos_foreground & 8));
+            short background = ansi[textscreen::background_of(colours)];
             init_pair(next_, foreground, background);
             pairs_[colours] = next_++;
         }
