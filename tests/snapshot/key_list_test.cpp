@@ -55,6 +55,7 @@ TEST(KeyList, EachKeyGivesItsPcCode) {
         // Shift.
         {"<Shift+F1>", 0x5400},
         {"<Shift+F10>", 0x5D00},
+        {"<Shift+F11>", 0x8700},
         {"<Shift+F12>", 0x8800},
         {"<Shift+Tab>", 0x0F00},
         {"<Shift+Left>", 0x4B00},
@@ -73,13 +74,15 @@ TEST(KeyList, EachKeyGivesItsPcCode) {
         {"<Ctrl+2>", 0x0300},
         {"<Ctrl+F1>", 0x5E00},
         {"<Ctrl+F11>", 0x8900},
+        {"<Ctrl+F12>", 0x8A00},
         {"<Ctrl+Left>", 0x7300},
         {"<Ctrl+Right>", 0x7400},
         {"<Ctrl+Home>", 0x7700},
         {"<Ctrl+End>", 0x7500},
         {"<Ctrl+PgUp>", 0x8400},
         {"<Ctrl+PgDn>", 0x7600},
-        {"<Ctrl+Enter>", 0x240A},
+        {"<Ctrl+Enter>", 0x1C0A},
+        {"<Ctrl+J>", 0x240A},
         {"<Ctrl+BackSpace>", 0x0E7F},
         {"<Ctrl+Break>", 0x0000},
         // Alt: extended codes.
@@ -90,6 +93,7 @@ TEST(KeyList, EachKeyGivesItsPcCode) {
         {"<Alt+->", 0x8200},
         {"<Alt+=>", 0x8300},
         {"<Alt+F1>", 0x6800},
+        {"<Alt+F11>", 0x8B00},
         {"<Alt+F12>", 0x8C00},
         // Raw codes.
         {"<0x1E61>", 0x1E61},

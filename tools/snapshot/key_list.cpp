@@ -21,8 +21,8 @@ struct EnhancedFunctionKey {
     std::uint8_t plain, shift, ctrl, alt;
 };
 constexpr std::array<EnhancedFunctionKey, 2> f11_f12 = {{
-    {keys::scan::f11, 0x87, 0x89, 0x8B},
-    {keys::scan::f12, 0x88, 0x8A, 0x8C},
+    {keys::scan::f11, keys::scan::shift_f11, keys::scan::ctrl_f11, keys::scan::alt_f11},
+    {keys::scan::f12, keys::scan::shift_f12, keys::scan::ctrl_f12, keys::scan::alt_f12},
 }};
 
 struct NamedKey {
@@ -60,8 +60,8 @@ constexpr std::array<NamedKey, 9> ctrl_keys = {{
     {"end", extended(keys::scan::ctrl_end)},
     {"pgup", extended(keys::scan::ctrl_page_up)},
     {"pgdn", extended(keys::scan::ctrl_page_down)},
-    {"enter", keys::line_feed},
-    {"backspace", 0x0E7F},
+    {"enter", keys::ctrl_enter},
+    {"backspace", keys::ctrl_backspace},
     {"break", keys::ctrl_break},
 }};
 

@@ -10,7 +10,7 @@ namespace textscreen {
 
 // The key of each byte below 0x80 on a US keyboard: shifted symbols share their key's scan code,
 // control bytes carry the scan code of the letter typed with Ctrl. BS and DEL are both the
-// BackSpace key; TAB, LF, CR are Tab, Ctrl+Enter and Enter. ESC is decided by what follows it.
+// BackSpace key; TAB, LF, CR are Tab, Ctrl+J and Enter. ESC is decided by what follows it.
 extern const std::array<KeyCode, 128> ascii_keys;
 
 namespace keys {
@@ -25,17 +25,27 @@ constexpr KeyCode with_scan(std::uint8_t scan, std::uint8_t character) {
 // Keys with a character code.
 inline constexpr KeyCode esc = 0x011B;
 inline constexpr KeyCode enter = 0x1C0D;
-inline constexpr KeyCode line_feed = 0x240A;  // Ctrl+Enter, Ctrl+J
+inline constexpr KeyCode line_feed = 0x240A;   // Ctrl+J
+inline constexpr KeyCode ctrl_enter = 0x1C0A;  // the Enter key's scan code with LF
 inline constexpr KeyCode tab = 0x0F09;
 inline constexpr KeyCode backspace = 0x0E08;
+inline constexpr KeyCode ctrl_backspace = 0x0E7F;
 inline constexpr KeyCode space = 0x3920;
 
 // Scan codes of the extended keys.
 namespace scan {
 inline constexpr std::uint8_t f1 = 0x3B;  // F1 to F10 are 0x3B to 0x44
 inline constexpr std::uint8_t f10 = 0x44;
-inline constexpr std::uint8_t f11 = 0x85;  // enhanced keyboard only: the basic read never
-inline constexpr std::uint8_t f12 = 0x86;  // delivers these two
+// F11 and F12, plain and with Shift, Ctrl, Alt: the enhanced keyboard's read reports them, the
+// basic read never delivers them.
+inline constexpr std::uint8_t f11 = 0x85;
+inline constexpr std::uint8_t f12 = 0x86;
+inline constexpr std::uint8_t shift_f11 = 0x87;
+inline constexpr std::uint8_t shift_f12 = 0x88;
+inline constexpr std::uint8_t ctrl_f11 = 0x89;
+inline constexpr std::uint8_t ctrl_f12 = 0x8A;
+inline constexpr std::uint8_t alt_f11 = 0x8B;
+inline constexpr std::uint8_t alt_f12 = 0x8C;
 inline constexpr std::uint8_t home = 0x47;
 inline constexpr std::uint8_t up = 0x48;
 inline constexpr std::uint8_t page_up = 0x49;
