@@ -184,6 +184,26 @@ TEST(Renderer, ABlankBarIsErasedInItsColourWhereTheTerminalErasesInTheBackground
     }
 }
 
+// Any cell a program can write is shown, 00h in FFh included, on every kind of terminal: what
+// the terminal shows and whether it is known are kept apart.
+TEST(Renderer, ShowsEveryCellAProgramCanWriteAfterAClear) {
+    for (bool erases : {true, false}) {
+        for (bool exact : {true, false}) {
+            Renderer renderer(ColourMode::ansi16, erases);
+            if (exact) renderer.set_terminal_size(25, 80);
+            Emulator emulator;
+            VideoMemory video;
+            video.set_mode();
+            video.cells[5][5] = Cell{0x00, 0xFF};
+            std::string out;
+            renderer.frame(video, out);
+            emulator.feed(out);
+            EXPECT_EQ(compare(emulator, video, ColourMode::ansi16), "")
+                << "erases " << erases << ", exactly 80x25 " << exact;
+        }
+    }
+}
+
 TEST(Renderer, AFrameWithNothingChangedWritesNothing) {
     Renderer renderer(ColourMode::ansi16);
     VideoMemory video;

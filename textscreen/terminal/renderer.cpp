@@ -110,7 +110,7 @@ void Renderer::put_cell(int row, int column, const Cell& cell, std::string& out)
     move_to(row, column, out);
     set_attribute(cell.attribute, out);
     append_utf8(out, cp437_glyphs[cell.character]);
-    shown_[row][column] = cell;
+    shows(row, column, cell);
     // Past the last column the terminal holds a pending wrap: its position is not to be trusted.
     if (++column_ == screen_columns) row_ = column_ = -1;
 }
@@ -129,31 +129,43 @@ void Renderer::clear(std::string& out) {
     }
     row_ = column_ = -1;
     cursor_visible_ = -1;
-    Cell unknown{0x00, 0xFF};  // never wanted as it stands, so every cell is written
+    // Where the terminal erases in its default colours, no cell is known: every one is written.
     Cell blank{' ', 0x07};
-    for (auto& row : shown_)
-        row.fill(erase_in_background_ && exact_size ? blank : unknown);
-    if (erase_in_background_ && !exact_size) {
-        set_attribute(0x07, out);
+    for (auto& row : known_)
+        row.fill(false);
+    if (erase_in_background_) {
+        if (!exact_size) set_attribute(0x07, out);
         for (int r = 0; r < screen_rows; ++r) {
-            move_to(r, 0, out);
-            out += csi(std::to_string(screen_columns) + "X");
-            shown_[r].fill(blank);
+            if (!exact_size) {
+                move_to(r, 0, out);
+                out += csi(std::to_string(screen_columns) + "X");
+            }
+            for (int c = 0; c < screen_columns; ++c)
+                shows(r, c, blank);
         }
     }
+}
+
+void Renderer::shows(int row, int column, const Cell& cell) {
+    shown_[row][column] = cell;
+    known_[row][column] = true;
+}
+
+bool Renderer::already_shown(int row, int column, const Cell& cell) const {
+    return known_[row][column] && shown_[row][column] == cell;
 }
 
 // Writes the cells of row `r` that differ from what the terminal shows.
 void Renderer::update_row(int r, const std::array<Cell, screen_columns>& want, std::string& out) {
     for (int c = 0; c < screen_columns; ++c) {
-        if (shown_[r][c] == want[c]) continue;
+        if (already_shown(r, c, want[c])) continue;
         // A run of blanks in one colour (without blink) is erased in that colour where that is
         // cheaper than writing its changed cells: EL to the end of the row, else ECH, which leaves
         // the cursor where it stands.
         if (erase_in_background_ && want[c].character == ' ' && !blinks(want[c].attribute)) {
             int end = c, changed = 0;
             while (end < screen_columns && want[end] == want[c]) {
-                changed += shown_[r][end] == want[end] ? 0 : 1;
+                changed += already_shown(r, end, want[end]) ? 0 : 1;
                 ++end;
             }
             int length = end - c;
@@ -163,7 +175,7 @@ void Renderer::update_row(int r, const std::array<Cell, screen_columns>& want, s
                 set_attribute(want[c].attribute, out);
                 out += end == screen_columns ? csi("K") : csi(std::to_string(length) + "X");
                 for (int k = c; k < end; ++k)
-                    shown_[r][k] = want[k];
+                    shows(r, k, want[k]);
                 c = end - 1;
                 continue;
             }

@@ -2,6 +2,7 @@
 // difference, with the shortest cursor moves and an SGR only where the attribute changes.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "textscreen/video_memory.hpp"
@@ -55,13 +56,19 @@ class Renderer {
     void move_to(int row, int column, std::string& out);
     void set_attribute(std::uint8_t attribute, std::string& out);
     void put_cell(int row, int column, const Cell& cell, std::string& out);
+    // The terminal now shows `cell` at (row, column).
+    void shows(int row, int column, const Cell& cell);
+    bool already_shown(int row, int column, const Cell& cell) const;
 
     ColourMode mode_;
     bool erase_in_background_;
     int rows_ = 0;
     int columns_ = 0;
     bool valid_ = false;
+    // What the terminal shows, where `known_` says that it is known: any cell can be a
+    // program's, so none can stand for "unknown".
     Screen shown_{};
+    std::array<std::array<bool, screen_columns>, screen_rows> known_{};
     // What the terminal's own state is, as far as it is known; -1 where it is not.
     int row_ = -1;
     int column_ = -1;
