@@ -173,6 +173,13 @@ TEST_F(Library, OffScreenWritesReachNoCell) {
 
 namespace {
 
+// A library operation before any firmware is installed ends the process with a message, never
+// with a jump through a null pointer. The death test runs in a fresh process, where none is.
+TEST(LibraryDeathTest, AnOperationWithoutAFirmwareEndsWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(write_cell('a'), "no firmware installed");
+}
+
 TEST(ProgramFrame, BlueBarsFillRows0And23AndTheBannerCoversColumns1To78) {
     VirtualPc pc;
     pc.run([] {

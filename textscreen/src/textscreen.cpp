@@ -1,5 +1,6 @@
 #include "textscreen/textscreen.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "textscreen/firmware.hpp"
@@ -17,6 +18,11 @@ void install_firmware(Firmware& fw) {
 }
 
 Firmware& firmware() {
+    if (installed == nullptr) {
+        // An operation before install_firmware: a fault of the caller, said plainly.
+        std::fputs("textscreen: no firmware installed: install_firmware() comes first\n", stderr);
+        std::abort();
+    }
     return *installed;
 }
 

@@ -60,6 +60,7 @@ class Firmware {
 
 // The firmware every library operation goes through; set once before a program runs.
 void install_firmware(Firmware& firmware);
+// The installed firmware; with none installed the process ends with a message (abort).
 Firmware& firmware();
 
 }  // namespace textscreen
