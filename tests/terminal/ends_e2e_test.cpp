@@ -134,6 +134,26 @@ TEST_P(Ends, ShowsANoticeInASmallTerminalAndThePictureOnceItIsLargeEnough) {
 INSTANTIATE_TEST_SUITE_P(Programs, Ends, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An ESC read just before the terminal became too small waits with the other keys: it counts
+// only once the picture can be seen again, so the full repaint still shows the instructions
+// that the Esc then clears.
+TEST(Resize, AnEscReadAsTheTerminalShrinksWaitsUntilThePictureIsBack) {
+    PtySession s({path("keytest")});
+    ASSERT_TRUE(s.wait_for_text(15, "Premi ~Esc~  per terminare", kWait)) << s.screen_text();
+    s.send("\x1b");
+    s.resize(10, 40);
+    ASSERT_TRUE(
+        s.wait_until([&] { return s.screen_text().find("80x25") != std::string::npos; }, kWait))
+        << s.screen_text();
+    std::this_thread::sleep_for(300ms);  // far past the Esc delay
+    s.resize(25, 80);
+    ASSERT_TRUE(s.wait_for_text(23, "Hai premuto ~Esc~", kWait)) << s.screen_text();
+    const std::string& raw = s.raw_output();
+    std::string repaint = raw.substr(raw.rfind("\x1b[2J"));
+    EXPECT_NE(repaint.find("Premi ~Esc~  per terminare"), std::string::npos)
+        << "the Esc counted while the notice showed";
+}
+
 TEST(Resize, InTheMiddleOfTheKeyLoopRepaintsTheWholePicture) {
     PtySession s({path("keytest")});
     ASSERT_TRUE(s.wait_for_text(0, "Collaudo della tua Tastiera", kWait));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,8 +18,11 @@
 
 #include "golden_screen.hpp"
 #include "golden_terminal.hpp"
+#include "keytest.hpp"
 #include "pty_session.hpp"
 #include "table_case.hpp"
+#include "textscreen/keys.hpp"
+#include "virtual/virtual_pc.hpp"
 
 namespace e2e {
 namespace {
@@ -133,6 +137,57 @@ TEST_F(KeyboardProgram, KeytestNamesEveryKeyAndEndsOnTheKeyAfterEsc) {
     expect_picture("keytest_exit_prompt");
     expect_exit("\r", 13);
     expect_picture("keytest_exit_prompt");
+}
+
+// Keys written into keytest at once end on the same screen, cursor included, as the same keys
+// typed one at a time, each after the answer to the one before.
+TEST_F(KeyboardProgram, KeytestKeysWrittenAtOnceEndAsTheSameKeysTypedOneByOne) {
+    using textscreen::ascii_keys;
+    namespace keys = textscreen::keys;
+    struct Key {
+        const char* bytes;
+        textscreen::KeyCode code;
+    };
+    const Key cycle[] = {{"a", ascii_keys['a']}, {"Z", ascii_keys['Z']},    {"5", ascii_keys['5']},
+                         {"%", ascii_keys['%']}, {"\t", ascii_keys['\t']},  {"\x1bOP", keys::f1},
+                         {"\x1b[D", keys::left}, {"\x7f", keys::backspace}, {"\r", keys::enter}};
+    std::vector<Key> typed;
+    for (int i = 0; i < 40; ++i)
+        typed.insert(typed.end(), std::begin(cycle), std::end(cycle));
+
+    // The screen before each key and after the last, from keytest itself on the virtual PC.
+    textscreen::VirtualPc pc;
+    std::vector<textscreen::VideoMemory> screens;
+    pc.before_read_key = [&](const textscreen::VirtualPc& p) { screens.push_back(p.video); };
+    std::string all_at_once;
+    for (const Key& k : typed) {
+        pc.press(k.code);
+        all_at_once += k.bytes;
+    }
+    ASSERT_FALSE(pc.run(keytest::run).ended);
+    ASSERT_EQ(screens.size(), typed.size() + 1);
+
+    start("keytest");
+    expect_picture("keytest_start");
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        s().send(typed[i].bytes);
+        ASSERT_TRUE(
+            s().wait_until([&] { return golden_differences(s(), screens[i + 1]).empty(); }, kWait))
+            << "key " << i << ":\n"
+            << golden_differences(s(), screens[i + 1]);
+    }
+    CursorState one_by_one = s().cursor();
+
+    start("keytest");
+    expect_picture("keytest_start");
+    s().send(all_at_once);
+    EXPECT_TRUE(
+        s().wait_until([&] { return golden_differences(s(), screens.back()).empty(); }, kWait))
+        << golden_differences(s(), screens.back());
+    CursorState at_once = s().cursor();
+    EXPECT_EQ(at_once.visible, one_by_one.visible);
+    EXPECT_EQ(at_once.row, one_by_one.row);
+    EXPECT_EQ(at_once.col, one_by_one.col);
 }
 
 // The bytes of the last key typed, and the exit status.

@@ -102,10 +102,17 @@ struct ChildPlan {
     std::vector<char*> argv;
     std::vector<char*> envp;
     const char* slave_path;
-    int stdin_fd;   // -1: the pty
-    int stdout_fd;  // -1: the pty
-    int report_fd;  // close-on-exec; gets {step, errno} when a step fails
+    int stdin_fd;    // -1: the pty
+    int stdout_fd;   // -1: the pty
+    int report_fd;   // close-on-exec; gets {step, errno} when a step fails
+    bool closed[3];  // standard input, output, error left closed
 };
+
+// A copy of `fd` numbered 10 or more, without close-on-exec: the standard streams can then be
+// set from it in any order, whichever numbers the test process left free.
+int above_standard_streams(int fd) {
+    return fd < 0 ? fd : fcntl(fd, F_DUPFD, 10);
+}
 
 [[noreturn]] void run_child(const ChildPlan& plan) {
     auto give_up = [&plan](int step) {
@@ -125,13 +132,20 @@ struct ChildPlan {
 
     if (setsid() < 0) give_up(1);
     // Its own open of the slave: file status flags (O_NONBLOCK) are not shared with the parent.
-    int tty = ::open(plan.slave_path, O_RDWR | O_NOCTTY);
+    int tty = above_standard_streams(::open(plan.slave_path, O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (tty < 0) give_up(2);
     if (ioctl(tty, TIOCSCTTY, 0) != 0) give_up(3);
-    if (dup2(plan.stdin_fd >= 0 ? plan.stdin_fd : tty, 0) < 0) give_up(4);
-    if (dup2(plan.stdout_fd >= 0 ? plan.stdout_fd : tty, 1) < 0) give_up(4);
+    int in = above_standard_streams(plan.stdin_fd);
+    int out = above_standard_streams(plan.stdout_fd);
+    if (dup2(in >= 0 ? in : tty, 0) < 0) give_up(4);
+    if (dup2(out >= 0 ? out : tty, 1) < 0) give_up(4);
     if (dup2(tty, 2) < 0) give_up(4);
-    if (tty > 2) ::close(tty);
+    for (int fd : {tty, in, out}) {
+        if (fd >= 0) ::close(fd);
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        if (plan.closed[fd]) ::close(fd);
+    }
     execve(plan.argv[0], plan.argv.data(), plan.envp.data());
     give_up(5);
     _exit(127);  // give_up does not return
@@ -278,10 +292,20 @@ void PtySession::start(std::vector<std::string> argv, const Env& env, const PtyO
     int report_pipe[2] = {-1, -1};
     if (options.stdin_pipe && pipe2(stdin_pipe, O_CLOEXEC) != 0) fail("pipe2");
     if (options.stdout_pipe && pipe2(stdout_pipe, O_CLOEXEC) != 0) fail("pipe2");
+    if (options.stdin_file) {
+        stdin_pipe[0] = ::open(options.stdin_file->c_str(), O_RDONLY | O_CLOEXEC);
+        if (stdin_pipe[0] < 0) fail("open " + *options.stdin_file);
+    }
     if (pipe2(report_pipe, O_CLOEXEC) != 0) fail("pipe2");
 
     std::vector<std::string> environment = child_environment(env);
-    ChildPlan plan{{}, {}, slave_path, stdin_pipe[0], stdout_pipe[1], report_pipe[1]};
+    ChildPlan plan{{},
+                   {},
+                   slave_path,
+                   stdin_pipe[0],
+                   stdout_pipe[1],
+                   report_pipe[1],
+                   {options.stdin_closed, options.stdout_closed, options.stderr_closed}};
     for (auto& a : argv)
         plan.argv.push_back(a.data());
     plan.argv.push_back(nullptr);
@@ -430,8 +454,13 @@ std::optional<ExitStatus> PtySession::wait_exit(Millis timeout) {
     auto deadline = Clock::now() + timeout;
     for (;;) {
         int status = 0;
-        pid_t r = waitpid(pid_, &status, WNOHANG);
+        rusage usage{};
+        pid_t r = wait4(pid_, &status, WNOHANG, &usage);
         if (r == pid_) {
+            auto micros = [](const timeval& t) {
+                return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+            };
+            cpu_time_ = micros(usage.ru_utime) + micros(usage.ru_stime);
             status_ = WIFSIGNALED(status) ? ExitStatus::killed_by(WTERMSIG(status))
                                           : ExitStatus::exited_with(WEXITSTATUS(status));
             drain_after_exit();

@@ -80,6 +80,12 @@ struct PtyOptions {
     bool keep_stdin_open = false;
     // Standard output to a pipe, read into piped_stdout(); standard error stays on the pty.
     bool stdout_pipe = false;
+    // Standard input from this file instead of the pty ("/dev/null", or a file of keys).
+    std::optional<std::string> stdin_file;
+    // Standard streams the program starts without.
+    bool stdin_closed = false;
+    bool stdout_closed = false;
+    bool stderr_closed = false;
 };
 
 class PtySession {
@@ -109,6 +115,8 @@ class PtySession {
     bool wait_for_text(int row, std::string_view text, Millis timeout);
     // The child's end, once it has come within `timeout`; all its output is read by then.
     std::optional<ExitStatus> wait_exit(Millis timeout);
+    // The processor time (user and system) the child used, once wait_exit has seen its end.
+    std::chrono::microseconds cpu_time() const { return cpu_time_; }
 
     void signal(int sig);
     // Closes the terminal's side of the pty, as when a terminal window is closed: the program
@@ -157,6 +165,7 @@ class PtySession {
     int stdout_read_ = -1;
     pid_t pid_ = -1;
     std::optional<ExitStatus> status_;
+    std::chrono::microseconds cpu_time_{0};
     termios termios_at_start_{};
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;

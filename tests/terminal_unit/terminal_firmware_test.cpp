@@ -1,9 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "table_case.hpp"
+#include "terminal/renderer.hpp"
 #include "terminal/terminal_firmware.hpp"
 
 using namespace textscreen;
@@ -45,6 +53,109 @@ TEST(TerminalFirmware, ReportsAVgaWhoseDisplayFollowsTheWishForColour) {
     reset_state();
     close(fds[0]);
     close(fds[1]);
+}
+
+// A program for the bursts: every key's character in cell (0, 0), and a beep for '!'.
+void echo_keys() {
+    set_text_mode();
+    cursor_hidden();
+    for (;;) {
+        auto character = static_cast<std::uint8_t>(read_key() & 0xFF);
+        if (character == '!') beep();
+        set_cursor(0, 0);
+        write_cell(character);
+    }
+}
+
+// All that a terminal firmware on an 80x25 pseudo-terminal writes while `echo_keys` reads
+// `keys`, all of them waiting from the start, to the end of its input. It runs in a child
+// process, which the end of input ends.
+std::string output_of_burst(const std::string& keys, std::chrono::microseconds frame_interval) {
+    int input[2];
+    if (pipe(input) != 0) return "pipe failed";
+    if (write(input[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+        return "write failed";
+    }
+    close(input[1]);
+    int master = -1, slave = -1;
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return "openpty failed";
+    std::fflush(nullptr);  // nothing buffered is written twice
+    pid_t child = fork();
+    if (child == 0) {
+        close(master);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);  // the line about the end of input
+        TerminalFirmware terminal("burst", input[0], slave, frame_interval);
+        install_firmware(terminal);
+        echo_keys();
+        _exit(99);  // the end of input ends it before this
+    }
+    close(input[0]);
+    close(slave);
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;  // EIO: the child has ended and all it wrote is read
+        }
+    }
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) return "did not end at the end of input";
+    return out;
+}
+
+// What the terminal must receive: each picture in turn as the renderer draws it from the one
+// before (`characters` in cell (0, 0), the first one the blank screen where `blank_first`), with
+// `between` after each but the last, then the restore.
+std::string expected_frames(const std::string& characters, std::string_view between,
+                            bool blank_first = false) {
+    terminal::Renderer renderer(terminal::colour_mode_from_environment(),
+                                terminal::erase_uses_background());
+    renderer.set_terminal_size(25, 80);
+    VideoMemory video;
+    video.set_mode();
+    video.shape = hidden_cursor;
+    std::string out;
+    if (blank_first) renderer.frame(video, out);
+    video.cursor = {0, 1};
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        video.cells[0][0].character = static_cast<std::uint8_t>(characters[i]);
+        video.cells[0][0].attribute = 0x0F;
+        renderer.frame(video, out);
+        if (i + 1 < characters.size()) out += between;
+    }
+    return out + terminal::Renderer::restore_sequence(video.cursor);
+}
+
+constexpr std::chrono::microseconds kNeverDue = std::chrono::hours(1);
+
+// Keys that wait from the start are answered without a frame each: the terminal gets one
+// picture, the final one, when the program waits with no key left.
+TEST(TerminalFirmwareBurst, GivesOneFrameWithTheFinalPicture) {
+    EXPECT_EQ(output_of_burst("abcdef", kNeverDue), expected_frames("f", ""));
+}
+
+// A beep in a burst still sounds, once each, after the picture that precedes it: the program
+// beeps on '!' before it writes the '!'.
+TEST(TerminalFirmwareBurst, ABeepWritesThePictureUpToItThenBel) {
+    EXPECT_EQ(output_of_burst("ab!cd!!ef", kNeverDue), expected_frames("bd!f", "\a"));
+}
+
+// A burst longer than the frame interval shows frames while it lasts: with an interval of zero,
+// the start screen and a frame for every key.
+TEST(TerminalFirmwareBurst, ShowsAFrameWheneverTheFrameIntervalHasPassed) {
+    EXPECT_EQ(output_of_burst("abc", std::chrono::microseconds(0)),
+              expected_frames("abc", "", true));
 }
 
 }  // namespace

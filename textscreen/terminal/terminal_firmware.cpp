@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -17,6 +18,8 @@ namespace {
 
 // How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
 constexpr int esc_delay_ms = 50;
+
+using Clock = std::chrono::steady_clock;
 
 // The 80x25 picture as plain lines, for an output that is not a terminal.
 std::string plain_text(const VideoMemory& video) {
@@ -33,12 +36,15 @@ std::string plain_text(const VideoMemory& video) {
 
 }  // namespace
 
-TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd)
+TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd,
+                                   std::chrono::microseconds frame_interval)
     : name_(name),
       input_fd_(input_fd),
       output_fd_(output_fd),
       output_is_terminal_(isatty(output_fd) == 1),
       renderer_(colour_mode_from_environment(), erase_uses_background()),
+      frame_interval_(frame_interval),
+      last_write_(Clock::now()),
       monochrome_(colour_unwanted()) {
     tty::enter(input_fd, output_fd);
     check_size();
@@ -70,6 +76,7 @@ void TerminalFirmware::flush(std::string_view extra) {
     }
     if (output_is_terminal_) out_ += extra;
     if (!out_.empty()) tty::write_frame(output_fd_, out_);
+    last_write_ = Clock::now();
 }
 
 void TerminalFirmware::end(int status, const char* message) {
@@ -142,10 +149,28 @@ void TerminalFirmware::port_out(std::uint16_t port, std::uint8_t value) {
     crtc_.write(0x3D4, port, value);
 }
 
+void TerminalFirmware::repaint() {
+    tty::take_wake_ups();
+    check_size();
+    notice_shown_ = false;
+    renderer_.invalidate();
+    flush();
+}
+
+bool TerminalFirmware::key_waiting() {
+    bool watch = !too_small_ && !input_ended_;
+    pollfd fds[2] = {{watch ? input_fd_ : -1, POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}};
+    if (poll(fds, 2, 0) <= 0) return !too_small_ && !keys_.empty();
+    if (fds[1].revents & POLLIN) repaint();
+    return !too_small_ && (!keys_.empty() || (fds[0].revents & POLLIN));
+}
+
 void TerminalFirmware::wait_for_input() {
-    // While the terminal is too small the keys wait in the terminal: nothing happens unseen.
-    pollfd fds[2] = {{too_small_ ? -1 : input_fd_, POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}};
-    int ready = poll(fds, 2, decoder_.pending() ? esc_delay_ms : -1);
+    // While the terminal is too small the keys wait in the terminal, and so does an ESC already
+    // read: nothing happens unseen.
+    bool watch = !too_small_ && !input_ended_;
+    pollfd fds[2] = {{watch ? input_fd_ : -1, POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}};
+    int ready = poll(fds, 2, watch && decoder_.pending() ? esc_delay_ms : -1);
     std::vector<KeyCode> decoded;
     if (ready < 0) {
         if (errno != EINTR && errno != EAGAIN) end(1, "cannot wait for input");
@@ -154,14 +179,12 @@ void TerminalFirmware::wait_for_input() {
     if (ready == 0) {
         decoder_.timeout(decoded);
     }
-    if (fds[1].revents & POLLIN) {
-        tty::take_wake_ups();
-        check_size();
-        notice_shown_ = false;
-        renderer_.invalidate();
-        flush();
-    }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    if (fds[1].revents & POLLIN) repaint();
+    if (fds[0].revents & POLLNVAL) {
+        // A closed standard input: its end, as with an empty one.
+        decoder_.timeout(decoded);
+        input_ended_ = true;
+    } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
         char buffer[512];
         ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
         if (n > 0) {
@@ -175,9 +198,12 @@ void TerminalFirmware::wait_for_input() {
 }
 
 KeyCode TerminalFirmware::read_key() {
-    flush();
-    while (keys_.empty()) {
-        if (input_ended_) end(1, "end of input: no key left to read");
+    // A key already on its way is answered without a frame: a burst of keys (a paste, a pipe)
+    // shows its final picture when the program next waits, and a frame every frame interval
+    // while it lasts.
+    if (!key_waiting() || Clock::now() - last_write_ >= frame_interval_) flush();
+    while (keys_.empty() || too_small_) {
+        if (input_ended_ && keys_.empty()) end(1, "end of input: no key left to read");
         wait_for_input();
     }
     KeyCode key = keys_.front();

@@ -2,6 +2,7 @@
 // decoded from its input, the process ended with the terminal handed back.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <string>
 
@@ -15,8 +16,12 @@ namespace textscreen::terminal {
 
 class TerminalFirmware : public Firmware {
   public:
+    // The longest a burst of keys goes without a frame: a long paste is seen moving.
+    static constexpr std::chrono::microseconds default_frame_interval{1'000'000 / 60};
+
     // `name` heads the messages on standard error.
-    TerminalFirmware(const char* name, int input_fd, int output_fd);
+    TerminalFirmware(const char* name, int input_fd, int output_fd,
+                     std::chrono::microseconds frame_interval = default_frame_interval);
 
     void set_video_mode(std::uint8_t mode) override;
     void set_cursor_shape(std::uint8_t start, std::uint8_t end) override;
@@ -40,6 +45,11 @@ class TerminalFirmware : public Firmware {
     // the picture, in one write.
     void flush(std::string_view extra = {});
     void check_size();
+    // After a resize or a return from a stop: the size anew and a full repaint.
+    void repaint();
+    // Takes the wake-ups that came and tells whether a key is already on its way: decoded, or
+    // bytes readable on the input. Never waits.
+    bool key_waiting();
     void wait_for_input();
     [[noreturn]] void end(int status, const char* message);
 
@@ -56,6 +66,9 @@ class TerminalFirmware : public Firmware {
     KeyDecoder decoder_;
     std::deque<KeyCode> keys_;
     std::string out_;
+    std::chrono::microseconds frame_interval_;
+    // When the terminal was last brought up to date (or the firmware started).
+    std::chrono::steady_clock::time_point last_write_;
     bool monochrome_ = false;
     CrtController crtc_;
 };

@@ -75,24 +75,61 @@ void on_resize(int) {
     wake();
 }
 
-void on_stop(int) {
-    int saved_errno = errno;
-    if (!restored) hand_back();
-    reraise(SIGTSTP);
-    // Continued: raw mode again, and a full repaint once the key loop wakes.
-    signal(SIGTSTP, on_stop);
-    if (!restored && have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &raw_modes);
-    wake();
-    errno = saved_errno;
-}
-
+// Every handler runs with all signals blocked, and on the alternate stack: a fault on a full
+// stack still hands the terminal back.
 void install(int sig, void (*handler)(int)) {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = handler;
     sigfillset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    sa.sa_flags = SA_RESTART | SA_ONSTACK;
     sigaction(sig, &sa, nullptr);
+}
+
+void on_stop(int) {
+    int saved_errno = errno;
+    if (!restored) hand_back();
+    reraise(SIGTSTP);
+    // Continued: raw mode again, and a full repaint once the key loop wakes.
+    install(SIGTSTP, on_stop);
+    if (!restored && have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &raw_modes);
+    wake();
+    errno = saved_errno;
+}
+
+// The handlers' own stack. Large enough for a handler built with the sanitizers.
+alignas(16) char signal_stack[64 * 1024];
+
+void use_signal_stack() {
+    stack_t stack{};
+    stack.ss_sp = signal_stack;
+    stack.ss_size = sizeof signal_stack;
+    sigaltstack(&stack, nullptr);
+}
+
+// A descriptor of 3 or more: where standard input, output or error is closed, the pipe must not
+// take its number, or the firmware would read its own wake-ups as keys.
+int above_standard_streams(int fd) {
+    if (fd > STDERR_FILENO) return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    return moved;
+}
+
+// One pipe for the life of the process, however often the terminal layer starts.
+void open_wake_pipe() {
+    if (wake_pipe[0] >= 0) return;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    int read_end = above_standard_streams(fds[0]);
+    int write_end = above_standard_streams(fds[1]);
+    if (read_end < 0 || write_end < 0) {
+        if (read_end >= 0) ::close(read_end);
+        if (write_end >= 0) ::close(write_end);
+        return;
+    }
+    wake_pipe[0] = read_end;
+    wake_pipe[1] = write_end;
 }
 
 // The signals that can arrive from outside at any moment; the faults of the program itself
@@ -110,12 +147,8 @@ sigset_t handled_signals() {
 
 void enter(int input_fd, int output_fd) {
     restore_fd = output_fd;
-    if (pipe(wake_pipe) == 0) {
-        for (int fd : wake_pipe) {
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
-    }
+    open_wake_pipe();
+    use_signal_stack();
     if (isatty(input_fd) && tcgetattr(input_fd, &saved_modes) == 0) {
         terminal_fd = input_fd;
         raw_modes = saved_modes;

@@ -1,0 +1,222 @@
+// Every program with its standard streams of every kind: input from the terminal, a pipe, a
+// file, /dev/null or none at all, and output or error closed. Where the input ends or is missing
+// the program ends by itself, soon, without spinning, with the terminal handed back, status 1 and
+// its one line; with output or error closed it still reads its keys and ends on them.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "golden_screen.hpp"
+#include "golden_terminal.hpp"
+#include "pty_session.hpp"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A program that has nothing left to read ends within this.
+constexpr Millis kEnds = 2000ms;
+// Generous: only a program that hangs ever waits this long.
+constexpr Millis kWait = 5000ms;
+// How long a program is left waiting for keys that do not come.
+constexpr Millis kIdle = 500ms;
+// The processor time a whole run may take, start and end included: a program that spins while
+// it waits for keys uses about all of kIdle.
+constexpr auto kCpuBound = std::chrono::microseconds(250'000);
+
+// The bytes that end every hand-back: the cursor shown in the terminal's default shape.
+constexpr std::string_view kRestoreEnd = "\x1b[?25h\x1b[0 q";
+
+struct Program {
+    const char* name;
+    const char* golden;               // its screen while it waits for its first key
+    const char* not_ending;           // keys it reads and goes on after
+    std::vector<const char*> ending;  // typed one after the other, a pause between them
+    int status;                       // after `ending`
+};
+
+void PrintTo(const Program& p, std::ostream* os) {
+    *os << p.name;
+}
+
+const Program kPrograms[] = {
+    {"rowcol", "rowcol", "", {"a"}, 'a'},
+    {"frame", "frame", "", {"b"}, 'b'},
+    {"frameinline", "frame", "", {"c"}, 'c'},
+    {"keytest", "keytest_start", "a", {"\x1b", "x"}, 'x'},
+    {"keymenu", "keymenu_start", "a", {"q"}, 81},
+    {"digitfield", "digitfield_start", "5", {"Q"}, 81},
+    {"exercise2", "exercise2", "", {"d"}, 'd'},
+    {"exercise3", "exercise3", "", {"e"}, 'e'},
+    {"tris", "tris", "", {"f"}, 'f'},
+    {"battleship", "battleship", "", {"g"}, 'g'},
+    {"grid", "grid", "", {"h"}, 'h'},
+};
+
+std::string path(const Program& p) {
+    return std::string(BIN_DIR "/") + p.name;
+}
+
+// A file that the test removes when done with.
+struct TempFile {
+    std::string name;
+    explicit TempFile(const std::string& contents) {
+        char templ[] = "/tmp/streams_e2e.XXXXXX";
+        int fd = mkstemp(templ);
+        if (fd >= 0) close(fd);
+        name = templ;
+        std::ofstream(name, std::ios::binary) << contents;
+    }
+    ~TempFile() { unlink(name.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+};
+
+void type(PtySession& s, const std::vector<const char*>& keys) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        // A lone ESC counts once the next byte is well past the Esc delay.
+        if (i > 0) std::this_thread::sleep_for(300ms);
+        s.send(keys[i]);
+    }
+}
+
+bool raw_mode_set(const PtySession& s) {
+    return !termios_differences(s.termios_at_start(), s.termios_now()).empty();
+}
+
+// The end of input: status 1 soon, the terminal handed back, then its one line.
+void expect_end_of_input(PtySession& s, const Program& p) {
+    auto status = s.wait_exit(kEnds);
+    ASSERT_TRUE(status) << "it waits for input that will never come";
+    EXPECT_EQ(*status, ExitStatus::exited_with(1));
+    EXPECT_LT(s.cpu_time(), kCpuBound);
+    EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
+    EXPECT_TRUE(s.cursor().visible);
+    const std::string& raw = s.raw_output();
+    auto restore = raw.rfind(kRestoreEnd);
+    ASSERT_NE(restore, std::string::npos) << "the terminal is not handed back";
+    EXPECT_EQ(raw.substr(restore + kRestoreEnd.size()),
+              std::string(p.name) + ": end of input: no key left to read\r\n");
+}
+
+class Streams : public ::testing::TestWithParam<Program> {};
+
+TEST_P(Streams, InputFromAPipeThatEndsLater) {
+    const Program& p = GetParam();
+    PtyOptions options;
+    options.stdin_pipe = p.not_ending;
+    options.keep_stdin_open = true;
+    PtySession s({path(p)}, 25, 80, {}, options);
+    std::this_thread::sleep_for(kIdle);
+    EXPECT_FALSE(s.wait_exit(0ms)) << "it ended with the pipe still open";
+    s.close_stdin();
+    expect_end_of_input(s, p);
+}
+
+TEST_P(Streams, InputFromAFileOfKeysThatDoNotEndIt) {
+    const Program& p = GetParam();
+    TempFile keys(p.not_ending);
+    PtyOptions options;
+    options.stdin_file = keys.name;
+    PtySession s({path(p)}, 25, 80, {}, options);
+    expect_end_of_input(s, p);
+}
+
+TEST_P(Streams, InputFromDevNull) {
+    const Program& p = GetParam();
+    PtyOptions options;
+    options.stdin_file = "/dev/null";
+    PtySession s({path(p)}, 25, 80, {}, options);
+    expect_end_of_input(s, p);
+}
+
+TEST_P(Streams, NoStandardInputAtAll) {
+    const Program& p = GetParam();
+    PtyOptions options;
+    options.stdin_closed = true;
+    PtySession s({path(p)}, 25, 80, {}, options);
+    expect_end_of_input(s, p);
+}
+
+TEST_P(Streams, InputFromTheTerminalThatHangsUp) {
+    const Program& p = GetParam();
+    PtySession s({path(p)});
+    textscreen::VideoMemory golden = golden::load(p.golden);
+    ASSERT_TRUE(s.wait_until([&] { return golden_differences(s, golden).empty(); }, kWait))
+        << golden_differences(s, golden);
+    std::this_thread::sleep_for(kIdle);
+    s.hang_up();
+    auto status = s.wait_exit(kEnds);
+    ASSERT_TRUE(status) << "it goes on after the terminal is gone";
+    EXPECT_EQ(*status, ExitStatus::killed_by(SIGHUP));
+    EXPECT_LT(s.cpu_time(), kCpuBound);
+}
+
+TEST_P(Streams, OutputClosedTheKeysStillEndIt) {
+    const Program& p = GetParam();
+    PtyOptions options;
+    options.stdout_closed = true;
+    PtySession s({path(p)}, 25, 80, {}, options);
+    // Keys typed before the program has the terminal would be echoed by the terminal itself.
+    ASSERT_TRUE(s.wait_until([&] { return raw_mode_set(s); }, kWait));
+    type(s, {p.not_ending});
+    type(s, p.ending);
+    auto status = s.wait_exit(kWait);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, ExitStatus::exited_with(p.status));
+    EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
+}
+
+TEST_P(Streams, ErrorClosedTheKeysStillEndIt) {
+    const Program& p = GetParam();
+    PtyOptions options;
+    options.stderr_closed = true;
+    PtySession s({path(p)}, 25, 80, {}, options);
+    textscreen::VideoMemory golden = golden::load(p.golden);
+    ASSERT_TRUE(s.wait_until([&] { return golden_differences(s, golden).empty(); }, kWait))
+        << golden_differences(s, golden);
+    type(s, {p.not_ending});
+    type(s, p.ending);
+    auto status = s.wait_exit(kWait);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, ExitStatus::exited_with(p.status));
+    EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
+    EXPECT_TRUE(s.cursor().visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllEleven, Streams, ::testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A crash on a full stack: the handler runs on a stack of its own and hands the terminal back.
+// Under the address sanitizer the fault is left to the program's handler, and the sanitizer
+// sets up no signal stack of its own, so that the program's is the one that counts.
+TEST(StackOverflow, HandsTheTerminalBack) {
+    PtySession s({STACK_OVERFLOW_PROGRAM}, 25, 80,
+                 {{"ASAN_OPTIONS", "handle_segv=0:use_sigaltstack=0:detect_leaks=0"}});
+    ASSERT_TRUE(s.wait_for_text(10, "Any key fills the stack", kWait)) << s.screen_text();
+    s.send("a");
+    auto status = s.wait_exit(kWait);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, ExitStatus::killed_by(SIGSEGV));
+    EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
+    CursorState c = s.cursor();
+    EXPECT_TRUE(c.visible);
+    EXPECT_EQ(c.row, 12);
+    EXPECT_EQ(c.col, 5);
+    EXPECT_NE(s.row_text(10).find("Any key fills the stack"), std::string::npos);
+    const std::string& raw = s.raw_output();
+    EXPECT_EQ(raw.substr(raw.size() - std::min(raw.size(), kRestoreEnd.size())), kRestoreEnd);
+}
+
+}  // namespace
+}  // namespace e2e
