@@ -44,7 +44,6 @@ TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd
       output_is_terminal_(isatty(output_fd) == 1),
       renderer_(colour_mode_from_environment(), erase_uses_background()),
       frame_interval_(frame_interval),
-      last_write_(Clock::now()),
       monochrome_(colour_unwanted()) {
     tty::enter(input_fd, output_fd);
     check_size();
@@ -76,7 +75,7 @@ void TerminalFirmware::flush(std::string_view extra) {
     }
     if (output_is_terminal_) out_ += extra;
     if (!out_.empty()) tty::write_frame(output_fd_, out_);
-    last_write_ = Clock::now();
+    held_since_.reset();
 }
 
 void TerminalFirmware::end(int status, const char* message) {
@@ -199,9 +198,12 @@ void TerminalFirmware::wait_for_input() {
 
 KeyCode TerminalFirmware::read_key() {
     // A key already on its way is answered without a frame: a burst of keys (a paste, a pipe)
-    // shows its final picture when the program next waits, and a frame every frame interval
-    // while it lasts.
-    if (!key_waiting() || Clock::now() - last_write_ >= frame_interval_) flush();
+    // shows its final picture when the program next waits, and a frame whenever a frame
+    // interval has passed since the first key it held back.
+    bool waiting = key_waiting();
+    auto now = Clock::now();
+    if (waiting && !held_since_) held_since_ = now;
+    if (!waiting || now - *held_since_ >= frame_interval_) flush();
     while (keys_.empty() || too_small_) {
         if (input_ended_ && keys_.empty()) end(1, "end of input: no key left to read");
         wait_for_input();

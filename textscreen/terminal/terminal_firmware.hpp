@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "terminal/key_decoder.hpp"
@@ -67,8 +68,8 @@ class TerminalFirmware : public Firmware {
     std::deque<KeyCode> keys_;
     std::string out_;
     std::chrono::microseconds frame_interval_;
-    // When the terminal was last brought up to date (or the firmware started).
-    std::chrono::steady_clock::time_point last_write_;
+    // Since when the terminal has not been brought up to date because keys were waiting.
+    std::optional<std::chrono::steady_clock::time_point> held_since_;
     bool monochrome_ = false;
     CrtController crtc_;
 };
