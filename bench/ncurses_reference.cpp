@@ -7,8 +7,8 @@
 //
 // Only the drawing and the keyboard are ncurses' own, with its normal defaults (raw keys, keypad,
 // no ESCDELAY change). The cells are those of our programs, so that both draw the same picture:
-// the start screens come from the golden screen files, and what keytest shows after a key comes
-// from keytest's own code run on the virtual PC with the keys typed so far.
+// battleship's come from its golden screen file, and keytest's own code runs on a virtual PC
+// whose keys come from getch().
 #include <curses.h>
 
 #include <array>
@@ -152,29 +152,36 @@ int run_battleship() {
     return 0;
 }
 
+// keytest's own code on a virtual PC whose keyboard is ncurses': before each key read the
+// picture is drawn into stdscr and refreshed, then getch() waits for the key.
+class CursesKeyboard : public textscreen::VirtualPc {
+  public:
+    explicit CursesKeyboard(Pairs& pairs) : pairs_(pairs) {}
+
+    KeyCode read_key() override {
+        draw(video, pairs_);
+        refresh();
+        for (;;) {
+            int got = getch();
+            if (got == ERR) throw Terminated{1};  // the end of input
+            if (auto key = pc_key(got)) {
+                press(*key);
+                return VirtualPc::read_key();
+            }
+        }
+    }
+
+  private:
+    Pairs& pairs_;
+};
+
 int run_keytest() {
-    auto screen = load_golden("keytest_start");
-    if (!screen) return 2;
     Pairs pairs;
     start_curses(pairs);
-    draw(*screen, pairs);
-    refresh();
-    std::vector<KeyCode> typed;
-    for (;;) {
-        auto key = pc_key(getch());
-        if (!key) continue;
-        typed.push_back(*key);
-        textscreen::VirtualPc pc;
-        for (KeyCode k : typed)
-            pc.press(k);
-        auto outcome = pc.run(keytest::run);
-        if (outcome.ended) {
-            endwin();
-            return outcome.status;
-        }
-        draw(pc.video, pairs);
-        refresh();
-    }
+    CursesKeyboard pc(pairs);
+    auto outcome = pc.run(keytest::run);
+    endwin();
+    return outcome.status;
 }
 
 }  // namespace

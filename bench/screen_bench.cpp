@@ -7,7 +7,9 @@
 //   that brings the key's first byte up to the read of the next key's;
 // - bytes per key for a few keys;
 // - the time from a lone ESC written to the terminal until keytest's exit prompt shows;
-// - the time from start to the first frame, ours against the reference, over paired runs.
+// - the time from start to the first frame, ours against the reference, over paired runs;
+// - bursts: 1,000 and 10,000 keys written into keytest as fast as the terminal takes them, the
+//   bytes and write() calls until the final picture shows, against the bytes of one message.
 //
 // Times are compared only as ratios of runs made here, one right after the other.
 #include <unistd.h>
@@ -29,9 +31,13 @@
 
 #include "golden_screen.hpp"
 #include "golden_terminal.hpp"
+#include "keytest.hpp"
 #include "pty_session.hpp"
 #include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
+#include "textscreen/keys.hpp"
+#include "virtual/screen_file.hpp"
+#include "virtual/virtual_pc.hpp"
 
 namespace {
 
@@ -268,6 +274,53 @@ Figures measure(const Subject& subject) {
     return f;
 }
 
+// keytest's screen after `keys` (each a character below 0x80), from its own code on the virtual
+// PC.
+VideoMemory keytest_after(const std::string& keys) {
+    textscreen::VirtualPc pc;
+    for (char c : keys)
+        pc.press(textscreen::ascii_keys[static_cast<unsigned char>(c)]);
+    pc.run(keytest::run);
+    return pc.video;
+}
+
+struct Burst {
+    bool shown = false;     // the final picture showed
+    std::size_t bytes = 0;  // received from the first key written until the final picture
+    int writes = -1;        // write() calls to standard output meanwhile
+    double ms = 0;          // from the first key written until the final picture showed
+};
+
+// keytest's start screen, then all of `keys` written as fast as the terminal takes them, as a
+// paste does; the output is read meanwhile, so that neither side waits for the other. Under
+// strace with its seccomp filter, which stops the program only at read() and write().
+Burst burst(const std::vector<std::string>& program_argv, const std::string& keys,
+            const VideoMemory& start, const VideoMemory& final_screen) {
+    StraceLog log;
+    std::vector<std::string> argv = {STRACE, "--seccomp-bpf", "-f", "-qq", "-e", "trace=read,write",
+                                     "-e",   "signal=none",   "-s", "0",   "-o", log.path};
+    argv.insert(argv.end(), program_argv.begin(), program_argv.end());
+    Burst b;
+    {
+        PtySession s(argv, 25, 80, kEnv);
+        if (!s.wait_until([&] { return e2e::shows_screen(s, start); }, kWait)) return b;
+        settle(s);
+        std::size_t before = s.raw_output().size();
+        auto started = Clock::now();
+        for (std::size_t sent = 0; sent < keys.size();) {
+            sent += s.send_some(std::string_view(keys).substr(sent));
+            s.pump(Millis{1});
+        }
+        b.shown = s.wait_until([&] { return e2e::shows_screen(s, final_screen); }, kWait);
+        b.ms = millis(Clock::now() - started);
+        settle(s);
+        b.bytes = s.raw_output().size() - before;
+    }
+    std::vector<int> writes = writes_per_phase(log.path, {{"burst", keys}});
+    b.writes = writes.size() > 1 ? writes[1] : -1;
+    return b;
+}
+
 // Milliseconds from the ESC written to the terminal until keytest's exit prompt shows.
 double esc_answer_ms(const std::vector<std::string>& argv, const VideoMemory& start) {
     PtySession s(argv, 25, 80, kEnv);
@@ -456,5 +509,51 @@ int main() {
     print_row("battleship start to first frame (9 pairs)", battleship_start_time.ours_ms,
               battleship_start_time.reference_ms, battleship_start_time.ratio);
     std::printf("(time ratios: the median of ours/ncurses over interleaved pairs of runs)\n");
+
+    // Bursts: the keys of a paste, each answered by keytest, written as fast as the terminal
+    // takes them.
+    std::printf(
+        "\nBursts: aZ5%%<Tab> repeated (the last Tab a #), written into keytest as fast as the\n"
+        "terminal takes them; bytes received and write() calls until the final picture shows\n"
+        "(strace --seccomp-bpf)\n");
+    std::printf("%-46s %9s %9s %8s\n", "figure", "ours", "ncurses", "ratio");
+    print_rule(75);
+    double message_frame = figure(ours_k.key_bytes, 0);
+    print_counts("one message frame (keytest a), bytes", message_frame, figure(ref_k.key_bytes, 0));
+    bool all_shown = true;
+    for (int count : {1000, 10000, 100000}) {
+        // The last key is one the cycle never has, so that the final picture shows only at the
+        // end.
+        std::string keys;
+        for (int i = 0; i < count / 5; ++i)
+            keys += "aZ5%\t";
+        keys.back() = '#';
+        VideoMemory final_screen = keytest_after(keys);
+        Burst ours = burst(our_keytest, keys, keytest_start, final_screen);
+        // The reference takes about half a millisecond a key: 100,000 keys only for ours, to
+        // see the frames of a burst that lasts.
+        Burst ref;
+        bool with_reference = count <= 10000;
+        if (with_reference) ref = burst(keytest_reference.argv, keys, keytest_start, final_screen);
+        all_shown = all_shown && ours.shown && (ref.shown || !with_reference);
+        auto row = [&](const char* what, double o, double r, int decimals) {
+            std::string label = std::to_string(count) + " keys, " + what;
+            if (!with_reference) {
+                std::printf("%-46s %9.*f %9s\n", label.c_str(), decimals, o, "-");
+            } else {
+                std::printf("%-46s %9.*f %9.*f %8.4f\n", label.c_str(), decimals, o, decimals, r,
+                            o / r);
+            }
+        };
+        row("bytes", double(ours.bytes), double(ref.bytes), 0);
+        row("bytes per message frame", double(ours.bytes) / message_frame,
+            double(ref.bytes) / message_frame, 2);
+        row("write() calls", ours.writes, ref.writes, 0);
+        row("ms until the final picture", ours.ms, ref.ms, 1);
+        std::string label = std::to_string(count) + " keys, frames the 1/60 s rule asks (ours)";
+        std::printf("%-46s %9.0f\n", label.c_str(), std::ceil(ours.ms * 60 / 1000) + 1);
+    }
+    std::printf("%-46s %s\n", "the final picture shown after every burst",
+                all_shown ? "yes" : "NO");
     return 0;
 }

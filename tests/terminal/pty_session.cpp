@@ -375,6 +375,12 @@ void PtySession::send(std::string_view bytes) {
     write_all(master_, bytes, "write to the pty");
 }
 
+std::size_t PtySession::send_some(std::string_view bytes) {
+    ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    if (n < 0 && errno != EAGAIN && errno != EINTR) fail("write to the pty");
+    return n < 0 ? 0 : static_cast<std::size_t>(n);
+}
+
 void PtySession::write_stdin(std::string_view bytes) {
     if (stdin_write_ < 0) throw std::logic_error("write_stdin: no open stdin pipe");
     write_all(stdin_write_, bytes, "write to the stdin pipe");

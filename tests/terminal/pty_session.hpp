@@ -103,6 +103,8 @@ class PtySession {
 
     // Input: keys typed on the terminal (the pty's master side).
     void send(std::string_view bytes);
+    // As much of `bytes` as the terminal takes now, without waiting; how many bytes that was.
+    std::size_t send_some(std::string_view bytes);
     // Only with PtyOptions::stdin_pipe and keep_stdin_open.
     void write_stdin(std::string_view bytes);
     void close_stdin();
