@@ -90,6 +90,14 @@ void type(PtySession& s, const std::vector<const char*>& keys) {
     }
 }
 
+// Waits for the program's screen as it waits for its first key.
+bool shows_its_start(PtySession& s, const Program& p) {
+    textscreen::VideoMemory golden = golden::load(p.golden);
+    bool shown = s.wait_until([&] { return golden_differences(s, golden).empty(); }, kWait);
+    EXPECT_TRUE(shown) << golden_differences(s, golden);
+    return shown;
+}
+
 bool raw_mode_set(const PtySession& s) {
     return !termios_differences(s.termios_at_start(), s.termios_now()).empty();
 }
@@ -151,9 +159,7 @@ TEST_P(Streams, NoStandardInputAtAll) {
 TEST_P(Streams, InputFromTheTerminalThatHangsUp) {
     const Program& p = GetParam();
     PtySession s({path(p)});
-    textscreen::VideoMemory golden = golden::load(p.golden);
-    ASSERT_TRUE(s.wait_until([&] { return golden_differences(s, golden).empty(); }, kWait))
-        << golden_differences(s, golden);
+    ASSERT_TRUE(shows_its_start(s, p));
     std::this_thread::sleep_for(kIdle);
     s.hang_up();
     auto status = s.wait_exit(kEnds);
@@ -162,36 +168,29 @@ TEST_P(Streams, InputFromTheTerminalThatHangsUp) {
     EXPECT_LT(s.cpu_time(), kCpuBound);
 }
 
-TEST_P(Streams, OutputClosedTheKeysStillEndIt) {
+TEST_P(Streams, OutputOrErrorClosedTheKeysStillEndIt) {
     const Program& p = GetParam();
-    PtyOptions options;
-    options.stdout_closed = true;
-    PtySession s({path(p)}, 25, 80, {}, options);
-    // Keys typed before the program has the terminal would be echoed by the terminal itself.
-    ASSERT_TRUE(s.wait_until([&] { return raw_mode_set(s); }, kWait));
-    type(s, {p.not_ending});
-    type(s, p.ending);
-    auto status = s.wait_exit(kWait);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(*status, ExitStatus::exited_with(p.status));
-    EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
-}
-
-TEST_P(Streams, ErrorClosedTheKeysStillEndIt) {
-    const Program& p = GetParam();
-    PtyOptions options;
-    options.stderr_closed = true;
-    PtySession s({path(p)}, 25, 80, {}, options);
-    textscreen::VideoMemory golden = golden::load(p.golden);
-    ASSERT_TRUE(s.wait_until([&] { return golden_differences(s, golden).empty(); }, kWait))
-        << golden_differences(s, golden);
-    type(s, {p.not_ending});
-    type(s, p.ending);
-    auto status = s.wait_exit(kWait);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(*status, ExitStatus::exited_with(p.status));
-    EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
-    EXPECT_TRUE(s.cursor().visible);
+    for (bool output_closed : {true, false}) {
+        SCOPED_TRACE(output_closed ? "output closed" : "error closed");
+        PtyOptions options;
+        options.stdout_closed = output_closed;
+        options.stderr_closed = !output_closed;
+        PtySession s({path(p)}, 25, 80, {}, options);
+        // Keys typed before the program has the terminal would be echoed by the terminal itself.
+        ASSERT_TRUE(s.wait_until([&] { return raw_mode_set(s); }, kWait));
+        if (!output_closed) {
+            ASSERT_TRUE(shows_its_start(s, p));
+        }
+        type(s, {p.not_ending});
+        type(s, p.ending);
+        auto status = s.wait_exit(kWait);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, ExitStatus::exited_with(p.status));
+        EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
+        if (!output_closed) {
+            EXPECT_TRUE(s.cursor().visible);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllEleven, Streams, ::testing::ValuesIn(kPrograms),
