@@ -110,7 +110,7 @@ struct ChildPlan {
 
 // A copy of `fd` numbered 10 or more, without close-on-exec: the standard streams can then be
 // set from it in any order, whichever numbers the test process left free.
-int above_standard_streams(int fd) {
+int copy_from_10_up(int fd) {
     return fd < 0 ? fd : fcntl(fd, F_DUPFD, 10);
 }
 
@@ -132,11 +132,11 @@ int above_standard_streams(int fd) {
 
     if (setsid() < 0) give_up(1);
     // Its own open of the slave: file status flags (O_NONBLOCK) are not shared with the parent.
-    int tty = above_standard_streams(::open(plan.slave_path, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    int tty = copy_from_10_up(::open(plan.slave_path, O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (tty < 0) give_up(2);
     if (ioctl(tty, TIOCSCTTY, 0) != 0) give_up(3);
-    int in = above_standard_streams(plan.stdin_fd);
-    int out = above_standard_streams(plan.stdout_fd);
+    int in = copy_from_10_up(plan.stdin_fd);
+    int out = copy_from_10_up(plan.stdout_fd);
     if (dup2(in >= 0 ? in : tty, 0) < 0) give_up(4);
     if (dup2(out >= 0 ? out : tty, 1) < 0) give_up(4);
     if (dup2(tty, 2) < 0) give_up(4);

@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(AllEleven, Streams, ::testing::ValuesIn(kPrograms),
 // sets up no signal stack of its own, so that the program's is the one that counts.
 TEST(StackOverflow, HandsTheTerminalBack) {
     PtySession s({STACK_OVERFLOW_PROGRAM}, 25, 80,
-                 {{"ASAN_OPTIONS", "handle_segv=0:use_sigaltstack=0:detect_leaks=0"}});
+                 {{"ASAN_OPTIONS", "handle_segv=0:use_sigaltstack=0"}});
     ASSERT_TRUE(s.wait_for_text(10, "Any key fills the stack", kWait)) << s.screen_text();
     s.send("a");
     auto status = s.wait_exit(kWait);
