@@ -190,6 +190,21 @@ TEST_F(KeyboardProgram, KeytestKeysWrittenAtOnceEndAsTheSameKeysTypedOneByOne) {
     EXPECT_EQ(at_once.col, one_by_one.col);
 }
 
+// Bytes that come with a key but make no key of their own (F11, which the basic read never
+// delivers; half a sequence) do not hold back the answer to that key, however many there are.
+TEST_F(KeyboardProgram, KeytestAnswersAKeyThatComesWithBytesThatAreNoKey) {
+    std::string f11s;
+    for (int i = 0; i < 400; ++i)
+        f11s += "\x1b[23~";
+    const std::string bar_start(15, ' ');
+    start("keytest");
+    expect_picture("keytest_start");
+    type("a" + f11s, 23, bar_start + "     Premuto il Tasto Standard Lettera Minuscola ~a~");
+    type("b" + f11s + "\x1b[", 23,
+         bar_start + "     Premuto il Tasto Standard Lettera Minuscola ~b~");
+    type("D", 23, bar_start + "   Premuto il Tasto Funzionale <Freccia a Sinistra>");
+}
+
 // The bytes of the last key typed, and the exit status.
 using EndCase = TableCase<std::string, int>;
 

@@ -197,14 +197,16 @@ void TerminalFirmware::wait_for_input() {
 }
 
 KeyCode TerminalFirmware::read_key() {
-    // A key already on its way is answered without a frame: a burst of keys (a paste, a pipe)
-    // shows its final picture when the program next waits, and a frame whenever a frame
-    // interval has passed since the first key it held back.
-    bool waiting = key_waiting();
-    auto now = Clock::now();
-    if (waiting && !held_since_) held_since_ = now;
-    if (!waiting || now - *held_since_ >= frame_interval_) flush();
-    while (keys_.empty() || too_small_) {
+    for (;;) {
+        // A key already on its way is answered without a frame: a burst of keys (a paste, a
+        // pipe) shows its final picture when the program next waits, and a frame whenever a
+        // frame interval has passed since the first key it held back. Bytes that bring no key
+        // never hold the frame back: it is written before any wait.
+        bool waiting = key_waiting();
+        auto now = Clock::now();
+        if (waiting && !held_since_) held_since_ = now;
+        if (!waiting || now - *held_since_ >= frame_interval_) flush();
+        if (!keys_.empty() && !too_small_) break;
         if (input_ended_ && keys_.empty()) end(1, "end of input: no key left to read");
         wait_for_input();
     }
