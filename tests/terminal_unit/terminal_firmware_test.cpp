@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +100,12 @@ std::string output_of_burst(const std::string& keys, std::chrono::microseconds f
     std::string out;
     char buffer[4096];
     for (;;) {
+        // Only a child that hangs is silent this long.
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 10000) == 0) {
+            kill(child, SIGKILL);
+            break;
+        }
         ssize_t n = read(master, buffer, sizeof buffer);
         if (n > 0) {
             out.append(buffer, static_cast<std::size_t>(n));
