@@ -1,6 +1,7 @@
 #include "textscreen/course_pieces.hpp"
 
 #include "textscreen/drawing.hpp"
+#include "textscreen/operation_scope.hpp"
 #include "textscreen/textscreen.hpp"
 
 namespace textscreen {
@@ -11,6 +12,7 @@ constexpr std::uint8_t block_attribute = 0x1F;  // white on blue
 }  // namespace
 
 void draw_blue_bars() {
+    OperationScope scope("draw_blue_bars");
     store_attribute(0x1F);
     for (int i = 0; i < 80; ++i)
         write_cell(' ');
@@ -20,10 +22,12 @@ void draw_blue_bars() {
 }
 
 void draw_course_banner() {
+    OperationScope scope("draw_course_banner");
     draw_text(24, 1, 0x04, course_banner);
 }
 
 void draw_boxed_title_and_menu(const Cp437Text<78>& title, std::span<const MenuItem> items) {
+    OperationScope scope("draw_boxed_title_and_menu");
     // One text draws each box: the wrap at column 79 stacks its three rows. From row 21 it ends
     // at (23, 79) and leaves the cursor at (24, 0).
     draw_text(0, 0, frame_attribute, wide_frame.c_str());

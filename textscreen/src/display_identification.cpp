@@ -4,6 +4,7 @@
 #include <array>
 
 #include "textscreen/firmware.hpp"
+#include "textscreen/operation_scope.hpp"
 #include "textscreen/textscreen.hpp"
 
 namespace textscreen {
@@ -84,6 +85,7 @@ void set_mono_display() {
 }
 
 void identify_display() {
+    OperationScope scope("identify_display");
     DisplayInfo& d = display_info;
     d.crtc_port = 0x3D4;
     d.video_segment = 0xB800;

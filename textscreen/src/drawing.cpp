@@ -1,5 +1,6 @@
 #include "textscreen/drawing.hpp"
 
+#include "textscreen/operation_scope.hpp"
 #include "textscreen/textscreen.hpp"
 
 namespace textscreen {
@@ -10,6 +11,7 @@ void store_attribute(std::uint8_t attribute) {
 }
 
 void draw_text(std::uint8_t row, std::uint8_t column, std::uint8_t attribute, const char* text) {
+    OperationScope scope("draw_text");
     set_cursor(row, column);
     store_attribute(attribute);
     write_string(text);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "textscreen/firmware.hpp"
+#include "textscreen/operation_scope.hpp"
 
 namespace textscreen {
 
@@ -32,22 +33,27 @@ void reset_state() {
 }
 
 void set_text_mode() {
+    OperationScope scope("set_text_mode");
     firmware().set_video_mode(text_mode);
 }
 
 void cursor_hidden() {
+    OperationScope scope("cursor_hidden");
     firmware().set_cursor_shape(0x20, 0x00);
 }
 
 void cursor_normal() {
+    OperationScope scope("cursor_normal");
     firmware().set_cursor_shape(6, 7);
 }
 
 void set_cursor(std::uint8_t row, std::uint8_t column) {
+    OperationScope scope("set_cursor");
     firmware().set_cursor_position(page, {row, column});
 }
 
 void write_cell(std::uint8_t character) {
+    OperationScope scope("write_cell");
     CursorPosition p = firmware().read_cursor_position(page);
     firmware().write_character_attribute(character, current_attribute, page, 1);
     // The screen never scrolls: the cell after (24, 79) is (0, 0).
@@ -61,27 +67,33 @@ void write_cell(std::uint8_t character) {
 }
 
 void write_space() {
+    OperationScope scope("write_space");
     write_cell(' ');
 }
 
 void write_string(const char* text) {
+    OperationScope scope("write_string");
     for (; *text != '\0'; ++text)
         write_cell(static_cast<std::uint8_t>(*text));
 }
 
 KeyCode read_key() {
+    OperationScope scope("read_key");
     return firmware().read_key();
 }
 
 void teletype(std::uint8_t character) {
+    OperationScope scope("teletype");
     firmware().teletype(character, page);
 }
 
 void beep() {
+    OperationScope scope("beep");
     teletype(0x07);
 }
 
 void new_line() {
+    OperationScope scope("new_line");
     teletype(0x0A);
     teletype(0x0D);
 }
@@ -93,6 +105,7 @@ void adapt_attribute() {
 }
 
 void exit_program(std::uint8_t status) {
+    OperationScope scope("exit_program");
     cursor_normal();
     set_cursor(23, 0);
     firmware().terminate(status);

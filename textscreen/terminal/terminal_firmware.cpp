@@ -6,10 +6,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <vector>
 
 #include "terminal/tty.hpp"
+#include "trace/trace_text.hpp"
+#include "trace/tracing_firmware.hpp"
 #include "textscreen/cp437.hpp"
 
 namespace textscreen::terminal {
@@ -224,8 +227,29 @@ void TerminalFirmware::fail(const char* why) {
 }
 
 void run_on_terminal(const char* name, void (*program)()) {
+    // The one setting the programs read: TEXTMODE_TRACE names a file that receives the trace of
+    // every firmware call. It is only ever written, and refused rather than followed where it
+    // is a symbolic link.
+    const char* trace_path = std::getenv("TEXTMODE_TRACE");
+    int trace_fd = -1;
+    if (trace_path && *trace_path) {
+        trace_fd = trace::open_trace_file(trace_path);
+        if (trace_fd < 0) {
+            std::string line = std::string(name) + ": cannot write the trace to " + trace_path +
+                               ": " + std::strerror(errno) + "\n";
+            [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+            std::exit(1);
+        }
+    }
     static TerminalFirmware firmware(name, STDIN_FILENO, STDOUT_FILENO);
-    install_firmware(firmware);
+    Firmware* front = &firmware;
+    if (trace_fd >= 0) {
+        // Never destroyed: the process ends inside terminate, with the trace written out.
+        static trace::FileSink sink(trace_fd);
+        static trace::TracingFirmware tracer(firmware, sink);
+        front = &tracer;
+    }
+    install_firmware(*front);
     try {
         program();
     } catch (const std::exception& e) {
@@ -233,7 +257,8 @@ void run_on_terminal(const char* name, void (*program)()) {
     } catch (...) {
         firmware.fail("unexpected failure");
     }
-    firmware.terminate(0);
+    front->terminate(0);
+    std::abort();  // terminate never returns
 }
 
 }  // namespace textscreen::terminal

@@ -2,8 +2,8 @@
 
 namespace textscreen {
 
-VirtualPc::Outcome VirtualPc::run(void (*program)()) {
-    install_firmware(*this);
+VirtualPc::Outcome VirtualPc::run(void (*program)(), Firmware* front) {
+    install_firmware(front ? *front : *this);
     reset_state();
     try {
         program();

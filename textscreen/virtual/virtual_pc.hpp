@@ -86,7 +86,9 @@ class VirtualPc : public Firmware {
 
     // Installs this machine as the firmware, puts the library's state back to its values at
     // program start, and runs the program until it ends or waits for a key that is not queued.
-    Outcome run(void (*program)());
+    // `front`, where given, is installed instead: a firmware that passes the calls on to this
+    // machine (a tracer).
+    Outcome run(void (*program)(), Firmware* front = nullptr);
 
     void set_video_mode(std::uint8_t mode) override;
     void set_cursor_shape(std::uint8_t start, std::uint8_t end) override;

@@ -1,12 +1,16 @@
 #include "cli.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 #include "formats.hpp"
 #include "picture.hpp"
+#include "trace/trace_text.hpp"
 
 namespace snapshot {
 
@@ -14,7 +18,7 @@ namespace {
 
 constexpr char usage[] =
     "usage: snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png] [--out FILE] "
-    "[--font FILE]";
+    "[--font FILE] [--trace[=full|summary|json]] [--trace-out FILE]";
 
 std::string program_names() {
     std::string names;
@@ -23,72 +27,171 @@ std::string program_names() {
     return names;
 }
 
+constexpr char help_footer[] =
+    "formats: text (the default) ansi html png\n"
+    "trace forms: full (the default): one line per firmware call, grouped under the key read\n"
+    "             before it; summary: per key, how many calls of each service; json: one\n"
+    "             object per call\n"
+    "keys: a B 5 é <Space> <Enter> <LF> <Tab> <BackSpace> <Esc> <F1>..<F12> <Up> <Down>\n"
+    "      <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del> <Shift+F1> <Shift+Tab>\n"
+    "      <Ctrl+A>..<Ctrl+Z> <Ctrl+Left> <Ctrl+Enter> <Alt+A> <Alt+1> <Ctrl+Break> <0x1E61>";
+
+// The usage line of the tool in place of the parser's own, first; the flag --trace shown with
+// its optional form.
+class Help : public CLI::Formatter {
+  public:
+    std::string make_description(const CLI::App*) const override { return ""; }
+    std::string make_usage(const CLI::App* app, std::string) const override {
+        return std::string(usage) + "\n" + app->get_description() + "\n";
+    }
+    std::string make_option_name(const CLI::Option* option, bool positional) const override {
+        std::string name = CLI::Formatter::make_option_name(option, positional);
+        std::size_t brace = name.find('{');
+        return brace == std::string::npos ? name : name.substr(0, brace) + "[=FORM]";
+    }
+};
+
+enum class TraceForm { none, full, summary, json };
+
 struct Options {
     std::string program;
     std::string keys;
     std::string format = "text";
     std::optional<std::string> out;
     std::string font = default_font_path;
+    TraceForm trace = TraceForm::none;
+    std::optional<std::string> trace_out;
     bool help = false;
+};
+
+struct Parser {
+    CLI::App app{"One of the eleven programs run on a virtual PC with the keys given, its screen\n"
+                 "written as the program waits for its next key, or as it ended.",
+                 "snapshot"};
+    std::string program;
+    std::vector<std::string> keys, format, out, font, trace, trace_out;
+
+    Parser() {
+        app.formatter(std::make_shared<Help>());
+        app.allow_extras();
+        app.add_option("PROGRAM", program, "one of the programs below")->type_name("");
+        // Each option is taken as often as it comes, so that twice is refused as such below.
+        auto add = [this](const char* name, std::vector<std::string>& into, const char* type,
+                          const char* what) {
+            return app.add_option(name, into, what)
+                ->type_name(type)
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                ->expected(1)
+                ->allow_extra_args(false);
+        };
+        add("--keys", keys, "KEYS", "the keys, in order: a B <Enter> <F1> (see keys: below)");
+        add("--format", format, "FORMAT", "text, ansi, html or png");
+        add("--out", out, "FILE", "the picture to FILE instead of standard output");
+        add("--font", font, "FILE", "the 8x16 font of a PNG in the .hex form")
+            ->default_str(default_font_path);
+        app.add_flag("--trace{full}", trace,
+                     "the trace of every firmware call beside the picture, in one of the forms "
+                     "below");
+        add("--trace-out", trace_out, "FILE", "the trace to FILE instead of standard error");
+        app.footer(std::string("programs: ") + program_names() + "\n" + help_footer);
+    }
 };
 
 // The options, or a reason why the command line is not one.
 std::optional<Options> parse(const std::vector<std::string>& args, std::string& why) {
-    Options o;
-    bool have_program = false;
-    struct Valued {
-        std::string_view name;
-        std::string* value;
-        bool given = false;
-    };
-    std::string out_file;
-    std::array<Valued, 4> valued = {
-        {{"--keys", &o.keys}, {"--format", &o.format}, {"--out", &out_file}, {"--font", &o.font}}};
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "-h" || a == "--help") {
-            o.help = true;
-            continue;
-        }
-        if (a.rfind("-", 0) != 0) {
-            if (have_program) {
-                why = "one program only, not '" + o.program + "' and '" + a + "'";
-                return std::nullopt;
-            }
-            o.program = a;
-            have_program = true;
-            continue;
-        }
-        std::size_t eq = a.find('=');
-        std::string_view name = std::string_view(a).substr(0, eq);
-        Valued* option = nullptr;
-        for (Valued& v : valued) {
-            if (v.name == name) option = &v;
-        }
-        if (!option) {
-            why = "unknown option " + std::string(name);
-            return std::nullopt;
-        }
-        if (option->given) {
-            why = "option " + std::string(name) + " given twice";
-            return std::nullopt;
-        }
-        option->given = true;
-        if (eq != std::string::npos) {
-            *option->value = a.substr(eq + 1);
-        } else if (i + 1 < args.size()) {
-            *option->value = args[++i];
+    Parser p;
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        p.app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        Options o;
+        o.help = true;
+        return o;
+    } catch (const CLI::ArgumentMismatch& e) {
+        // "--keys: 1 required TEXT missing"
+        std::string what = e.what();
+        why = "option " + what.substr(0, what.find(':')) + " needs a value";
+        return std::nullopt;
+    } catch (const CLI::ParseError& e) {
+        why = e.what();
+        return std::nullopt;
+    }
+    for (const std::string& extra : p.app.remaining()) {
+        if (extra.rfind("-", 0) == 0) {
+            why = "unknown option " + extra.substr(0, extra.find('='));
         } else {
-            why = "option " + std::string(name) + " needs a value";
+            why = "one program only, not '" + p.program + "' and '" + extra + "'";
+        }
+        return std::nullopt;
+    }
+    struct Valued {
+        const char* name;
+        const std::vector<std::string>& values;
+    };
+    for (const Valued& v : {Valued{"--keys", p.keys}, Valued{"--format", p.format},
+                            Valued{"--out", p.out}, Valued{"--font", p.font},
+                            Valued{"--trace", p.trace}, Valued{"--trace-out", p.trace_out}}) {
+        if (v.values.size() > 1) {
+            why = "option " + std::string(v.name) + " given twice";
             return std::nullopt;
         }
     }
-    if (valued[2].given) o.out = out_file;
-    if (!have_program && !o.help) {
+    Options o;
+    o.program = p.program;
+    if (!p.keys.empty()) o.keys = p.keys[0];
+    if (!p.format.empty()) o.format = p.format[0];
+    if (!p.out.empty()) o.out = p.out[0];
+    if (!p.font.empty()) o.font = p.font[0];
+    if (!p.trace_out.empty()) {
+        o.trace_out = p.trace_out[0];
+        o.trace = TraceForm::full;
+    }
+    if (!p.trace.empty()) {
+        const std::string& form = p.trace[0];
+        o.trace = form == "full"      ? TraceForm::full
+                  : form == "summary" ? TraceForm::summary
+                  : form == "json"    ? TraceForm::json
+                                      : TraceForm::none;
+        if (o.trace == TraceForm::none) {
+            why = "unknown trace form '" + form + "'";
+            return std::nullopt;
+        }
+    }
+    if (o.program.empty()) {
         why = "which program? one of: " + program_names();
         return std::nullopt;
     }
     return o;
+}
+
+std::string trace_text(const Snapshot& s, TraceForm form) {
+    using namespace textscreen::trace;
+    switch (form) {
+        case TraceForm::full:
+            return full_text(s.trace);
+        case TraceForm::summary:
+            return summary(s.trace);
+        case TraceForm::json: {
+            std::string out;
+            for (const Call& c : s.trace)
+                out += json(c) + "\n";
+            return out;
+        }
+        case TraceForm::none:
+            break;
+    }
+    return "";
+}
+
+bool write_file(const std::string& path, const std::string& contents, std::ostream& err) {
+    std::ofstream file(path, std::ios::binary);
+    if (file) file << contents;
+    if (file) file.close();
+    if (!file) {
+        err << "snapshot: cannot write " << path << ": " << std::strerror(errno) << "\n";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -104,14 +207,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     std::optional<Options> o = parse(args, why);
     if (!o) return refuse(why, true);
     if (o->help) {
-        out << usage << "\n"
-            << "programs: " << program_names() << "\n"
-            << "keys: a B 5 é <Space> <Enter> <LF> <Tab> <BackSpace> <Esc> <F1>..<F12> <Up> "
-               "<Down>\n"
-            << "      <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del> <Shift+F1> "
-               "<Shift+Tab>\n"
-            << "      <Ctrl+A>..<Ctrl+Z> <Ctrl+Left> <Ctrl+Enter> <Alt+A> <Alt+1> <Ctrl+Break> "
-               "<0x1E61>\n";
+        out << Parser().app.help();
         return 0;
     }
     const Program* program = find_program(o->program);
@@ -138,7 +234,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         }
     }
 
-    Snapshot s = take_snapshot(*program, std::move(*keys));
+    Snapshot s = take_snapshot(*program, std::move(*keys), o->trace != TraceForm::none);
     std::string picture;
     switch (*format) {
         case Format::text:
@@ -160,6 +256,14 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
             break;
         }
     }
+    if (o->trace != TraceForm::none) {
+        std::string trace = trace_text(s, o->trace);
+        if (!o->trace_out) {
+            err << trace;
+        } else if (!write_file(*o->trace_out, trace, err)) {
+            return 1;
+        }
+    }
     for (const std::string& line : describe(s))
         err << "snapshot: " << line << "\n";
 
@@ -168,14 +272,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         out.flush();
         return out ? 0 : 1;
     }
-    std::ofstream file(*o->out, std::ios::binary);
-    if (file) file << picture;
-    if (file) file.close();
-    if (!file) {
-        err << "snapshot: cannot write " << *o->out << ": " << std::strerror(errno) << "\n";
-        return 1;
-    }
-    return 0;
+    return write_file(*o->out, picture, err) ? 0 : 1;
 }
 
 }  // namespace snapshot

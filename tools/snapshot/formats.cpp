@@ -5,6 +5,7 @@
 #include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/vga_palette.hpp"
+#include "trace/trace_text.hpp"
 #include "virtual/screen_file.hpp"
 
 namespace snapshot {
@@ -64,7 +65,13 @@ std::string style_sheet() {
         ".k{animation:blink 1.07s step-end infinite}\n"
         ".cur::after{content:'';position:absolute;left:0;right:0;bottom:0;height:12.5%;"
         "background:currentColor;animation:blink 0.53s step-end infinite}\n"
-        ".status{font-family:monospace;white-space:pre}\n";
+        ".status{font-family:monospace;white-space:pre}\n"
+        ".traced{display:flex;gap:2em;align-items:flex-start}\n"
+        ".trace{max-height:90vh;overflow:auto;font-size:13px}\n"
+        ".trace h2{margin:0.3em 0;font-size:1em}\n"
+        ".trace button{font-family:monospace;font-size:1em;cursor:pointer}\n"
+        ".trace .shown button{background:#0000aa;color:#fff}\n"
+        ".trace .calls{margin:0 0 0.5em 1em;white-space:pre}\n";
     for (int i = 0; i < 16; ++i) {
         css += ".f" + std::to_string(i) + "{color:" + hex_colour(i) + "}";
     }
@@ -74,6 +81,61 @@ std::string style_sheet() {
     }
     return css + "\n";
 }
+
+// The 2000 cells as spans, a row a line; `attributes` go into the <pre> after its class.
+std::string screen_html(const VideoMemory& video, const std::string& attributes) {
+    bool cursor_shown = video.shape.visible() && textscreen::on_screen(video.cursor);
+    std::string out = "<pre class=\"screen\"" + attributes + ">";
+    for (int r = 0; r < screen_rows; ++r) {
+        for (int c = 0; c < screen_columns; ++c) {
+            const Cell& cell = video.cells[r][c];
+            std::string classes = "f" + std::to_string(foreground_of(cell.attribute)) + " b" +
+                                  std::to_string(background_of(cell.attribute));
+            if (blinks(cell.attribute)) classes += " k";
+            if (cursor_shown && video.cursor.row == r && video.cursor.column == c) {
+                classes += " cur";
+            }
+            std::string glyph;
+            textscreen::append_utf8(glyph, textscreen::shown_glyph(cell.character));
+            out += "<span class=\"" + classes + "\">" + html_escaped(glyph) + "</span>";
+        }
+        out += "\n";
+    }
+    return out + "</pre>\n";
+}
+
+// The trace in its groups, each under a button that shows the screen of its group.
+std::string trace_html(const Snapshot& s) {
+    std::string out = "<div class=\"trace\">\n";
+    int group = -1;
+    textscreen::KeyCode key = 0;
+    for (const textscreen::trace::Call& c : s.trace) {
+        if (c.group != group) {
+            if (group >= 0) out += "</pre></section>\n";
+            group = c.group;
+            std::string g = std::to_string(group);
+            out += "<section id=\"group-" + g + "\"><h2><button type=\"button\" data-group=\"" + g +
+                   "\">" + html_escaped(textscreen::trace::group_heading(group, key)) +
+                   "</button></h2><pre class=\"calls\">";
+        }
+        out += html_escaped(textscreen::trace::line(c)) + "\n";
+        if (c.key) key = *c.key;
+    }
+    return out + "</pre></section>\n</div>\n";
+}
+
+constexpr char trace_script[] =
+    "<script>\n"
+    "function show(group) {\n"
+    "  document.querySelectorAll('pre.screen').forEach(\n"
+    "    p => { p.hidden = p.id !== 'screen-' + group; });\n"
+    "  document.querySelectorAll('.trace section').forEach(\n"
+    "    s => s.classList.toggle('shown', s.id === 'group-' + group));\n"
+    "}\n"
+    "document.querySelectorAll('.trace button').forEach(\n"
+    "  b => b.addEventListener('click', () => show(b.dataset.group)));\n"
+    "show(document.querySelectorAll('pre.screen').length - 1);\n"
+    "</script>\n";
 
 }  // namespace
 
@@ -109,36 +171,34 @@ std::string render_ansi(const VideoMemory& video, textscreen::terminal::ColourMo
 }
 
 std::string render_html(const Snapshot& s) {
-    const VideoMemory& video = s.video;
-    bool cursor_shown = video.shape.visible() && textscreen::on_screen(video.cursor);
     std::string title = html_escaped(s.program) + " — screen snapshot";
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     out +=
         "<title>" + title + "</title>\n<style>\n" + style_sheet() + "</style>\n</head>\n<body>\n";
-    out += "<h1>" + title + "</h1>\n<pre class=\"screen\">";
-    for (int r = 0; r < screen_rows; ++r) {
-        for (int c = 0; c < screen_columns; ++c) {
-            const Cell& cell = video.cells[r][c];
-            std::string classes = "f" + std::to_string(foreground_of(cell.attribute)) + " b" +
-                                  std::to_string(background_of(cell.attribute));
-            if (blinks(cell.attribute)) classes += " k";
-            if (cursor_shown && video.cursor.row == r && video.cursor.column == c) {
-                classes += " cur";
-            }
-            std::string glyph;
-            textscreen::append_utf8(glyph, textscreen::shown_glyph(cell.character));
-            out += "<span class=\"" + classes + "\">" + html_escaped(glyph) + "</span>";
+    out += "<h1>" + title + "</h1>\n";
+    bool traced = !s.trace.empty() && !s.group_screens.empty();
+    if (!traced) {
+        out += screen_html(s.video, "");
+    } else {
+        // One screen per group of the trace, the last one shown: a group's heading shows the
+        // screen as it was at the end of that group.
+        out += "<div class=\"traced\">\n<div>\n";
+        for (std::size_t g = 0; g < s.group_screens.size(); ++g) {
+            bool last = g + 1 == s.group_screens.size();
+            out += screen_html(s.group_screens[g], " id=\"screen-" + std::to_string(g) + "\"" +
+                                                       (last ? "" : " hidden"));
         }
-        out += "\n";
     }
-    out += "</pre>\n<div class=\"status\">";
+    out += "<div class=\"status\">";
     std::string keys;
     for (const Key& k : s.keys)
         keys += (keys.empty() ? "" : " ") + k.text;
     out += "keys: " + html_escaped(keys.empty() ? "none" : keys) + "\n";
     for (const std::string& line : describe(s))
         out += html_escaped(line) + "\n";
-    out += "</div>\n</body>\n</html>\n";
+    out += "</div>\n";
+    if (traced) out += "</div>\n" + trace_html(s) + "</div>\n" + trace_script;
+    out += "</body>\n</html>\n";
     return out;
 }
 

@@ -23,7 +23,9 @@ std::string render_ansi(const textscreen::VideoMemory& video,
                         textscreen::terminal::ColourMode mode);
 
 // One self-contained page: the 2000 cells as spans in the VGA palette on a monospace grid,
-// blinking cells and the cursor blinking, and the account of the run under it.
+// blinking cells and the cursor blinking, and the account of the run under it. With a trace:
+// the screen at the end of each group of calls, and the trace beside it, whose group headings
+// show their screen.
 std::string render_html(const Snapshot& snapshot);
 
 }  // namespace snapshot

@@ -1,4 +1,5 @@
-// snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png] [--out FILE] [--font FILE]:
+// snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png] [--out FILE] [--font FILE]
+//                  [--trace[=full|summary|json]] [--trace-out FILE]:
 // one of the eleven programs run on a virtual PC with the keys given, its screen written as the
 // program waits for its next key, or as it ended.
 #include <unistd.h>

@@ -1,5 +1,7 @@
 #include "snapshot.hpp"
 
+#include <optional>
+
 #include "virtual/virtual_pc.hpp"
 
 namespace snapshot {
@@ -17,12 +19,23 @@ std::string after_key(const Snapshot& s, int read) {
 
 }  // namespace
 
-Snapshot take_snapshot(const Program& program, std::vector<Key> keys) {
+Snapshot take_snapshot(const Program& program, std::vector<Key> keys, bool traced) {
     textscreen::VirtualPc pc;
     for (const Key& k : keys)
         pc.press(k.code);
-    textscreen::VirtualPc::Outcome outcome = pc.run(program.run);
     Snapshot s;
+    textscreen::trace::Recording recording;
+    std::optional<textscreen::trace::TracingFirmware> tracer;
+    if (traced) {
+        tracer.emplace(pc, recording);
+        // Every group ends in a key read, but the last, which may end in terminate instead.
+        pc.before_read_key = [&s](const textscreen::VirtualPc& machine) {
+            s.group_screens.push_back(machine.video);
+        };
+    }
+    textscreen::VirtualPc::Outcome outcome = pc.run(program.run, tracer ? &*tracer : nullptr);
+    if (traced && outcome.ended) s.group_screens.push_back(pc.video);
+    s.trace = std::move(recording.calls);
     s.program = std::string(program.name);
     s.keys = std::move(keys);
     s.video = pc.video;

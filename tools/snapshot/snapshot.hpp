@@ -9,6 +9,7 @@
 #include "key_list.hpp"
 #include "programs.hpp"
 #include "textscreen/video_memory.hpp"
+#include "trace/tracing_firmware.hpp"
 
 namespace snapshot {
 
@@ -20,9 +21,15 @@ struct Snapshot {
     int keys_read = 0;
     bool ended = false;
     std::uint8_t status = 0;
+    // With a trace: every firmware call of the run, and the screen at the end of each group of
+    // calls (the start, then after each key read), as the program waits for its next key or as
+    // it ended.
+    std::vector<textscreen::trace::Call> trace;
+    std::vector<textscreen::VideoMemory> group_screens;
 };
 
-Snapshot take_snapshot(const Program& program, std::vector<Key> keys);
+// The trace and the picture come from the same run.
+Snapshot take_snapshot(const Program& program, std::vector<Key> keys, bool traced = false);
 
 // The run for a reader, one line each: what the program came to, the cursor, the beeps.
 //   keymenu waits for its next key, after 1 key

@@ -1,0 +1,172 @@
+#include "trace/trace_text.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+namespace textscreen::trace {
+
+namespace {
+
+// The registers part of a line is padded to this many characters, so that the words line up.
+constexpr std::size_t registers_width = 54;
+
+std::size_t characters_in(const std::string& utf8) {
+    std::size_t n = 0;
+    for (char c : utf8)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+std::string registers(const Call& c) {
+    std::string out = c.instruction;
+    for (const std::string* part : {&c.function, &c.passed}) {
+        if (!part->empty()) out += " " + *part;
+    }
+    if (!c.given_back.empty()) out += " → " + c.given_back;
+    return out;
+}
+
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char ch : s) {
+        auto u = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (u < 0x20) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\u%04x", u);
+            out += b;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::string group_heading(int group, KeyCode key) {
+    if (group == 0) return "-- start --";
+    return "-- key " + std::to_string(group) + ": " + key_label(key) + " --";
+}
+
+std::string line(const Call& call) {
+    std::string out = registers(call);
+    std::size_t n = characters_in(out);
+    out += std::string(n < registers_width ? registers_width - n : 0, ' ') + "  " + call.words;
+    if (!call.from.empty()) {
+        out += "  [";
+        for (std::size_t i = 0; i < call.from.size(); ++i)
+            out += (i == 0 ? "" : " → ") + call.from[i];
+        out += "]";
+    }
+    return out;
+}
+
+void TextLines::add(const Call& call, std::string& out) {
+    if (!started_) {
+        out += group_heading(0, 0) + "\n";
+        started_ = true;
+    }
+    out += line(call) + "\n";
+    if (call.key) out += group_heading(call.group + 1, *call.key) + "\n";
+}
+
+std::string full_text(const std::vector<Call>& calls) {
+    std::string out;
+    TextLines lines;
+    for (const Call& c : calls)
+        lines.add(c, out);
+    return out;
+}
+
+std::string summary(const std::vector<Call>& calls) {
+    struct Count {
+        std::string service;
+        int n;
+    };
+    struct Instruction {
+        std::string name;
+        std::vector<Count> counts;
+    };
+    std::string out;
+    std::vector<Instruction> group;
+    std::string heading = group_heading(0, 0);
+    auto close = [&] {
+        std::string parts;
+        for (const Instruction& i : group) {
+            std::string part = i.name;
+            for (std::size_t k = 0; k < i.counts.size(); ++k) {
+                const Count& c = i.counts[k];
+                part += (k == 0 ? " " : ", ") + (c.service.empty() ? "" : c.service + " ") + "x" +
+                        std::to_string(c.n);
+            }
+            parts += (parts.empty() ? "" : "; ") + part;
+        }
+        out += heading + "  " + parts + "\n";
+        group.clear();
+    };
+    for (const Call& c : calls) {
+        std::string service = c.instruction == "INT 10h" ? c.function : "";
+        Instruction* in = nullptr;
+        for (Instruction& i : group) {
+            if (i.name == c.instruction) in = &i;
+        }
+        if (!in) in = &group.emplace_back(Instruction{c.instruction, {}});
+        Count* count = nullptr;
+        for (Count& k : in->counts) {
+            if (k.service == service) count = &k;
+        }
+        if (!count) count = &in->counts.emplace_back(Count{service, 0});
+        ++count->n;
+        if (c.key) {
+            close();
+            heading = group_heading(c.group + 1, *c.key);
+        }
+    }
+    if (!group.empty() || calls.empty() || calls.back().key) close();
+    return out;
+}
+
+std::string json(const Call& call) {
+    std::string out = "{\"group\":" + std::to_string(call.group) +
+                      ",\"instruction\":" + quoted(call.instruction) +
+                      ",\"function\":" + quoted(call.function) + ",\"passed\":" +
+                      quoted(call.passed) + ",\"given_back\":" + quoted(call.given_back) +
+                      ",\"words\":" + quoted(call.words) + ",\"from\":[";
+    for (std::size_t i = 0; i < call.from.size(); ++i)
+        out += (i == 0 ? "" : ",") + quoted(call.from[i]);
+    out += "]";
+    if (call.key) out += ",\"key\":" + quoted(key_label(*call.key));
+    return out + "}";
+}
+
+FileSink::~FileSink() {
+    flush();
+}
+
+void FileSink::take(const Call& call) {
+    lines_.add(call, pending_);
+}
+
+void FileSink::flush() {
+    std::size_t done = 0;
+    while (done < pending_.size()) {
+        ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // a trace that cannot be written is dropped, never the program
+        done += static_cast<std::size_t>(n);
+    }
+    pending_.clear();
+}
+
+int open_trace_file(const char* path) {
+    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+}  // namespace textscreen::trace

@@ -1,0 +1,67 @@
+// The trace for a reader: one line per call under the key that was read before it, a summary of
+// the services each key made the program call, and one JSON object per call for a page's
+// scripts.
+//
+//   -- key 1: 'a' 1E61h --
+//   INT 10h AH=02h BH=00h DH=17h DL=0Fh             cursor to (23,15)  [set_cursor]
+//   INT 10h AH=03h BH=00h → DH=17h DL=0Fh CH=20h CL=00h  read the cursor: ...  [write_string → write_cell]
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "trace/tracing_firmware.hpp"
+
+namespace textscreen::trace {
+
+// The heading of a group: "-- start --", or "-- key 2: 'a' 1E61h --" for the calls made after
+// the second key read, which gave back `key`.
+std::string group_heading(int group, KeyCode key);
+
+// One call on one line, without its end of line.
+std::string line(const Call& call);
+
+// The lines of the calls as they come, each group under its heading.
+class TextLines {
+  public:
+    void add(const Call& call, std::string& out);
+
+  private:
+    bool started_ = false;
+};
+
+std::string full_text(const std::vector<Call>& calls);
+
+// One line per group: its heading, then how many calls of each service, by instruction, in the
+// order they first came: "-- key 1: 'a' 1E61h --  INT 10h AH=02h x62, AH=03h x61, AH=09h x61;
+// INT 16h x1". A service is named by its function where its interrupt offers the programs
+// several (INT 10h), by its instruction alone otherwise.
+std::string summary(const std::vector<Call>& calls);
+
+// One JSON object on one line:
+// {"group":1,"instruction":"INT 10h","function":"AH=09h","passed":"AL=61h BH=00h BL=1Fh
+// CX=0001h","given_back":"","words":"write 'a' ...","from":["write_string","write_cell"]},
+// with "key":"'a' 1E61h" on a key read that gave a key back.
+std::string json(const Call& call);
+
+// The lines written to a file as the program runs: written out whenever the program may stop
+// (before a key read, before it ends), so a run that ends in any way keeps what it did up to
+// its last key.
+class FileSink : public Sink {
+  public:
+    explicit FileSink(int fd) : fd_(fd) {}
+    ~FileSink() override;
+    void take(const Call& call) override;
+    void flush() override;
+
+  private:
+    int fd_;
+    TextLines lines_;
+    std::string pending_;
+};
+
+// Opens a trace file for writing: created 0600 where it is missing, emptied where it is there,
+// never through a symbolic link. -1 with errno on failure.
+int open_trace_file(const char* path);
+
+}  // namespace textscreen::trace

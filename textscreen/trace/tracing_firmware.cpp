@@ -1,0 +1,309 @@
+#include "trace/tracing_firmware.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include "textscreen/cp437.hpp"
+#include "textscreen/keys.hpp"
+#include "textscreen/video_memory.hpp"
+
+namespace textscreen::trace {
+
+namespace {
+
+std::string hex2(unsigned value) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02Xh", value & 0xFF);
+    return b;
+}
+
+std::string hex4(unsigned value) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%04Xh", value & 0xFFFF);
+    return b;
+}
+
+std::string reg(const char* name, unsigned value) {
+    return std::string(name) + "=" + hex2(value);
+}
+
+std::string reg16(const char* name, unsigned value) {
+    return std::string(name) + "=" + hex4(value);
+}
+
+std::string position(CursorPosition p) {
+    return "(" + std::to_string(p.row) + "," + std::to_string(p.column) + ")";
+}
+
+// The glyph of a character code as code page 437 shows it, in quotes.
+std::string glyph(std::uint8_t code) {
+    std::string out = "'";
+    append_utf8(out, cp437_glyphs[code]);
+    return out + "'";
+}
+
+// The colours by DOS colour index.
+constexpr std::array<std::string_view, 16> colour_names = {
+    "black",     "blue",       "green",       "cyan",       "red",           "magenta",
+    "brown",     "light grey", "dark grey",   "light blue", "light green",   "light cyan",
+    "light red", "light magenta", "yellow",   "bright white"};
+
+// "1Fh, bright white on blue"; bit 7 blinks.
+std::string attribute_words(std::uint8_t attribute) {
+    std::string out = hex2(attribute) + ", ";
+    if (attribute & 0x80) out += "blinking ";
+    out += std::string(colour_names[attribute & 0x0F]) + " on " +
+           std::string(colour_names[(attribute >> 4) & 0x07]);
+    return out;
+}
+
+std::string shape_words(std::uint8_t start, std::uint8_t end) {
+    std::string lines = hex2(start) + "-" + hex2(end);
+    if (start & 0x20) return lines + " (hidden)";
+    if (start == 6 && end == 7) return lines + " (underline)";
+    return lines + " (scan lines " + std::to_string(start & 0x1F) + " to " +
+           std::to_string(end & 0x1F) + ")";
+}
+
+// The display combination codes a firmware reports.
+std::string display_combination_words(std::uint8_t code) {
+    constexpr std::array<std::string_view, 13> names = {
+        "no display",
+        "MDA with a monochrome display",
+        "CGA with a colour display",
+        "reserved",
+        "EGA with a colour display",
+        "EGA with a monochrome display",
+        "professional graphics adapter",
+        "VGA with a monochrome analog display",
+        "VGA with a colour analog display",
+        "reserved",
+        "MCGA with a digital colour display",
+        "MCGA with a monochrome analog display",
+        "MCGA with a colour analog display"};
+    if (code < names.size()) return std::string(names[code]);
+    return code == 0xFF ? "unknown" : "code " + hex2(code);
+}
+
+struct KeyName {
+    KeyCode code;
+    std::string_view name;
+};
+
+// The names the snapshot tool's key lists use.
+constexpr std::array<KeyName, 29> key_names = {{
+    {keys::esc, "Esc"},
+    {keys::enter, "Enter"},
+    {keys::line_feed, "LF"},
+    {keys::tab, "Tab"},
+    {keys::backspace, "BackSpace"},
+    {keys::space, "Space"},
+    {keys::function_key(1), "F1"},
+    {keys::function_key(2), "F2"},
+    {keys::function_key(3), "F3"},
+    {keys::function_key(4), "F4"},
+    {keys::function_key(5), "F5"},
+    {keys::function_key(6), "F6"},
+    {keys::function_key(7), "F7"},
+    {keys::function_key(8), "F8"},
+    {keys::function_key(9), "F9"},
+    {keys::f10, "F10"},
+    {keys::extended(keys::scan::f11), "F11"},
+    {keys::extended(keys::scan::f12), "F12"},
+    {keys::up, "Up"},
+    {keys::down, "Down"},
+    {keys::left, "Left"},
+    {keys::right, "Right"},
+    {keys::home, "Home"},
+    {keys::end, "End"},
+    {keys::page_up, "PgUp"},
+    {keys::page_down, "PgDn"},
+    {keys::insert, "Ins"},
+    {keys::del, "Del"},
+    {keys::ctrl_break, "Ctrl+Break"},
+}};
+
+}  // namespace
+
+std::string key_label(KeyCode key) {
+    std::string code = hex4(key);
+    std::uint8_t character = character_code(key);
+    for (const KeyName& k : key_names) {
+        if (k.code == key) return "<" + std::string(k.name) + "> " + code;
+    }
+    if (character > 0x20 && character != 0x7F) return glyph(character) + " " + code;
+    return code;
+}
+
+TracingFirmware::TracingFirmware(Firmware& inner, Sink& sink) : inner_(inner), sink_(sink) {
+    operation_listener = &operations_;
+}
+
+TracingFirmware::~TracingFirmware() {
+    if (operation_listener == &operations_) operation_listener = nullptr;
+}
+
+Call TracingFirmware::call(std::string instruction, std::string function, std::string passed,
+                           std::string words) const {
+    Call c;
+    c.group = keys_read_;
+    c.instruction = std::move(instruction);
+    c.function = std::move(function);
+    c.passed = std::move(passed);
+    c.words = std::move(words);
+    int kept = operations_.depth < OperationStack::capacity ? operations_.depth
+                                                            : OperationStack::capacity;
+    for (int i = 0; i < kept; ++i)
+        c.from.emplace_back(operations_.names[i]);
+    return c;
+}
+
+void TracingFirmware::set_video_mode(std::uint8_t mode) {
+    inner_.set_video_mode(mode);
+    shape_start_ = 0x06;
+    shape_end_ = 0x07;
+    std::string words = "set mode " + hex2(mode);
+    if (mode == 3) {
+        words += ": 80x25 colour text, every cell a blank in 07h, the cursor at (0,0), underline";
+    }
+    sink_.take(call("INT 10h", "AH=00h", reg("AL", mode), words));
+}
+
+void TracingFirmware::set_cursor_shape(std::uint8_t start, std::uint8_t end) {
+    inner_.set_cursor_shape(start, end);
+    shape_start_ = start;
+    shape_end_ = end;
+    sink_.take(call("INT 10h", "AH=01h", reg("CH", start) + " " + reg("CL", end),
+                    "cursor shape " + shape_words(start, end)));
+}
+
+void TracingFirmware::set_cursor_position(std::uint8_t page, CursorPosition p) {
+    inner_.set_cursor_position(page, p);
+    sink_.take(call("INT 10h", "AH=02h",
+                    reg("BH", page) + " " + reg("DH", p.row) + " " + reg("DL", p.column),
+                    "cursor to " + position(p)));
+}
+
+CursorPosition TracingFirmware::read_cursor_position(std::uint8_t page) {
+    CursorPosition p = inner_.read_cursor_position(page);
+    Call c = call("INT 10h", "AH=03h", reg("BH", page),
+                  "read the cursor: at " + position(p) + ", shape " +
+                      shape_words(shape_start_, shape_end_));
+    c.given_back = reg("DH", p.row) + " " + reg("DL", p.column) + " " + reg("CH", shape_start_) +
+                   " " + reg("CL", shape_end_);
+    sink_.take(c);
+    return p;
+}
+
+void TracingFirmware::write_character_attribute(std::uint8_t character, std::uint8_t attribute,
+                                                std::uint8_t page, std::uint16_t count) {
+    // Where it lands: the cursor, which the write does not move.
+    CursorPosition at = inner_.read_cursor_position(page);
+    inner_.write_character_attribute(character, attribute, page, count);
+    std::string words = "write " + glyph(character);
+    if (count != 1) words += " " + std::to_string(count) + " times";
+    words += " in " + attribute_words(attribute) + ", at " + position(at);
+    if (!on_screen(at)) words += ", off the screen: nothing is written";
+    sink_.take(call("INT 10h", "AH=09h",
+                    reg("AL", character) + " " + reg("BH", page) + " " + reg("BL", attribute) +
+                        " " + reg16("CX", count),
+                    words));
+}
+
+void TracingFirmware::teletype(std::uint8_t character, std::uint8_t page) {
+    CursorPosition at = inner_.read_cursor_position(page);
+    inner_.teletype(character, page);
+    std::string words;
+    switch (character) {
+        case 0x07:
+            words = "teletype BEL: the speaker beeps";
+            break;
+        case 0x0A:
+            words = "teletype LF: the cursor one row down from " + position(at);
+            break;
+        case 0x0D:
+            words = "teletype CR: the cursor to column 0 from " + position(at);
+            break;
+        case 0x08:
+            words = "teletype BS: the cursor one column left from " + position(at);
+            break;
+        default:
+            words = "teletype " + glyph(character) + " at " + position(at) + ", the cursor on";
+    }
+    sink_.take(call("INT 10h", "AH=0Eh", reg("AL", character) + " " + reg("BH", page), words));
+}
+
+EgaInformation TracingFirmware::ega_information(std::uint8_t subfunction) {
+    EgaInformation e = inner_.ega_information(subfunction);
+    std::string words = e.memory == subfunction
+                            ? "EGA information: BL comes back unchanged, no EGA answers"
+                            : std::string("EGA information: ") +
+                                  (e.mono_mode ? "monochrome" : "colour") + " mode, switches " +
+                                  hex2(e.switches);
+    Call c = call("INT 10h", "AH=12h", reg("BL", subfunction), words);
+    c.given_back = reg("BH", e.mono_mode) + " " + reg("BL", e.memory) + " " + reg("CL", e.switches);
+    sink_.take(c);
+    return e;
+}
+
+DisplayCombination TracingFirmware::read_display_combination() {
+    DisplayCombination d = inner_.read_display_combination();
+    std::string words =
+        d.function != 0x1A
+            ? "display combination: not supported (AL is not 1Ah)"
+            : "display combination: active " + display_combination_words(d.active) +
+                  ", alternate " + display_combination_words(d.alternate);
+    Call c = call("INT 10h", "AX=1A00h", "", words);
+    c.given_back = reg("AL", d.function) + " " + reg("BH", d.alternate) + " " + reg("BL", d.active);
+    sink_.take(c);
+    return d;
+}
+
+KeyCode TracingFirmware::read_key() {
+    sink_.flush();
+    KeyCode key;
+    try {
+        key = inner_.read_key();
+    } catch (...) {
+        // A virtual PC with no key left ends the run here: the program waits for its next key.
+        sink_.take(call("INT 16h", "AH=00h", "", "wait for a key: the program waits here"));
+        sink_.flush();
+        throw;
+    }
+    Call c = call("INT 16h", "AH=00h", "",
+                  "wait for a key: " + key_label(key) + " (scan code " + hex2(scan_code(key)) +
+                      ", character code " + hex2(character_code(key)) + ")");
+    c.given_back = reg16("AX", key);
+    c.key = key;
+    sink_.take(c);
+    ++keys_read_;
+    return key;
+}
+
+void TracingFirmware::terminate(std::uint8_t status) {
+    sink_.take(call("INT 21h", "AH=4Ch", reg("AL", status),
+                    "end the program with exit status " + std::to_string(status)));
+    sink_.flush();
+    inner_.terminate(status);
+    std::abort();  // terminate never returns
+}
+
+std::uint8_t TracingFirmware::port_in(std::uint16_t port) {
+    std::uint8_t value = inner_.port_in(port);
+    Call c = call("IN AL,DX", "", reg16("DX", port),
+                  "read port " + hex4(port) + ": " + hex2(value));
+    c.given_back = reg("AL", value);
+    sink_.take(c);
+    return value;
+}
+
+void TracingFirmware::port_out(std::uint16_t port, std::uint8_t value) {
+    inner_.port_out(port, value);
+    sink_.take(call("OUT DX,AL", "", reg16("DX", port) + " " + reg("AL", value),
+                    "write " + hex2(value) + " to port " + hex4(port)));
+}
+
+}  // namespace textscreen::trace

@@ -1,0 +1,87 @@
+// A firmware in front of another (the virtual PC, the terminal firmware) that passes every call
+// on and records it as the PC would have made it: the interrupt or port instruction, the
+// registers passed and given back, what it did in words, and the library operations it came
+// from. Key reads are the boundaries: a call belongs to the group of the keys read before it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "textscreen/firmware.hpp"
+#include "textscreen/operation_scope.hpp"
+
+namespace textscreen::trace {
+
+struct Call {
+    int group = 0;            // keys read before this call: 0 for the start, k after the k-th key
+    std::string instruction;  // "INT 10h", "INT 16h", "INT 21h", "IN AL,DX", "OUT DX,AL"
+    std::string function;     // "AH=09h", "AX=1A00h"; empty for the port instructions
+    std::string passed;       // the other registers passed: "AL=50h BH=00h BL=1Fh CX=0001h"
+    std::string given_back;   // registers given back: "DH=17h DL=0Fh CH=20h CL=00h", or empty
+    std::string words;        // "write 'P' in 1Fh, bright white on blue, at (23,15)"
+    std::vector<std::string> from;  // the library operations open, outermost first; empty when
+                                    // the program called the firmware itself
+    std::optional<KeyCode> key;     // what a key read gave back; none while it waits
+};
+
+// Where the calls go, one by one as they complete.
+class Sink {
+  public:
+    virtual ~Sink() = default;
+    virtual void take(const Call& call) = 0;
+    // Called before the program may stop for a while or for good: before a key read and before
+    // terminate.
+    virtual void flush() {}
+};
+
+// The calls kept in order.
+class Recording : public Sink {
+  public:
+    std::vector<Call> calls;
+    void take(const Call& call) override { calls.push_back(call); }
+};
+
+// A key for a reader: its glyph where it types a character that shows ("'a'"), else its name
+// where it has one ("<F1>", "<Esc>"), then its code: "'a' 1E61h", "<F1> 3B00h", "5400h".
+std::string key_label(KeyCode key);
+
+class TracingFirmware : public Firmware {
+  public:
+    // Listens to the library's operations while it lives; one tracer at a time.
+    TracingFirmware(Firmware& inner, Sink& sink);
+    ~TracingFirmware() override;
+    TracingFirmware(const TracingFirmware&) = delete;
+    TracingFirmware& operator=(const TracingFirmware&) = delete;
+
+    void set_video_mode(std::uint8_t mode) override;
+    void set_cursor_shape(std::uint8_t start, std::uint8_t end) override;
+    void set_cursor_position(std::uint8_t page, CursorPosition position) override;
+    CursorPosition read_cursor_position(std::uint8_t page) override;
+    void write_character_attribute(std::uint8_t character, std::uint8_t attribute,
+                                   std::uint8_t page, std::uint16_t count) override;
+    void teletype(std::uint8_t character, std::uint8_t page) override;
+    EgaInformation ega_information(std::uint8_t subfunction) override;
+    DisplayCombination read_display_combination() override;
+    KeyCode read_key() override;
+    [[noreturn]] void terminate(std::uint8_t status) override;
+    std::uint8_t port_in(std::uint16_t port) override;
+    void port_out(std::uint16_t port, std::uint8_t value) override;
+
+  private:
+    Call call(std::string instruction, std::string function, std::string passed,
+              std::string words) const;
+
+    Firmware& inner_;
+    Sink& sink_;
+    OperationStack operations_;
+    int keys_read_ = 0;
+    // The cursor shape that the read cursor position service gives back in CH and CL. A firmware
+    // changes it only by set mode (to the underline, 06h-07h) and set cursor shape, and both
+    // firmwares start with the underline, so a tracer that sees every call from the program's
+    // start knows it exactly.
+    std::uint8_t shape_start_ = 0x06;
+    std::uint8_t shape_end_ = 0x07;
+};
+
+}  // namespace textscreen::trace
