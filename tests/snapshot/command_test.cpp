@@ -99,6 +99,10 @@ TEST_F(Command, RefusesABadCommandLineAndWritesNothing) {
         {{"keymenu", "--keys", "a", "--keys", "b"},
          {"snapshot: option --keys given twice\n", true}},
         {{"keymenu", "rowcol"}, {"snapshot: one program only", true}},
+        {{"keymenu", "--trace=bogus"}, {"snapshot: unknown trace form 'bogus'\n", true}},
+        {{"keymenu", "--trace", "--trace=summary"},
+         {"snapshot: option --trace given twice\n", true}},
+        {{"keymenu", "--trace-out"}, {"snapshot: option --trace-out needs a value\n", true}},
         {{}, {"snapshot: which program? one of: rowcol frame frameinline keytest keymenu", true}},
         {{"keymenu", "--format", "png", "--font", (dir / "none.hex").string()},
          {"snapshot: cannot read the font file " + (dir / "none.hex").string() +
@@ -117,11 +121,79 @@ TEST_F(Command, RefusesABadCommandLineAndWritesNothing) {
     });
 }
 
-TEST_F(Command, HelpNamesTheProgramsAndTheKeys) {
+TEST_F(Command, HelpNamesTheProgramsTheFormatsAndTheKeys) {
     EXPECT_EQ(run({"--help"}), 0);
-    EXPECT_NE(out.str().find("usage: snapshot PROGRAM"), std::string::npos);
-    EXPECT_NE(out.str().find("tris battleship grid"), std::string::npos);
+    for (const char* part : {"usage: snapshot PROGRAM", "tris battleship grid",
+                             "formats: text (the default) ansi html png", "--trace[=FORM]",
+                             "summary", "<Ctrl+Break>"}) {
+        EXPECT_NE(out.str().find(part), std::string::npos) << part << " in:\n" << out.str();
+    }
     EXPECT_EQ(err.str(), "");
+}
+
+// The trace goes to standard error before the account of the run, or to its own file.
+TEST_F(Command, WritesTheTraceInTheFormAsked) {
+    const std::string account =
+        "snapshot: keytest waits for its next key, after 1 key\n"
+        "snapshot: cursor at row 23, column 76, hidden\nsnapshot: no beeps\n";
+    ASSERT_EQ(run({"keytest", "--keys", "a", "--trace"}), 0) << err.str();
+    std::string e = err.str();
+    EXPECT_EQ(e.rfind("-- start --\nINT 10h AH=00h AL=03h ", 0), 0u) << e.substr(0, 200);
+    EXPECT_NE(e.find("\n-- key 1: 'a' 1E61h --\nINT 10h AH=02h BH=00h DH=17h DL=0Fh "),
+              std::string::npos);
+    EXPECT_EQ(e.substr(e.size() - account.size()), account);
+    const std::string picture = out.str();
+    EXPECT_EQ(std::count(picture.begin(), picture.end(), '\n'), 25);
+
+    const fs::path file = dir / "keytest.summary";
+    ASSERT_EQ(run({"keytest", "--keys", "a", "--trace=summary", "--trace-out", file.string()}), 0);
+    EXPECT_EQ(err.str(), account);
+    std::string summary = read(file);
+    EXPECT_EQ(summary.rfind("-- start --  INT 10h AH=00h x1, AH=01h x1, ", 0), 0u) << summary;
+    EXPECT_NE(summary.find("\n-- key 1: 'a' 1E61h --  INT 10h AH=02h x62, AH=03h x61, "
+                           "AH=09h x61; INT 16h x1\n"),
+              std::string::npos)
+        << summary;
+
+    // A trace file alone asks for the full trace; json is one object a line.
+    ASSERT_EQ(run({"rowcol", "--trace-out", file.string()}), 0);
+    EXPECT_EQ(read(file).rfind("-- start --\n", 0), 0u);
+    ASSERT_EQ(run({"rowcol", "--keys", "<Esc>", "--trace=json"}), 0);
+    std::istringstream lines(err.str());
+    int objects = 0;
+    for (std::string line; std::getline(lines, line) && line.rfind("snapshot: ", 0) != 0;) {
+        EXPECT_EQ(line.front(), '{') << line;
+        EXPECT_EQ(line.back(), '}') << line;
+        ++objects;
+    }
+    EXPECT_GT(objects, 2);
+    EXPECT_NE(err.str().find("\"function\":\"AH=4Ch\",\"passed\":\"AL=1Bh\""),
+              std::string::npos);
+}
+
+// The page holds the screen of each group, the last one shown, and the trace beside them with
+// a button per group that shows its screen.
+TEST_F(Command, TheHtmlPageShowsTheScreenOfEachGroupOfTheTrace) {
+    ASSERT_EQ(run({"keytest", "--keys", "a <F1>", "--format", "html", "--trace=summary"}), 0);
+    const std::string page = out.str();
+    for (int g = 0; g < 3; ++g) {
+        std::string id = std::to_string(g);
+        std::string screen = "<pre class=\"screen\" id=\"screen-" + id + "\"";
+        std::size_t at = page.find(screen);
+        ASSERT_NE(at, std::string::npos) << screen;
+        EXPECT_EQ(page.compare(at + screen.size(), 7, " hidden") == 0, g < 2) << screen;
+        EXPECT_NE(page.find("<button type=\"button\" data-group=\"" + id + "\">"),
+                  std::string::npos)
+            << id;
+    }
+    EXPECT_EQ(page.find("id=\"screen-3\""), std::string::npos);
+    EXPECT_NE(page.find("&lt;F1&gt; 3B00h --</button>"), std::string::npos);
+    // The screen after the 'a' shows its message; the start screen its prompt.
+    std::size_t after_a = page.find("id=\"screen-1\""), after_f1 = page.find("id=\"screen-2\"");
+    std::string minuscola = "<span class=\"f15 b1\">M</span><span class=\"f15 b1\">i</span>"
+                            "<span class=\"f15 b1\">n</span>";
+    std::size_t shown = page.find(minuscola, after_a);
+    EXPECT_LT(shown, after_f1);
 }
 
 // Fonts in the .hex form written for the test.

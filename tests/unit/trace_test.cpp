@@ -1,0 +1,286 @@
+// The trace of the firmware calls: each service as the PC would have made it, the key reads as
+// the boundaries of the groups, the library operations a call came from, and the summary.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "digitfield.hpp"
+#include "keymenu.hpp"
+#include "keytest.hpp"
+#include "rowcol.hpp"
+#include "textscreen/keys.hpp"
+#include "textscreen/operation_scope.hpp"
+#include "trace/trace_text.hpp"
+#include "trace/tracing_firmware.hpp"
+#include "virtual/virtual_pc.hpp"
+
+using namespace textscreen;
+using textscreen::trace::Call;
+
+namespace {
+
+// A program run on a virtual PC behind a tracer, with these keys queued.
+std::vector<Call> traced_run(void (*program)(), std::vector<KeyCode> keys) {
+    VirtualPc pc;
+    for (KeyCode k : keys)
+        pc.press(k);
+    trace::Recording recording;
+    trace::TracingFirmware tracer(pc, recording);
+    pc.run(program, &tracer);
+    return recording.calls;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(Trace, RecordsEachServiceWithItsRegistersAndInWords) {
+    struct Case {
+        std::function<void(Firmware&)> call;  // the last call it makes is the one looked at
+        const char* registers;                // passed, then given back after the arrow
+        const char* words;
+        Equipment equipment = Equipment::vga(0x08);
+    };
+    const Case cases[] = {
+        {[](Firmware& f) { f.set_video_mode(3); }, "INT 10h AH=00h AL=03h",
+         "set mode 03h: 80x25 colour text, every cell a blank in 07h, the cursor at (0,0), "
+         "underline"},
+        {[](Firmware& f) { f.set_cursor_shape(0x20, 0x00); }, "INT 10h AH=01h CH=20h CL=00h",
+         "cursor shape 20h-00h (hidden)"},
+        {[](Firmware& f) { f.set_cursor_position(0, {23, 15}); },
+         "INT 10h AH=02h BH=00h DH=17h DL=0Fh", "cursor to (23,15)"},
+        // The shape comes back as the last set-shape call left it.
+        {[](Firmware& f) {
+             f.set_cursor_shape(0x20, 0x00);
+             f.set_cursor_position(0, {23, 15});
+             f.read_cursor_position(0);
+         },
+         "INT 10h AH=03h BH=00h → DH=17h DL=0Fh CH=20h CL=00h",
+         "read the cursor: at (23,15), shape 20h-00h (hidden)"},
+        // ... and set mode puts the underline back.
+        {[](Firmware& f) {
+             f.set_cursor_shape(0x20, 0x00);
+             f.set_video_mode(3);
+             f.read_cursor_position(0);
+         },
+         "INT 10h AH=03h BH=00h → DH=00h DL=00h CH=06h CL=07h",
+         "read the cursor: at (0,0), shape 06h-07h (underline)"},
+        {[](Firmware& f) {
+             f.set_cursor_position(0, {23, 15});
+             f.write_character_attribute('P', 0x1F, 0, 1);
+         },
+         "INT 10h AH=09h AL=50h BH=00h BL=1Fh CX=0001h",
+         "write 'P' in 1Fh, bright white on blue, at (23,15)"},
+        {[](Firmware& f) { f.write_character_attribute(0xC4, 0x8E, 0, 1); },
+         "INT 10h AH=09h AL=C4h BH=00h BL=8Eh CX=0001h",
+         "write '─' in 8Eh, blinking yellow on black, at (0,0)"},
+        {[](Firmware& f) {
+             f.set_cursor_position(0, {25, 0});
+             f.write_character_attribute('x', 0x07, 0, 1);
+         },
+         "INT 10h AH=09h AL=78h BH=00h BL=07h CX=0001h",
+         "write 'x' in 07h, light grey on black, at (25,0), off the screen: nothing is written"},
+        {[](Firmware& f) { f.teletype('x', 0); }, "INT 10h AH=0Eh AL=78h BH=00h",
+         "teletype 'x' at (0,0), the cursor on"},
+        {[](Firmware& f) { f.teletype(0x07, 0); }, "INT 10h AH=0Eh AL=07h BH=00h",
+         "teletype BEL: the speaker beeps"},
+        {[](Firmware& f) { f.ega_information(0x10); },
+         "INT 10h AH=12h BL=10h → BH=00h BL=03h CL=09h",
+         "EGA information: colour mode, switches 09h"},
+        {[](Firmware& f) { f.ega_information(0x10); },
+         "INT 10h AH=12h BL=10h → BH=00h BL=10h CL=00h",
+         "EGA information: BL comes back unchanged, no EGA answers", Equipment::cga()},
+        {[](Firmware& f) { f.read_display_combination(); },
+         "INT 10h AX=1A00h → AL=1Ah BH=00h BL=08h",
+         "display combination: active VGA with a colour analog display, alternate no display"},
+        {[](Firmware& f) { f.read_display_combination(); }, "INT 10h AX=1A00h → AL=00h BH=00h BL=00h",
+         "display combination: not supported (AL is not 1Ah)", Equipment::cga()},
+        {[](Firmware& f) { f.read_key(); }, "INT 16h AH=00h → AX=1E61h",
+         "wait for a key: 'a' 1E61h (scan code 1Eh, character code 61h)"},
+        {[](Firmware& f) {
+             f.read_key();
+             f.read_key();  // none left
+         },
+         "INT 16h AH=00h", "wait for a key: the program waits here"},
+        {[](Firmware& f) { f.terminate(0x4E); }, "INT 21h AH=4Ch AL=4Eh",
+         "end the program with exit status 78"},
+        {[](Firmware& f) { f.port_in(0x3BA); }, "IN AL,DX DX=03BAh → AL=7Fh",
+         "read port 03BAh: 7Fh"},
+        {[](Firmware& f) { f.port_out(0x3D4, 0x0F); }, "OUT DX,AL DX=03D4h AL=0Fh",
+         "write 0Fh to port 03D4h"},
+    };
+    for (const Case& k : cases) {
+        VirtualPc pc;
+        pc.equipment = k.equipment;
+        pc.press(0x1E61);
+        trace::Recording recording;
+        trace::TracingFirmware tracer(pc, recording);
+        try {
+            k.call(tracer);
+        } catch (const VirtualPc::Terminated&) {
+        } catch (const VirtualPc::WaitingForKey&) {
+        }
+        ASSERT_FALSE(recording.calls.empty()) << k.registers;
+        std::string line = trace::line(recording.calls.back());
+        EXPECT_EQ(line.rfind(std::string(k.registers) + " ", 0), 0u) << line;
+        EXPECT_NE(line.find("  " + std::string(k.words)), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - std::string(k.words).size()), k.words)
+            << "called directly, not from the library: " << line;
+    }
+}
+
+TEST(Trace, NamesTheLibraryOperationsACallCameFrom) {
+    std::vector<Call> calls = traced_run(keytest::run, {0x1E61});
+    auto first_in_group_1 = [&](const char* function) -> const Call& {
+        for (const Call& c : calls) {
+            if (c.group == 1 && c.function == function) return c;
+        }
+        throw std::runtime_error(function);
+    };
+    using From = std::vector<std::string>;
+    EXPECT_EQ(first_in_group_1("AH=02h").from, From{"set_cursor"});
+    EXPECT_EQ(first_in_group_1("AH=09h").from, (From{"write_string", "write_cell"}));
+    EXPECT_EQ(trace::line(first_in_group_1("AH=09h")).substr(56),
+              "write ' ' in 1Fh, bright white on blue, at (23,15)  [write_string → write_cell]");
+    EXPECT_EQ(calls.front().from, From{"set_text_mode"});
+
+    // exit_program calls terminate; the smallest programs call it themselves.
+    std::vector<Call> keymenu_calls = traced_run(keymenu::run, {keys::esc});
+    EXPECT_EQ(keymenu_calls.back().from, From{"exit_program"});
+    std::vector<Call> rowcol_calls = traced_run(rowcol::run, {keys::esc});
+    EXPECT_EQ(rowcol_calls.back().function, "AH=4Ch");
+    EXPECT_TRUE(rowcol_calls.back().from.empty());
+}
+
+TEST(Trace, NobodyListensWithoutATracer) {
+    {
+        VirtualPc pc;
+        trace::Recording recording;
+        trace::TracingFirmware tracer(pc, recording);
+        ASSERT_NE(operation_listener, nullptr);
+        // The run ends inside read_key, unwinding through it: nothing is left open.
+        pc.run(keytest::run, &tracer);
+        EXPECT_EQ(operation_listener->depth, 0);
+    }
+    EXPECT_EQ(operation_listener, nullptr);
+    VirtualPc pc;
+    pc.run(keytest::run);  // runs as ever, with the markers in place
+    EXPECT_EQ(pc.video.cursor.column, 69);
+}
+
+// keytest with a small letter, a function key, Esc and one key at the exit prompt.
+TEST(Trace, KeytestGroupsItsCallsUnderTheKeysRead) {
+    std::vector<Call> calls =
+        traced_run(keytest::run, {0x1E61, keys::f1, keys::esc, 0x2D78});
+    std::vector<std::string> headings;
+    for (const std::string& line : lines_of(trace::full_text(calls))) {
+        if (line.rfind("--", 0) == 0) headings.push_back(line);
+    }
+    EXPECT_EQ(headings, (std::vector<std::string>{"-- start --", "-- key 1: 'a' 1E61h --",
+                                                  "-- key 2: <F1> 3B00h --",
+                                                  "-- key 3: <Esc> 011Bh --",
+                                                  "-- key 4: 'x' 2D78h --"}));
+    // Every group but the last ends in the key read that begins the next.
+    for (std::size_t i = 0; i + 1 < calls.size(); ++i) {
+        if (calls[i + 1].group != calls[i].group) {
+            EXPECT_EQ(calls[i].instruction, "INT 16h") << i;
+            EXPECT_TRUE(calls[i].key.has_value()) << i;
+        }
+    }
+    // For the 'a': its class message (50), the character and the trailer (10).
+    int writes = 0;
+    std::string written;
+    for (const Call& c : calls) {
+        if (c.group == 1 && c.function == "AH=09h") {
+            ++writes;
+            written += static_cast<char>(std::stoi(c.passed.substr(3, 2), nullptr, 16));
+        }
+    }
+    EXPECT_EQ(writes, 61);
+    EXPECT_EQ(written, "     Premuto il Tasto Standard Lettera Minuscola ~a~         ");
+    const Call& last = calls.back();
+    EXPECT_EQ(last.group, 4);
+    EXPECT_EQ(last.instruction + " " + last.function + " " + last.passed, "INT 21h AH=4Ch AL=78h");
+}
+
+// The counts of each group's summary line, read back: (group, service) -> count.
+using Counts = std::map<std::tuple<int, std::string, std::string>, int>;
+
+Counts counts_of_summary(const std::string& summary) {
+    Counts counts;
+    int group = 0;
+    for (const std::string& line : lines_of(summary)) {
+        std::size_t end = line.find(" --  ");
+        EXPECT_EQ(line.rfind("-- ", 0), 0u) << line;
+        EXPECT_NE(end, std::string::npos) << line;
+        std::istringstream parts(line.substr(end + 5));
+        for (std::string part; std::getline(parts, part, ';');) {
+            std::istringstream words(part);
+            std::string instruction, word, function;
+            words >> instruction >> word;
+            instruction += " " + word;  // "INT 10h", "IN AL,DX"
+            while (words >> word) {
+                if (word.back() == ',') word.pop_back();
+                if (word[0] == 'x') {
+                    counts[{group, instruction, function}] += std::stoi(word.substr(1));
+                } else {
+                    function = word;
+                }
+            }
+        }
+        ++group;
+    }
+    return counts;
+}
+
+TEST(Trace, SummaryCountsAgreeWithTheFullTrace) {
+    struct Case {
+        void (*program)();
+        std::vector<KeyCode> keys;
+    };
+    const Case cases[] = {
+        {keytest::run, {0x1E61, keys::f1, keys::esc, 0x2D78}},
+        {keymenu::run, {0x2D78, keys::f1, 0x1071}},  // a refused key beeps by teletype
+        {digitfield::run, {0x0231, 0x0332, keys::enter}},
+        {rowcol::run, {}},
+    };
+    for (const Case& k : cases) {
+        std::vector<Call> calls = traced_run(k.program, k.keys);
+        Counts expected;
+        for (const Call& c : calls) {
+            expected[{c.group, c.instruction, c.instruction == "INT 10h" ? c.function : ""}] += 1;
+        }
+        EXPECT_EQ(counts_of_summary(trace::summary(calls)), expected);
+        EXPECT_EQ(lines_of(trace::summary(calls)).size(),
+                  static_cast<std::size_t>(calls.back().group + 1));
+    }
+}
+
+TEST(Trace, JsonHoldsEachFieldOfACall) {
+    Call c;
+    c.group = 2;
+    c.instruction = "INT 10h";
+    c.function = "AH=09h";
+    c.passed = "AL=22h BH=00h BL=1Fh CX=0001h";
+    c.words = "write '\"' in 1Fh, bright white on blue, at (23,15)";
+    c.from = {"write_string", "write_cell"};
+    EXPECT_EQ(trace::json(c),
+              "{\"group\":2,\"instruction\":\"INT 10h\",\"function\":\"AH=09h\","
+              "\"passed\":\"AL=22h BH=00h BL=1Fh CX=0001h\",\"given_back\":\"\","
+              "\"words\":\"write '\\\"' in 1Fh, bright white on blue, at (23,15)\","
+              "\"from\":[\"write_string\",\"write_cell\"]}");
+    c.key = 0x011B;
+    c.from.clear();
+    EXPECT_NE(trace::json(c).find(",\"from\":[],\"key\":\"<Esc> 011Bh\"}"), std::string::npos);
+}
+
+}  // namespace
