@@ -187,7 +187,9 @@ TEST_F(Command, TheHtmlPageShowsTheScreenOfEachGroupOfTheTrace) {
             << id;
     }
     EXPECT_EQ(page.find("id=\"screen-3\""), std::string::npos);
-    EXPECT_NE(page.find("&lt;F1&gt; 3B00h --</button>"), std::string::npos);
+    EXPECT_NE(page.find("&lt;F1&gt; 3B00h --  INT 10h AH=02h x55, AH=03h x54, AH=09h x54; "
+                        "INT 16h x1</button>"),
+              std::string::npos);
     // The screen after the 'a' shows its message; the start screen its prompt.
     std::size_t after_a = page.find("id=\"screen-1\""), after_f1 = page.find("id=\"screen-2\"");
     std::string minuscola = "<span class=\"f15 b1\">M</span><span class=\"f15 b1\">i</span>"

@@ -1,6 +1,7 @@
 #include "formats.hpp"
 
 #include <cstdio>
+#include <sstream>
 
 #include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
@@ -66,12 +67,14 @@ std::string style_sheet() {
         ".cur::after{content:'';position:absolute;left:0;right:0;bottom:0;height:12.5%;"
         "background:currentColor;animation:blink 0.53s step-end infinite}\n"
         ".status{font-family:monospace;white-space:pre}\n"
+        ".screen[hidden]{display:none}\n"
         ".traced{display:flex;gap:2em;align-items:flex-start}\n"
         ".trace{max-height:90vh;overflow:auto;font-size:13px}\n"
         ".trace h2{margin:0.3em 0;font-size:1em}\n"
         ".trace button{font-family:monospace;font-size:1em;cursor:pointer}\n"
         ".trace .shown button{background:#0000aa;color:#fff}\n"
-        ".trace .calls{margin:0 0 0.5em 1em;white-space:pre}\n";
+        ".trace .calls{margin:0 0 0.5em 1em;white-space:pre}\n"
+        ".trace section:not(.shown) .calls{display:none}\n";
     for (int i = 0; i < 16; ++i) {
         css += ".f" + std::to_string(i) + "{color:" + hex_colour(i) + "}";
     }
@@ -104,22 +107,25 @@ std::string screen_html(const VideoMemory& video, const std::string& attributes)
     return out + "</pre>\n";
 }
 
-// The trace in its groups, each under a button that shows the screen of its group.
+// The trace in its groups, each under a button with its line of the summary, which shows the
+// screen and the calls of its group.
 std::string trace_html(const Snapshot& s) {
+    std::vector<std::string> summary;
+    std::istringstream lines(textscreen::trace::summary(s.trace));
+    for (std::string line; std::getline(lines, line);)
+        summary.push_back(line);
     std::string out = "<div class=\"trace\">\n";
     int group = -1;
-    textscreen::KeyCode key = 0;
     for (const textscreen::trace::Call& c : s.trace) {
         if (c.group != group) {
             if (group >= 0) out += "</pre></section>\n";
             group = c.group;
             std::string g = std::to_string(group);
+            std::string label = static_cast<std::size_t>(group) < summary.size() ? summary[group] : g;
             out += "<section id=\"group-" + g + "\"><h2><button type=\"button\" data-group=\"" + g +
-                   "\">" + html_escaped(textscreen::trace::group_heading(group, key)) +
-                   "</button></h2><pre class=\"calls\">";
+                   "\">" + html_escaped(label) + "</button></h2><pre class=\"calls\">";
         }
         out += html_escaped(textscreen::trace::line(c)) + "\n";
-        if (c.key) key = *c.key;
     }
     return out + "</pre></section>\n</div>\n";
 }
