@@ -167,8 +167,7 @@ TEST_F(Command, WritesTheTraceInTheFormAsked) {
         ++objects;
     }
     EXPECT_GT(objects, 2);
-    EXPECT_NE(err.str().find("\"function\":\"AH=4Ch\",\"passed\":\"AL=1Bh\""),
-              std::string::npos);
+    EXPECT_NE(err.str().find("\"function\":\"AH=4Ch\",\"passed\":\"AL=1Bh\""), std::string::npos);
 }
 
 // The page holds the screen of each group, the last one shown, and the trace beside them with
@@ -192,8 +191,9 @@ TEST_F(Command, TheHtmlPageShowsTheScreenOfEachGroupOfTheTrace) {
               std::string::npos);
     // The screen after the 'a' shows its message; the start screen its prompt.
     std::size_t after_a = page.find("id=\"screen-1\""), after_f1 = page.find("id=\"screen-2\"");
-    std::string minuscola = "<span class=\"f15 b1\">M</span><span class=\"f15 b1\">i</span>"
-                            "<span class=\"f15 b1\">n</span>";
+    std::string minuscola =
+        "<span class=\"f15 b1\">M</span><span class=\"f15 b1\">i</span>"
+        "<span class=\"f15 b1\">n</span>";
     std::size_t shown = page.find(minuscola, after_a);
     EXPECT_LT(shown, after_f1);
 }

@@ -73,12 +73,11 @@ TEST_F(TraceFile, KeytestOnTheTerminalMakesTheCallsOfTheVirtualPc) {
 
     std::string written = read(file);
     EXPECT_EQ(written.size(), expected.size());
-    EXPECT_TRUE(written == expected) << "the first difference at byte "
-                                     << std::mismatch(written.begin(), written.end(),
-                                                      expected.begin(), expected.end())
-                                                .first -
-                                            written.begin();
-    struct stat st{};
+    EXPECT_TRUE(written == expected)
+        << "the first difference at byte "
+        << std::mismatch(written.begin(), written.end(), expected.begin(), expected.end()).first -
+               written.begin();
+    struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

@@ -56,7 +56,9 @@ TEST(Trace, RecordsEachServiceWithItsRegistersAndInWords) {
          "underline"},
         {[](Firmware& f) { f.set_cursor_shape(0x20, 0x00); }, "INT 10h AH=01h CH=20h CL=00h",
          "cursor shape 20h-00h (hidden)"},
-        {[](Firmware& f) { f.set_cursor_position(0, {23, 15}); },
+        {[](Firmware& f) {
+             f.set_cursor_position(0, {23, 15});
+         },
          "INT 10h AH=02h BH=00h DH=17h DL=0Fh", "cursor to (23,15)"},
         // The shape comes back as the last set-shape call left it.
         {[](Firmware& f) {
@@ -102,7 +104,8 @@ TEST(Trace, RecordsEachServiceWithItsRegistersAndInWords) {
         {[](Firmware& f) { f.read_display_combination(); },
          "INT 10h AX=1A00h → AL=1Ah BH=00h BL=08h",
          "display combination: active VGA with a colour analog display, alternate no display"},
-        {[](Firmware& f) { f.read_display_combination(); }, "INT 10h AX=1A00h → AL=00h BH=00h BL=00h",
+        {[](Firmware& f) { f.read_display_combination(); },
+         "INT 10h AX=1A00h → AL=00h BH=00h BL=00h",
          "display combination: not supported (AL is not 1Ah)", Equipment::cga()},
         {[](Firmware& f) { f.read_key(); }, "INT 16h AH=00h → AX=1E61h",
          "wait for a key: 'a' 1E61h (scan code 1Eh, character code 61h)"},
@@ -179,16 +182,14 @@ TEST(Trace, NobodyListensWithoutATracer) {
 
 // keytest with a small letter, a function key, Esc and one key at the exit prompt.
 TEST(Trace, KeytestGroupsItsCallsUnderTheKeysRead) {
-    std::vector<Call> calls =
-        traced_run(keytest::run, {0x1E61, keys::f1, keys::esc, 0x2D78});
+    std::vector<Call> calls = traced_run(keytest::run, {0x1E61, keys::f1, keys::esc, 0x2D78});
     std::vector<std::string> headings;
     for (const std::string& line : lines_of(trace::full_text(calls))) {
         if (line.rfind("--", 0) == 0) headings.push_back(line);
     }
-    EXPECT_EQ(headings, (std::vector<std::string>{"-- start --", "-- key 1: 'a' 1E61h --",
-                                                  "-- key 2: <F1> 3B00h --",
-                                                  "-- key 3: <Esc> 011Bh --",
-                                                  "-- key 4: 'x' 2D78h --"}));
+    EXPECT_EQ(headings, (std::vector<std::string>{
+                            "-- start --", "-- key 1: 'a' 1E61h --", "-- key 2: <F1> 3B00h --",
+                            "-- key 3: <Esc> 011Bh --", "-- key 4: 'x' 2D78h --"}));
     // Every group but the last ends in the key read that begins the next.
     for (std::size_t i = 0; i + 1 < calls.size(); ++i) {
         if (calls[i + 1].group != calls[i].group) {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "terminal/tty.hpp"
+#include "textscreen/cp437.hpp"
 #include "trace/trace_text.hpp"
 #include "trace/tracing_firmware.hpp"
-#include "textscreen/cp437.hpp"
 
 namespace textscreen::terminal {
 

@@ -134,11 +134,11 @@ std::string summary(const std::vector<Call>& calls) {
 }
 
 std::string json(const Call& call) {
-    std::string out = "{\"group\":" + std::to_string(call.group) +
-                      ",\"instruction\":" + quoted(call.instruction) +
-                      ",\"function\":" + quoted(call.function) + ",\"passed\":" +
-                      quoted(call.passed) + ",\"given_back\":" + quoted(call.given_back) +
-                      ",\"words\":" + quoted(call.words) + ",\"from\":[";
+    std::string out =
+        "{\"group\":" + std::to_string(call.group) +
+        ",\"instruction\":" + quoted(call.instruction) + ",\"function\":" + quoted(call.function) +
+        ",\"passed\":" + quoted(call.passed) + ",\"given_back\":" + quoted(call.given_back) +
+        ",\"words\":" + quoted(call.words) + ",\"from\":[";
     for (std::size_t i = 0; i < call.from.size(); ++i)
         out += (i == 0 ? "" : ",") + quoted(call.from[i]);
     out += "]";

@@ -3,8 +3,11 @@
 // scripts.
 //
 //   -- key 1: 'a' 1E61h --
-//   INT 10h AH=02h BH=00h DH=17h DL=0Fh             cursor to (23,15)  [set_cursor]
-//   INT 10h AH=03h BH=00h → DH=17h DL=0Fh CH=20h CL=00h  read the cursor: ...  [write_string → write_cell]
+//   INT 10h AH=02h BH=00h DH=17h DL=0Fh      cursor to (23,15)  [set_cursor]
+//   INT 10h AH=03h BH=00h → DH=17h DL=0Fh CH=20h CL=00h
+//                                            read the cursor: ...  [write_string → write_cell]
+//
+// (the registers are padded to one width, so the words line up; here they are folded).
 #pragma once
 
 #include <string>

@@ -1,8 +1,8 @@
 #include "trace/tracing_firmware.hpp"
 
 #include <array>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -47,9 +47,9 @@ std::string glyph(std::uint8_t code) {
 
 // The colours by DOS colour index.
 constexpr std::array<std::string_view, 16> colour_names = {
-    "black",     "blue",       "green",       "cyan",       "red",           "magenta",
-    "brown",     "light grey", "dark grey",   "light blue", "light green",   "light cyan",
-    "light red", "light magenta", "yellow",   "bright white"};
+    "black",     "blue",          "green",     "cyan",        "red",         "magenta",
+    "brown",     "light grey",    "dark grey", "light blue",  "light green", "light cyan",
+    "light red", "light magenta", "yellow",    "bright white"};
 
 // "1Fh, bright white on blue"; bit 7 blinks.
 std::string attribute_words(std::uint8_t attribute) {
@@ -70,20 +70,19 @@ std::string shape_words(std::uint8_t start, std::uint8_t end) {
 
 // The display combination codes a firmware reports.
 std::string display_combination_words(std::uint8_t code) {
-    constexpr std::array<std::string_view, 13> names = {
-        "no display",
-        "MDA with a monochrome display",
-        "CGA with a colour display",
-        "reserved",
-        "EGA with a colour display",
-        "EGA with a monochrome display",
-        "professional graphics adapter",
-        "VGA with a monochrome analog display",
-        "VGA with a colour analog display",
-        "reserved",
-        "MCGA with a digital colour display",
-        "MCGA with a monochrome analog display",
-        "MCGA with a colour analog display"};
+    constexpr std::array<std::string_view, 13> names = {"no display",
+                                                        "MDA with a monochrome display",
+                                                        "CGA with a colour display",
+                                                        "reserved",
+                                                        "EGA with a colour display",
+                                                        "EGA with a monochrome display",
+                                                        "professional graphics adapter",
+                                                        "VGA with a monochrome analog display",
+                                                        "VGA with a colour analog display",
+                                                        "reserved",
+                                                        "MCGA with a digital colour display",
+                                                        "MCGA with a monochrome analog display",
+                                                        "MCGA with a colour analog display"};
     if (code < names.size()) return std::string(names[code]);
     return code == 0xFF ? "unknown" : "code " + hex2(code);
 }
@@ -154,8 +153,8 @@ Call TracingFirmware::call(std::string instruction, std::string function, std::s
     c.function = std::move(function);
     c.passed = std::move(passed);
     c.words = std::move(words);
-    int kept = operations_.depth < OperationStack::capacity ? operations_.depth
-                                                            : OperationStack::capacity;
+    int kept =
+        operations_.depth < OperationStack::capacity ? operations_.depth : OperationStack::capacity;
     for (int i = 0; i < kept; ++i)
         c.from.emplace_back(operations_.names[i]);
     return c;
@@ -189,9 +188,9 @@ void TracingFirmware::set_cursor_position(std::uint8_t page, CursorPosition p) {
 
 CursorPosition TracingFirmware::read_cursor_position(std::uint8_t page) {
     CursorPosition p = inner_.read_cursor_position(page);
-    Call c = call("INT 10h", "AH=03h", reg("BH", page),
-                  "read the cursor: at " + position(p) + ", shape " +
-                      shape_words(shape_start_, shape_end_));
+    Call c = call(
+        "INT 10h", "AH=03h", reg("BH", page),
+        "read the cursor: at " + position(p) + ", shape " + shape_words(shape_start_, shape_end_));
     c.given_back = reg("DH", p.row) + " " + reg("DL", p.column) + " " + reg("CH", shape_start_) +
                    " " + reg("CL", shape_end_);
     sink_.take(c);
@@ -251,11 +250,10 @@ EgaInformation TracingFirmware::ega_information(std::uint8_t subfunction) {
 
 DisplayCombination TracingFirmware::read_display_combination() {
     DisplayCombination d = inner_.read_display_combination();
-    std::string words =
-        d.function != 0x1A
-            ? "display combination: not supported (AL is not 1Ah)"
-            : "display combination: active " + display_combination_words(d.active) +
-                  ", alternate " + display_combination_words(d.alternate);
+    std::string words = d.function != 0x1A
+                            ? "display combination: not supported (AL is not 1Ah)"
+                            : "display combination: active " + display_combination_words(d.active) +
+                                  ", alternate " + display_combination_words(d.alternate);
     Call c = call("INT 10h", "AX=1A00h", "", words);
     c.given_back = reg("AL", d.function) + " " + reg("BH", d.alternate) + " " + reg("BL", d.active);
     sink_.take(c);
@@ -293,8 +291,8 @@ void TracingFirmware::terminate(std::uint8_t status) {
 
 std::uint8_t TracingFirmware::port_in(std::uint16_t port) {
     std::uint8_t value = inner_.port_in(port);
-    Call c = call("IN AL,DX", "", reg16("DX", port),
-                  "read port " + hex4(port) + ": " + hex2(value));
+    Call c =
+        call("IN AL,DX", "", reg16("DX", port), "read port " + hex4(port) + ": " + hex2(value));
     c.given_back = reg("AL", value);
     sink_.take(c);
     return value;

@@ -65,9 +65,10 @@ struct Options {
 };
 
 struct Parser {
-    CLI::App app{"One of the eleven programs run on a virtual PC with the keys given, its screen\n"
-                 "written as the program waits for its next key, or as it ended.",
-                 "snapshot"};
+    CLI::App app{
+        "One of the eleven programs run on a virtual PC with the keys given, its screen\n"
+        "written as the program waits for its next key, or as it ended.",
+        "snapshot"};
     std::string program;
     std::vector<std::string> keys, format, out, font, trace, trace_out;
 

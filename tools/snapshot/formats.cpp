@@ -121,7 +121,8 @@ std::string trace_html(const Snapshot& s) {
             if (group >= 0) out += "</pre></section>\n";
             group = c.group;
             std::string g = std::to_string(group);
-            std::string label = static_cast<std::size_t>(group) < summary.size() ? summary[group] : g;
+            std::string label =
+                static_cast<std::size_t>(group) < summary.size() ? summary[group] : g;
             out += "<section id=\"group-" + g + "\"><h2><button type=\"button\" data-group=\"" + g +
                    "\">" + html_escaped(label) + "</button></h2><pre class=\"calls\">";
         }
