@@ -35,14 +35,6 @@ std::vector<Call> traced_run(void (*program)(), std::vector<KeyCode> keys) {
     return recording.calls;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(Trace, RecordsEachServiceWithItsRegistersAndInWords) {
     struct Case {
         std::function<void(Firmware&)> call;  // the last call it makes is the one looked at
@@ -183,13 +175,20 @@ TEST(Trace, NobodyListensWithoutATracer) {
 // keytest with a small letter, a function key, Esc and one key at the exit prompt.
 TEST(Trace, KeytestGroupsItsCallsUnderTheKeysRead) {
     std::vector<Call> calls = traced_run(keytest::run, {0x1E61, keys::f1, keys::esc, 0x2D78});
-    std::vector<std::string> headings;
-    for (const std::string& line : lines_of(trace::full_text(calls))) {
-        if (line.rfind("--", 0) == 0) headings.push_back(line);
+    // The headings in order, and no others.
+    const std::string text = trace::full_text(calls);
+    std::size_t at = 0;
+    for (const char* heading : {"-- start --", "-- key 1: 'a' 1E61h --", "-- key 2: <F1> 3B00h --",
+                                "-- key 3: <Esc> 011Bh --", "-- key 4: 'x' 2D78h --"}) {
+        std::size_t found = text.find(std::string(heading) + "\n", at);
+        ASSERT_NE(found, std::string::npos) << heading;
+        EXPECT_TRUE(found == 0 || text[found - 1] == '\n') << heading;
+        at = found + 1;
     }
-    EXPECT_EQ(headings, (std::vector<std::string>{
-                            "-- start --", "-- key 1: 'a' 1E61h --", "-- key 2: <F1> 3B00h --",
-                            "-- key 3: <Esc> 011Bh --", "-- key 4: 'x' 2D78h --"}));
+    std::size_t headings = text.rfind("--", 0) == 0;
+    for (std::size_t i = text.find("\n--"); i != std::string::npos; i = text.find("\n--", i + 1))
+        ++headings;
+    EXPECT_EQ(headings, 5u);
     // Every group but the last ends in the key read that begins the next.
     for (std::size_t i = 0; i + 1 < calls.size(); ++i) {
         if (calls[i + 1].group != calls[i].group) {
@@ -216,10 +215,10 @@ TEST(Trace, KeytestGroupsItsCallsUnderTheKeysRead) {
 // The counts of each group's summary line, read back: (group, service) -> count.
 using Counts = std::map<std::tuple<int, std::string, std::string>, int>;
 
-Counts counts_of_summary(const std::string& summary) {
+Counts counts_of_summary(const std::vector<std::string>& summary) {
     Counts counts;
     int group = 0;
-    for (const std::string& line : lines_of(summary)) {
+    for (const std::string& line : summary) {
         std::size_t end = line.find(" --  ");
         EXPECT_EQ(line.rfind("-- ", 0), 0u) << line;
         EXPECT_NE(end, std::string::npos) << line;
@@ -260,9 +259,9 @@ TEST(Trace, SummaryCountsAgreeWithTheFullTrace) {
         for (const Call& c : calls) {
             expected[{c.group, c.instruction, c.instruction == "INT 10h" ? c.function : ""}] += 1;
         }
-        EXPECT_EQ(counts_of_summary(trace::summary(calls)), expected);
-        EXPECT_EQ(lines_of(trace::summary(calls)).size(),
-                  static_cast<std::size_t>(calls.back().group + 1));
+        std::vector<std::string> summary = trace::summary_lines(calls);
+        EXPECT_EQ(counts_of_summary(summary), expected);
+        EXPECT_EQ(summary.size(), static_cast<std::size_t>(calls.back().group + 1));
     }
 }
 

@@ -85,7 +85,7 @@ std::string full_text(const std::vector<Call>& calls) {
     return out;
 }
 
-std::string summary(const std::vector<Call>& calls) {
+std::vector<std::string> summary_lines(const std::vector<Call>& calls) {
     struct Count {
         std::string service;
         int n;
@@ -94,7 +94,7 @@ std::string summary(const std::vector<Call>& calls) {
         std::string name;
         std::vector<Count> counts;
     };
-    std::string out;
+    std::vector<std::string> out;
     std::vector<Instruction> group;
     std::string heading = group_heading(0, 0);
     auto close = [&] {
@@ -108,7 +108,7 @@ std::string summary(const std::vector<Call>& calls) {
             }
             parts += (parts.empty() ? "" : "; ") + part;
         }
-        out += heading + "  " + parts + "\n";
+        out.push_back(heading + "  " + parts);
         group.clear();
     };
     for (const Call& c : calls) {
@@ -130,6 +130,13 @@ std::string summary(const std::vector<Call>& calls) {
         }
     }
     if (!group.empty() || calls.empty() || calls.back().key) close();
+    return out;
+}
+
+std::string summary(const std::vector<Call>& calls) {
+    std::string out;
+    for (const std::string& line : summary_lines(calls))
+        out += line + "\n";
     return out;
 }
 

@@ -39,7 +39,8 @@ std::string full_text(const std::vector<Call>& calls);
 // order they first came: "-- key 1: 'a' 1E61h --  INT 10h AH=02h x62, AH=03h x61, AH=09h x61;
 // INT 16h x1". A service is named by its function where its interrupt offers the programs
 // several (INT 10h), by its instruction alone otherwise.
-std::string summary(const std::vector<Call>& calls);
+std::vector<std::string> summary_lines(const std::vector<Call>& calls);
+std::string summary(const std::vector<Call>& calls);  // the lines, each with its end of line
 
 // One JSON object on one line:
 // {"group":1,"instruction":"INT 10h","function":"AH=09h","passed":"AL=61h BH=00h BL=1Fh

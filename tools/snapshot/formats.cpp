@@ -1,7 +1,6 @@
 #include "formats.hpp"
 
 #include <cstdio>
-#include <sstream>
 
 #include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
@@ -110,10 +109,7 @@ std::string screen_html(const VideoMemory& video, const std::string& attributes)
 // The trace in its groups, each under a button with its line of the summary, which shows the
 // screen and the calls of its group.
 std::string trace_html(const Snapshot& s) {
-    std::vector<std::string> summary;
-    std::istringstream lines(textscreen::trace::summary(s.trace));
-    for (std::string line; std::getline(lines, line);)
-        summary.push_back(line);
+    std::vector<std::string> summary = textscreen::trace::summary_lines(s.trace);
     std::string out = "<div class=\"trace\">\n";
     int group = -1;
     for (const textscreen::trace::Call& c : s.trace) {
