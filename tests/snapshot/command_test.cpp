@@ -56,6 +56,9 @@ TEST_F(Command, ReportsTheCursorTheBeepsAndTheExitStatus) {
         {{"rowcol"},
          {"snapshot: rowcol waits for its next key, before any key",
           "snapshot: cursor at row 10, column 60, hidden", "snapshot: no beeps"}},
+        {{"rowcol", "--keys="},
+         {"snapshot: rowcol waits for its next key, before any key",
+          "snapshot: cursor at row 10, column 60, hidden", "snapshot: no beeps"}},
         {{"--keys", "<Esc>", "rowcol"},
          {"snapshot: rowcol ended with exit status 27, after 1 key",
           "snapshot: cursor at row 10, column 60, hidden", "snapshot: no beeps"}},
@@ -138,7 +141,8 @@ TEST_F(Command, WritesTheTraceInTheFormAsked) {
         "snapshot: cursor at row 23, column 76, hidden\nsnapshot: no beeps\n";
     ASSERT_EQ(run({"keytest", "--keys", "a", "--trace"}), 0) << err.str();
     std::string e = err.str();
-    EXPECT_EQ(e.rfind("-- start --\nINT 10h AH=00h AL=03h ", 0), 0u) << e.substr(0, 200);
+    EXPECT_EQ(e.rfind("; Every call of the program", 0), 0u) << e.substr(0, 200);
+    EXPECT_NE(e.find("\n-- start --\nINT 10h AH=00h AL=03h "), std::string::npos);
     EXPECT_NE(e.find("\n-- key 1: 'a' 1E61h --\nINT 10h AH=02h BH=00h DH=17h DL=0Fh "),
               std::string::npos);
     EXPECT_EQ(e.substr(e.size() - account.size()), account);
@@ -157,7 +161,7 @@ TEST_F(Command, WritesTheTraceInTheFormAsked) {
 
     // A trace file alone asks for the full trace; json is one object a line.
     ASSERT_EQ(run({"rowcol", "--trace-out", file.string()}), 0);
-    EXPECT_EQ(read(file).rfind("-- start --\n", 0), 0u);
+    EXPECT_NE(read(file).find("\n-- start --\n"), std::string::npos);
     ASSERT_EQ(run({"rowcol", "--keys", "<Esc>", "--trace=json"}), 0);
     std::istringstream lines(err.str());
     int objects = 0;

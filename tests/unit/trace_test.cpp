@@ -182,10 +182,10 @@ TEST(Trace, KeytestGroupsItsCallsUnderTheKeysRead) {
                                 "-- key 3: <Esc> 011Bh --", "-- key 4: 'x' 2D78h --"}) {
         std::size_t found = text.find(std::string(heading) + "\n", at);
         ASSERT_NE(found, std::string::npos) << heading;
-        EXPECT_TRUE(found == 0 || text[found - 1] == '\n') << heading;
+        EXPECT_TRUE(found > 0 && text[found - 1] == '\n') << heading;  // after the legend
         at = found + 1;
     }
-    std::size_t headings = text.rfind("--", 0) == 0;
+    std::size_t headings = 0;
     for (std::size_t i = text.find("\n--"); i != std::string::npos; i = text.find("\n--", i + 1))
         ++headings;
     EXPECT_EQ(headings, 5u);

@@ -48,6 +48,11 @@ std::string quoted(const std::string& s) {
     return out + "\"";
 }
 
+constexpr char legend[] =
+    "; Every call of the program to the PC firmware and DOS, in order: the instruction and the\n"
+    "; registers passed (→ those given back), what it did, [the library operations it came\n"
+    "; from]. Under each key read, what the program did with that key.\n";
+
 }  // namespace
 
 std::string group_heading(int group, KeyCode key) {
@@ -70,6 +75,7 @@ std::string line(const Call& call) {
 
 void TextLines::add(const Call& call, std::string& out) {
     if (!started_) {
+        out += legend;
         out += group_heading(0, 0) + "\n";
         started_ = true;
     }

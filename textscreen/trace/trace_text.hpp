@@ -24,7 +24,8 @@ std::string group_heading(int group, KeyCode key);
 // One call on one line, without its end of line.
 std::string line(const Call& call);
 
-// The lines of the calls as they come, each group under its heading.
+// The lines of the calls as they come, after three lines (each begun by ';') that tell how to
+// read them, each group under its heading.
 class TextLines {
   public:
     void add(const Call& call, std::string& out);

@@ -101,7 +101,15 @@ struct Parser {
 // The options, or a reason why the command line is not one.
 std::optional<Options> parse(const std::vector<std::string>& args, std::string& why) {
     Parser p;
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    // The parser reads the arguments from the back. "--keys=" is the empty value, as "--keys ''"
+    // is, where CLI11 would take it for a missing one.
+    std::vector<std::string> reversed;
+    for (auto a = args.rbegin(); a != args.rend(); ++a) {
+        bool empty_value =
+            a->size() > 3 && a->back() == '=' && a->rfind("--", 0) == 0 && *a != "--trace=";
+        if (empty_value) reversed.emplace_back();
+        reversed.push_back(empty_value ? a->substr(0, a->size() - 1) : *a);
+    }
     try {
         p.app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
