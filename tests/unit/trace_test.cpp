@@ -212,6 +212,28 @@ TEST(Trace, KeytestGroupsItsCallsUnderTheKeysRead) {
     EXPECT_EQ(last.instruction + " " + last.function + " " + last.passed, "INT 21h AH=4Ch AL=78h");
 }
 
+TEST(Trace, LabelsAKeyByItsGlyphOrItsNameAndItsCode) {
+    struct Case {
+        KeyCode key;
+        const char* label;
+    };
+    const Case cases[] = {
+        {0x1E41, "'A' 1E41h"},
+        {0x0097, "'ù' 0097h"},
+        {0x3920, "<Space> 3920h"},
+        {0x1C0D, "<Enter> 1C0Dh"},
+        {0x0E08, "<BackSpace> 0E08h"},
+        {0x4B00, "<Left> 4B00h"},
+        {0x8500, "<F11> 8500h"},
+        {0x0000, "<Ctrl+Break> 0000h"},
+        {0x1E01, "1E01h"},
+        {0x0E7F, "0E7Fh"},
+        {0x5400, "5400h"},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(trace::key_label(k.key), k.label) << std::hex << k.key;
+}
+
 // The counts of each group's summary line, read back: (group, service) -> count.
 using Counts = std::map<std::tuple<int, std::string, std::string>, int>;
 
