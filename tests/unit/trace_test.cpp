@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -13,6 +14,7 @@
 #include "keymenu.hpp"
 #include "keytest.hpp"
 #include "rowcol.hpp"
+#include "table_case.hpp"
 #include "textscreen/keys.hpp"
 #include "textscreen/operation_scope.hpp"
 #include "trace/trace_text.hpp"
@@ -35,102 +37,124 @@ std::vector<Call> traced_run(void (*program)(), std::vector<KeyCode> keys) {
     return recording.calls;
 }
 
+// Calls made straight to the tracer on a virtual PC with this equipment and the key 'a' queued;
+// the last of them is the one looked at.
+struct Calls {
+    const char* name;
+    std::function<void(Firmware&)> make;
+    Equipment equipment = Equipment::vga(0x08);
+};
+void PrintTo(const Calls& calls, std::ostream* os) {
+    *os << calls.name;
+}
+
+// The line a call gives: its registers (passed, then given back after the arrow) and its words.
+struct Line {
+    const char* registers;
+    const char* words;
+};
+
 TEST(Trace, RecordsEachServiceWithItsRegistersAndInWords) {
-    struct Case {
-        std::function<void(Firmware&)> call;  // the last call it makes is the one looked at
-        const char* registers;                // passed, then given back after the arrow
-        const char* words;
-        Equipment equipment = Equipment::vga(0x08);
-    };
+    using Case = TableCase<Calls, Line>;
     const Case cases[] = {
-        {[](Firmware& f) { f.set_video_mode(3); }, "INT 10h AH=00h AL=03h",
-         "set mode 03h: 80x25 colour text, every cell a blank in 07h, the cursor at (0,0), "
-         "underline"},
-        {[](Firmware& f) { f.set_cursor_shape(0x20, 0x00); }, "INT 10h AH=01h CH=20h CL=00h",
-         "cursor shape 20h-00h (hidden)"},
-        {[](Firmware& f) {
-             f.set_cursor_position(0, {23, 15});
-         },
-         "INT 10h AH=02h BH=00h DH=17h DL=0Fh", "cursor to (23,15)"},
-        // The shape comes back as the last set-shape call left it.
-        {[](Firmware& f) {
-             f.set_cursor_shape(0x20, 0x00);
-             f.set_cursor_position(0, {23, 15});
-             f.read_cursor_position(0);
-         },
-         "INT 10h AH=03h BH=00h → DH=17h DL=0Fh CH=20h CL=00h",
-         "read the cursor: at (23,15), shape 20h-00h (hidden)"},
-        // ... and set mode puts the underline back.
-        {[](Firmware& f) {
-             f.set_cursor_shape(0x20, 0x00);
-             f.set_video_mode(3);
-             f.read_cursor_position(0);
-         },
-         "INT 10h AH=03h BH=00h → DH=00h DL=00h CH=06h CL=07h",
-         "read the cursor: at (0,0), shape 06h-07h (underline)"},
-        {[](Firmware& f) {
-             f.set_cursor_position(0, {23, 15});
-             f.write_character_attribute('P', 0x1F, 0, 1);
-         },
-         "INT 10h AH=09h AL=50h BH=00h BL=1Fh CX=0001h",
-         "write 'P' in 1Fh, bright white on blue, at (23,15)"},
-        {[](Firmware& f) { f.write_character_attribute(0xC4, 0x8E, 0, 1); },
-         "INT 10h AH=09h AL=C4h BH=00h BL=8Eh CX=0001h",
-         "write '─' in 8Eh, blinking yellow on black, at (0,0)"},
-        {[](Firmware& f) {
-             f.set_cursor_position(0, {25, 0});
-             f.write_character_attribute('x', 0x07, 0, 1);
-         },
-         "INT 10h AH=09h AL=78h BH=00h BL=07h CX=0001h",
-         "write 'x' in 07h, light grey on black, at (25,0), off the screen: nothing is written"},
-        {[](Firmware& f) { f.teletype('x', 0); }, "INT 10h AH=0Eh AL=78h BH=00h",
-         "teletype 'x' at (0,0), the cursor on"},
-        {[](Firmware& f) { f.teletype(0x07, 0); }, "INT 10h AH=0Eh AL=07h BH=00h",
-         "teletype BEL: the speaker beeps"},
-        {[](Firmware& f) { f.ega_information(0x10); },
-         "INT 10h AH=12h BL=10h → BH=00h BL=03h CL=09h",
-         "EGA information: colour mode, switches 09h"},
-        {[](Firmware& f) { f.ega_information(0x10); },
-         "INT 10h AH=12h BL=10h → BH=00h BL=10h CL=00h",
-         "EGA information: BL comes back unchanged, no EGA answers", Equipment::cga()},
-        {[](Firmware& f) { f.read_display_combination(); },
-         "INT 10h AX=1A00h → AL=1Ah BH=00h BL=08h",
-         "display combination: active VGA with a colour analog display, alternate no display"},
-        {[](Firmware& f) { f.read_display_combination(); },
-         "INT 10h AX=1A00h → AL=00h BH=00h BL=00h",
-         "display combination: not supported (AL is not 1Ah)", Equipment::cga()},
-        {[](Firmware& f) { f.read_key(); }, "INT 16h AH=00h → AX=1E61h",
-         "wait for a key: 'a' 1E61h (scan code 1Eh, character code 61h)"},
-        {[](Firmware& f) {
-             f.read_key();
-             f.read_key();  // none left
-         },
-         "INT 16h AH=00h", "wait for a key: the program waits here"},
-        {[](Firmware& f) { f.terminate(0x4E); }, "INT 21h AH=4Ch AL=4Eh",
-         "end the program with exit status 78"},
-        {[](Firmware& f) { f.port_in(0x3BA); }, "IN AL,DX DX=03BAh → AL=7Fh",
-         "read port 03BAh: 7Fh"},
-        {[](Firmware& f) { f.port_out(0x3D4, 0x0F); }, "OUT DX,AL DX=03D4h AL=0Fh",
-         "write 0Fh to port 03D4h"},
+        {{"set mode", [](Firmware& f) { f.set_video_mode(3); }},
+         {"INT 10h AH=00h AL=03h",
+          "set mode 03h: 80x25 colour text, every cell a blank in 07h, the cursor at (0,0), "
+          "underline"}},
+        {{"cursor shape", [](Firmware& f) { f.set_cursor_shape(0x20, 0x00); }},
+         {"INT 10h AH=01h CH=20h CL=00h", "cursor shape 20h-00h (hidden)"}},
+        {{"set cursor position",
+          [](Firmware& f) {
+              f.set_cursor_position(0, {23, 15});
+          }},
+         {"INT 10h AH=02h BH=00h DH=17h DL=0Fh", "cursor to (23,15)"}},
+        {{"read cursor position: the shape as the last set-shape call left it",
+          [](Firmware& f) {
+              f.set_cursor_shape(0x20, 0x00);
+              f.set_cursor_position(0, {23, 15});
+              f.read_cursor_position(0);
+          }},
+         {"INT 10h AH=03h BH=00h → DH=17h DL=0Fh CH=20h CL=00h",
+          "read the cursor: at (23,15), shape 20h-00h (hidden)"}},
+        {{"read cursor position: set mode puts the underline back",
+          [](Firmware& f) {
+              f.set_cursor_shape(0x20, 0x00);
+              f.set_video_mode(3);
+              f.read_cursor_position(0);
+          }},
+         {"INT 10h AH=03h BH=00h → DH=00h DL=00h CH=06h CL=07h",
+          "read the cursor: at (0,0), shape 06h-07h (underline)"}},
+        {{"write character and attribute",
+          [](Firmware& f) {
+              f.set_cursor_position(0, {23, 15});
+              f.write_character_attribute('P', 0x1F, 0, 1);
+          }},
+         {"INT 10h AH=09h AL=50h BH=00h BL=1Fh CX=0001h",
+          "write 'P' in 1Fh, bright white on blue, at (23,15)"}},
+        {{"write a box piece, blinking",
+          [](Firmware& f) { f.write_character_attribute(0xC4, 0x8E, 0, 1); }},
+         {"INT 10h AH=09h AL=C4h BH=00h BL=8Eh CX=0001h",
+          "write '─' in 8Eh, blinking yellow on black, at (0,0)"}},
+        {{"write off the screen",
+          [](Firmware& f) {
+              f.set_cursor_position(0, {25, 0});
+              f.write_character_attribute('x', 0x07, 0, 1);
+          }},
+         {"INT 10h AH=09h AL=78h BH=00h BL=07h CX=0001h",
+          "write 'x' in 07h, light grey on black, at (25,0), off the screen: nothing is written"}},
+        {{"teletype", [](Firmware& f) { f.teletype('x', 0); }},
+         {"INT 10h AH=0Eh AL=78h BH=00h", "teletype 'x' at (0,0), the cursor on"}},
+        {{"teletype BEL", [](Firmware& f) { f.teletype(0x07, 0); }},
+         {"INT 10h AH=0Eh AL=07h BH=00h", "teletype BEL: the speaker beeps"}},
+        {{"EGA information on a VGA", [](Firmware& f) { f.ega_information(0x10); }},
+         {"INT 10h AH=12h BL=10h → BH=00h BL=03h CL=09h",
+          "EGA information: colour mode, switches 09h"}},
+        {{"EGA information on a CGA", [](Firmware& f) { f.ega_information(0x10); },
+          Equipment::cga()},
+         {"INT 10h AH=12h BL=10h → BH=00h BL=10h CL=00h",
+          "EGA information: BL comes back unchanged, no EGA answers"}},
+        {{"display combination on a VGA", [](Firmware& f) { f.read_display_combination(); }},
+         {"INT 10h AX=1A00h → AL=1Ah BH=00h BL=08h",
+          "display combination: active VGA with a colour analog display, alternate no display"}},
+        {{"display combination on a CGA", [](Firmware& f) { f.read_display_combination(); },
+          Equipment::cga()},
+         {"INT 10h AX=1A00h → AL=00h BH=00h BL=00h",
+          "display combination: not supported (AL is not 1Ah)"}},
+        {{"read key", [](Firmware& f) { f.read_key(); }},
+         {"INT 16h AH=00h → AX=1E61h",
+          "wait for a key: 'a' 1E61h (scan code 1Eh, character code 61h)"}},
+        {{"read key with none left",
+          [](Firmware& f) {
+              f.read_key();
+              f.read_key();
+          }},
+         {"INT 16h AH=00h", "wait for a key: the program waits here"}},
+        {{"terminate", [](Firmware& f) { f.terminate(0x4E); }},
+         {"INT 21h AH=4Ch AL=4Eh", "end the program with exit status 78"}},
+        {{"port in", [](Firmware& f) { f.port_in(0x3BA); }},
+         {"IN AL,DX DX=03BAh → AL=7Fh", "read port 03BAh: 7Fh"}},
+        {{"port out", [](Firmware& f) { f.port_out(0x3D4, 0x0F); }},
+         {"OUT DX,AL DX=03D4h AL=0Fh", "write 0Fh to port 03D4h"}},
     };
-    for (const Case& k : cases) {
+    for_each_row(cases, [](const Case& k) {
         VirtualPc pc;
-        pc.equipment = k.equipment;
+        pc.equipment = k.input.equipment;
         pc.press(0x1E61);
         trace::Recording recording;
         trace::TracingFirmware tracer(pc, recording);
         try {
-            k.call(tracer);
+            k.input.make(tracer);
         } catch (const VirtualPc::Terminated&) {
         } catch (const VirtualPc::WaitingForKey&) {
         }
-        ASSERT_FALSE(recording.calls.empty()) << k.registers;
-        std::string line = trace::line(recording.calls.back());
-        EXPECT_EQ(line.rfind(std::string(k.registers) + " ", 0), 0u) << line;
-        EXPECT_NE(line.find("  " + std::string(k.words)), std::string::npos) << line;
-        EXPECT_EQ(line.substr(line.size() - std::string(k.words).size()), k.words)
-            << "called directly, not from the library: " << line;
-    }
+        ASSERT_FALSE(recording.calls.empty());
+        const std::string line = trace::line(recording.calls.back());
+        const std::string words = k.expected.words;
+        EXPECT_EQ(line.rfind(std::string(k.expected.registers) + " ", 0), 0u) << line;
+        // Called straight, not from the library: the words end the line.
+        ASSERT_GE(line.size(), words.size() + 2) << line;
+        EXPECT_EQ(line.substr(line.size() - words.size() - 2), "  " + words) << line;
+    });
 }
 
 TEST(Trace, NamesTheLibraryOperationsACallCameFrom) {
@@ -213,10 +237,7 @@ TEST(Trace, KeytestGroupsItsCallsUnderTheKeysRead) {
 }
 
 TEST(Trace, LabelsAKeyByItsGlyphOrItsNameAndItsCode) {
-    struct Case {
-        KeyCode key;
-        const char* label;
-    };
+    using Case = TableCase<KeyCode, const char*>;
     const Case cases[] = {
         {0x1E41, "'A' 1E41h"},
         {0x0097, "'ù' 0097h"},
@@ -230,8 +251,7 @@ TEST(Trace, LabelsAKeyByItsGlyphOrItsNameAndItsCode) {
         {0x0E7F, "0E7Fh"},
         {0x5400, "5400h"},
     };
-    for (const Case& k : cases)
-        EXPECT_EQ(trace::key_label(k.key), k.label) << std::hex << k.key;
+    for_each_row(cases, [](const Case& k) { EXPECT_EQ(trace::key_label(k.input), k.expected); });
 }
 
 // The counts of each group's summary line, read back: (group, service) -> count.
@@ -264,27 +284,35 @@ Counts counts_of_summary(const std::vector<std::string>& summary) {
     return counts;
 }
 
+// A program run with these keys.
+struct ProgramRun {
+    const char* name;
+    void (*program)();
+    std::vector<KeyCode> keys;
+};
+void PrintTo(const ProgramRun& run, std::ostream* os) {
+    *os << run.name;
+}
+
 TEST(Trace, SummaryCountsAgreeWithTheFullTrace) {
-    struct Case {
-        void (*program)();
-        std::vector<KeyCode> keys;
-    };
+    // Rows of {run, groups of its trace}.
+    using Case = TableCase<ProgramRun, std::size_t>;
     const Case cases[] = {
-        {keytest::run, {0x1E61, keys::f1, keys::esc, 0x2D78}},
-        {keymenu::run, {0x2D78, keys::f1, 0x1071}},  // a refused key beeps by teletype
-        {digitfield::run, {0x0231, 0x0332, keys::enter}},
-        {rowcol::run, {}},
+        {{"keytest", keytest::run, {0x1E61, keys::f1, keys::esc, 0x2D78}}, 5},
+        {{"keymenu, a refused key beeps by teletype", keymenu::run, {0x2D78, keys::f1, 0x1071}}, 4},
+        {{"digitfield", digitfield::run, {0x0231, 0x0332, keys::enter}}, 4},
+        {{"rowcol, before its key", rowcol::run, {}}, 1},
     };
-    for (const Case& k : cases) {
-        std::vector<Call> calls = traced_run(k.program, k.keys);
+    for_each_row(cases, [](const Case& k) {
+        std::vector<Call> calls = traced_run(k.input.program, k.input.keys);
         Counts expected;
         for (const Call& c : calls) {
             expected[{c.group, c.instruction, c.instruction == "INT 10h" ? c.function : ""}] += 1;
         }
         std::vector<std::string> summary = trace::summary_lines(calls);
         EXPECT_EQ(counts_of_summary(summary), expected);
-        EXPECT_EQ(summary.size(), static_cast<std::size_t>(calls.back().group + 1));
-    }
+        EXPECT_EQ(summary.size(), k.expected);
+    });
 }
 
 TEST(Trace, JsonHoldsEachFieldOfACall) {

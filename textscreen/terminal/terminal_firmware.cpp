@@ -244,7 +244,8 @@ void run_on_terminal(const char* name, void (*program)()) {
     static TerminalFirmware firmware(name, STDIN_FILENO, STDOUT_FILENO);
     Firmware* front = &firmware;
     if (trace_fd >= 0) {
-        // Never destroyed: the process ends inside terminate, with the trace written out.
+        // For the life of the process, as the firmware: it ends inside terminate, which writes
+        // the trace out before it passes the call on.
         static trace::FileSink sink(trace_fd);
         static trace::TracingFirmware tracer(firmware, sink);
         front = &tracer;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/keys.hpp"
 #include "textscreen/video_memory.hpp"
@@ -54,9 +55,9 @@ constexpr std::array<std::string_view, 16> colour_names = {
 // "1Fh, bright white on blue"; bit 7 blinks.
 std::string attribute_words(std::uint8_t attribute) {
     std::string out = hex2(attribute) + ", ";
-    if (attribute & 0x80) out += "blinking ";
-    out += std::string(colour_names[attribute & 0x0F]) + " on " +
-           std::string(colour_names[(attribute >> 4) & 0x07]);
+    if (blinks(attribute)) out += "blinking ";
+    out += std::string(colour_names[foreground_of(attribute)]) + " on " +
+           std::string(colour_names[background_of(attribute)]);
     return out;
 }
 
