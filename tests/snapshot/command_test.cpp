@@ -8,6 +8,7 @@
 
 #include "cli.hpp"
 #include "picture.hpp"
+#include "scratch_folder.hpp"
 #include "snapshot.hpp"
 #include "table_case.hpp"
 
@@ -17,28 +18,15 @@ namespace {
 
 class Command : public ::testing::Test {
   protected:
-    Command() {
-        dir =
-            fs::temp_directory_path() /
-            ("snapshot_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    ~Command() override { fs::remove_all(dir); }
-
     int run(std::vector<std::string> args) {
         out.str("");
         err.str("");
         return snapshot::run_command(args, out, err);
     }
-    std::string read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string read(const fs::path& p) { return file_contents(p); }
 
-    fs::path dir;
+    ScratchFolder scratch;
+    const fs::path& dir = scratch.path();
     std::ostringstream out, err;
 };
 

@@ -13,6 +13,7 @@
 
 #include "keytest.hpp"
 #include "pty_session.hpp"
+#include "scratch_folder.hpp"
 #include "textscreen/keys.hpp"
 #include "trace/trace_text.hpp"
 #include "trace/tracing_firmware.hpp"
@@ -28,22 +29,8 @@ constexpr Millis kWait = 5000ms;
 
 class TraceFile : public ::testing::Test {
   protected:
-    TraceFile()
-        : dir_(fs::temp_directory_path() /
-               ("trace_e2e_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::create_directories(dir_);
-    }
-    ~TraceFile() override { fs::remove_all(dir_); }
-
-    std::string read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    fs::path dir_;
+    ScratchFolder scratch_;
+    const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(TraceFile, KeytestOnTheTerminalMakesTheCallsOfTheVirtualPc) {
@@ -71,7 +58,7 @@ TEST_F(TraceFile, KeytestOnTheTerminalMakesTheCallsOfTheVirtualPc) {
     pc.run(keytest::run, &tracer);
     std::string expected = textscreen::trace::full_text(recording.calls);
 
-    std::string written = read(file);
+    std::string written = file_contents(file);
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected)
         << "the first difference at byte "
@@ -94,7 +81,7 @@ TEST_F(TraceFile, ASymbolicLinkIsRefused) {
     EXPECT_NE(s.raw_output().find("keytest: cannot write the trace to " + link.string()),
               std::string::npos)
         << s.raw_output();
-    EXPECT_EQ(read(target), "keep me\n");
+    EXPECT_EQ(file_contents(target), "keep me\n");
 }
 
 }  // namespace
