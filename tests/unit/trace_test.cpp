@@ -247,8 +247,10 @@ TEST(Trace, LabelsAKeyByItsGlyphOrItsNameAndItsCode) {
         {0x4B00, "<Left> 4B00h"},
         {0x8500, "<F11> 8500h"},
         {0x0000, "<Ctrl+Break> 0000h"},
-        {0x1E01, "1E01h"},
-        {0x0E7F, "0E7Fh"},
+        {0x1E01, "<Ctrl+A> 1E01h"},
+        {0x2B1C, "<Ctrl+\\> 2B1Ch"},
+        {0x0E7F, "<Ctrl+BackSpace> 0E7Fh"},
+        {0x007F, "'⌂' 007Fh"},
         {0x5400, "5400h"},
     };
     for_each_row(cases, [](const Case& k) { EXPECT_EQ(trace::key_label(k.input), k.expected); });

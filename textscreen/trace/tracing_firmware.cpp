@@ -94,10 +94,12 @@ struct KeyName {
 };
 
 // The names the snapshot tool's key lists use.
-constexpr std::array<KeyName, 29> key_names = {{
+constexpr std::array<KeyName, 31> key_names = {{
     {keys::esc, "Esc"},
     {keys::enter, "Enter"},
     {keys::line_feed, "LF"},
+    {keys::ctrl_enter, "Ctrl+Enter"},
+    {keys::ctrl_backspace, "Ctrl+BackSpace"},
     {keys::tab, "Tab"},
     {keys::backspace, "BackSpace"},
     {keys::space, "Space"},
@@ -134,7 +136,11 @@ std::string key_label(KeyCode key) {
     for (const KeyName& k : key_names) {
         if (k.code == key) return "<" + std::string(k.name) + "> " + code;
     }
-    if (character > 0x20 && character != 0x7F) return glyph(character) + " " + code;
+    if (character > 0x20) return glyph(character) + " " + code;
+    // A control code with no name of its own: Ctrl with the key of its character 40h on.
+    if (character >= 0x01 && character < 0x20) {
+        return "<Ctrl+" + std::string(1, static_cast<char>('@' + character)) + "> " + code;
+    }
     return code;
 }
 

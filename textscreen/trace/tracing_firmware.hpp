@@ -42,8 +42,9 @@ class Recording : public Sink {
     void take(const Call& call) override { calls.push_back(call); }
 };
 
-// A key for a reader: its glyph where it types a character that shows ("'a'"), else its name
-// where it has one ("<F1>", "<Esc>"), then its code: "'a' 1E61h", "<F1> 3B00h", "5400h".
+// A key for a reader: its name where it has one ("<F1>", "<Esc>", "<Ctrl+A>"), else its glyph
+// where it types a character that shows ("'a'"), then its code: "'a' 1E61h", "<F1> 3B00h",
+// "5400h".
 std::string key_label(KeyCode key);
 
 class TracingFirmware : public Firmware {
