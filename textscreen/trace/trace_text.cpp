@@ -48,11 +48,6 @@ std::string quoted(const std::string& s) {
     return out + "\"";
 }
 
-constexpr char legend[] =
-    "; Every call of the program to the PC firmware and DOS, in order: the instruction and the\n"
-    "; registers passed (→ those given back), what it did, [the library operations it came\n"
-    "; from]. Under each key read, what the program did with that key.\n";
-
 }  // namespace
 
 std::string group_heading(int group, KeyCode key) {

@@ -17,6 +17,12 @@
 
 namespace textscreen::trace {
 
+// How to read the lines: three lines, each begun by ';', that head a trace.
+inline constexpr char legend[] =
+    "; Every call of the program to the PC firmware and DOS, in order: the instruction and the\n"
+    "; registers passed (→ those given back), what it did, [the library operations it came\n"
+    "; from]. Under each key read, what the program did with that key.\n";
+
 // The heading of a group: "-- start --", or "-- key 2: 'a' 1E61h --" for the calls made after
 // the second key read, which gave back `key`.
 std::string group_heading(int group, KeyCode key);
@@ -24,8 +30,7 @@ std::string group_heading(int group, KeyCode key);
 // One call on one line, without its end of line.
 std::string line(const Call& call);
 
-// The lines of the calls as they come, after three lines (each begun by ';') that tell how to
-// read them, each group under its heading.
+// The lines of the calls as they come, after the legend, each group under its heading.
 class TextLines {
   public:
     void add(const Call& call, std::string& out);

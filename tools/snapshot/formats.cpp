@@ -70,6 +70,7 @@ std::string style_sheet() {
         ".traced{display:flex;gap:2em;align-items:flex-start}\n"
         ".trace{max-height:90vh;overflow:auto;font-size:13px}\n"
         ".trace h2{margin:0.3em 0;font-size:1em}\n"
+        ".trace .legend{margin:0 0 0.5em 0;white-space:pre}\n"
         ".trace button{font-family:monospace;font-size:1em;cursor:pointer}\n"
         ".trace .shown button{background:#0000aa;color:#fff}\n"
         ".trace .calls{margin:0 0 0.5em 1em;white-space:pre}\n"
@@ -110,7 +111,8 @@ std::string screen_html(const VideoMemory& video, const std::string& attributes)
 // screen and the calls of its group.
 std::string trace_html(const Snapshot& s) {
     std::vector<std::string> summary = textscreen::trace::summary_lines(s.trace);
-    std::string out = "<div class=\"trace\">\n";
+    std::string out = "<div class=\"trace\">\n<pre class=\"legend\">" +
+                      html_escaped(textscreen::trace::legend) + "</pre>\n";
     int group = -1;
     for (const textscreen::trace::Call& c : s.trace) {
         if (c.group != group) {
