@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -75,14 +76,16 @@ const std::vector<Case>& cases() {
         {"\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a",
          {0x1910, 0x1011, 0x1312, 0x1F13, 0x1414, 0x1615, 0x2F16, 0x1117, 0x2D18, 0x1519, 0x2C1A}},
 
-        // Esc on its own.
+        // Esc on its own. ESC ESC is Alt+Esc, which the basic read does not deliver, or Alt
+        // with the key of the sequence that follows.
         {"\x1b", {0x011B}},
-        {"\x1b\x1b", {0x011B, 0x011B}},
-        {"\x1b\x1b\x1b", {0x011B, 0x011B, 0x011B}},
-        {"\x1b\x1b[A", {0x011B, 0x4800}},
+        {"\x1b\x1b", {}},
+        {"\x1b\x1b\x1b", {0x011B}},
+        {"\x1b\x1b[A\x1b\x1b[1;2A\x1b\x1b[3~", {}},
+        {"\x1b\x1bOP\x1b\x1b[15~\x1b\x1b[[A", {0x6800, 0x6C00, 0x3B00}},
         {"\x1b\x1b"
          "a",
-         {0x011B, 0x1E00}},
+         {0x1E61}},
 
         // F1 to F10 in every form.
         {"\x1bOP\x1bOQ\x1bOR\x1bOS", {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
@@ -125,8 +128,11 @@ const std::vector<Case>& cases() {
         // Keys whose modified codes the basic read does not deliver: dropped.
         {"\x1b[1;5A\x1b[1;5B\x1b[2;5~\x1b[3;5~", {}},
         {"\x1b[1;3A\x1b[1;3D\x1b[1;3H\x1b[1;3F\x1b[2;3~\x1b[3;3~\x1b[5;3~\x1b[6;3~", {}},
-        {"\x1b[1;4P\x1b[1;6P\x1b[1;7P\x1b[1;8P\x1b[15;6~", {}},
-        {"\x1b[1;6D\x1b[1;4A\x1b[1;7C\x1b[5;6~\x1b[1;9A\x1b[1;0A", {}},
+        {"\x1b[1;9P\x1b[1;17A\x1b[1;33~\x1b[1;0A", {}},  // Super, Hyper, Meta, no modifier
+        // Two modifiers: Alt goes before Ctrl, Ctrl before Shift, as in the PC's handler.
+        {"\x1b[1;4P\x1b[1;6P\x1b[1;7P\x1b[1;8P\x1b[15;6~",
+         {0x6800, 0x5E00, 0x6800, 0x6800, 0x6200}},
+        {"\x1b[1;6D\x1b[1;4A\x1b[1;7C\x1b[5;6~\x1b[1;6A", {0x7300, 0x8400}},
         {"\x1b[1;2Z\x1b[1;5Z", {}},
 
         // Alt with a letter, a digit, '-' or '='.
@@ -138,14 +144,119 @@ const std::vector<Case>& cases() {
          "9\x1b"
          "0\x1b-\x1b=",
          {0x7800, 0x8000, 0x8100, 0x8200, 0x8300}},
-        // Alt with anything else: both bytes dropped, the next key unharmed.
+        // Alt goes before Shift and Ctrl: ESC A and ESC ^A are Alt+A, ESC ! Alt+1. Alt+Space
+        // is the space; other keys with Alt give nothing, and the next key is unharmed.
         {"\x1b!\x1b \x1b/\x1b~"
          "a",
-         {0x1E61}},
-        {"\x1b\x01\x1b\r\x1b\t\x1b\x7f"
+         {0x7800, 0x3920, 0x1E61}},
+        {"\x1b\x01\x1b\r\x1b\t\x1b\x7f\x1b;\x1b'\x1b,\x1b`"
+         "a",
+         {0x1E00, 0x1E61}},
+        {"\x1b\xc3\xb9\x1b\xe2\x82\xac"
          "a",
          {0x1E61}},
-        {"\x1b\xc3\xb9\x1b\xe2\x82\xac"
+
+        // Alt with Shift as an ESC prefix starts a terminal string (DCS, SOS, APC, PM): typed,
+        // it is read as the keys it came from once no string follows.
+        {"\x1bP\x1bX\x1b_\x1b^\x1b]", {0x1900, 0x2D00, 0x8200, 0x7D00}},
+
+        // xterm's modifyOtherKeys (level 2): CSI 27 ; modifiers ; character ~.
+        {"\x1b[27;5;13~\x1b[27;2;13~\x1b[27;3;13~", {0x1C0A, 0x1C0D}},
+        {"\x1b[27;5;9~\x1b[27;2;9~", {0x0F00}},
+        {"\x1b[27;2;65~\x1b[27;2;33~\x1b[27;2;32~\x1b[27;2;233~", {0x1E41, 0x0221, 0x3920, 0x0082}},
+        {"\x1b[27;5;49~\x1b[27;5;50~\x1b[27;5;51~\x1b[27;5;54~\x1b[27;5;57~\x1b[27;5;48~",
+         {0x0300, 0x071E}},
+        {"\x1b[27;5;45~\x1b[27;5;61~\x1b[27;5;127~\x1b[27;5;8~", {0x0C1F, 0x0E7F, 0x0E7F}},
+        {"\x1b[27;5;97~\x1b[27;6;65~\x1b[27;3;97~\x1b[27;7;97~\x1b[27;4;65~",
+         {0x1E01, 0x1E01, 0x1E00, 0x1E00, 0x1E00}},
+        {"\x1b[27;5;32~\x1b[27;3;32~\x1b[27;6;33~\x1b[27;3;49~", {0x3920, 0x3920, 0x7800}},
+        {"\x1b[27;9;97~\x1b[27;3;249~\x1b[27;5~\x1b[27;5;13;1~\x1b[27;5;13:1~"
+         "a",
+         {0x1E61}},
+
+        // The kitty keyboard protocol, disambiguated (flags 1): CSI code ; modifiers u.
+        {"\x1b[27u\x1b[27;3u\x1b[27;5u", {0x011B, 0x011B}},
+        {"\x1b[97;5u\x1b[97;3u\x1b[97;6u\x1b[97;7u\x1b[99;5u",
+         {0x1E01, 0x1E00, 0x1E01, 0x1E00, 0x2E03}},
+        {"\x1b[13;5u\x1b[13;2u\x1b[13;3u\x1b[9;2u\x1b[9;5u", {0x1C0A, 0x1C0D, 0x0F00}},
+        {"\x1b[127;5u\x1b[127;3u\x1b[32;3u\x1b[32;5u\x1b[49;3u\x1b[61;3u",
+         {0x0E7F, 0x3920, 0x3920, 0x7800, 0x8300}},
+        {"\x1b[97;9u\x1b[97;17u\x1b[97;33u\x1b[97;0u\x1b[1;5u\x1b[0u"
+         "a",
+         {0x1E61}},
+        {"\x1b[97;69u\x1b[97;133u\x1b[97;197u", {0x1E01, 0x1E01, 0x1E01}},  // Caps Lock, NumLock
+        // F1 to F4 without a parameter; a cursor-position report (CSI row ; column R) is none.
+        {"\x1b[P\x1b[Q\x1b[R\x1b[S\x1b[1;2R\x1b[1;5S",
+         {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x5600, 0x6100}},
+        {"\x1b[25;80R\x1b[2;1R\x1b[12;40R"
+         "a",
+         {0x1E61}},
+
+        // The kitty keyboard protocol with every key as a sequence, press, repeat and release
+        // events, alternate keys and the text (flags 31). Releases and modifier keys alone give
+        // nothing.
+        {"\x1b[97;;97u\x1b[97;1:3u", {0x1E61}},
+        {"\x1b[97;1:2;97u\x1b[97;1:2;97u\x1b[97;1:3u", {0x1E61, 0x1E61}},
+        {"\x1b[57441;2u\x1b[97:65;2;65u\x1b[97:65;2:3u\x1b[57441;1:3u", {0x1E41}},
+        {"\x1b[97:65;65;65u\x1b[49:33;2;33u\x1b[32;;32u", {0x1E41, 0x0221, 0x3920}},
+        {"\x1b[57442;5u\x1b[99;5u\x1b[99;5:3u\x1b[57442;1:3u", {0x2E03}},
+        {"\x1b[57443;3u\x1b[97;3u\x1b[97;3:3u\x1b[57443;1:3u", {0x1E00}},
+        {"\x1b[57441;2u\x1b[57441;1:3u\x1b[57447;2u\x1b[57448;5u\x1b[57449;3u\x1b[57449;1:3u"
+         "\x1b[57358;65u\x1b[57360;129u\x1b[57359u\x1b[57444;9u",
+         {}},
+        {"\x1b[13u\x1b[13;1:3u\x1b[9u\x1b[127u\x1b[27u\x1b[27;1:3u",
+         {0x1C0D, 0x0F09, 0x0E08, 0x011B}},
+        // The user's layout: the key by its place on a US keyboard, the character as typed.
+        {"\x1b[249::39;;249u\x1b[97::113;;97u\x1b[1089::99;5u\x1b[8364::101;;8364u",
+         {0x2897, 0x1061, 0x2E03}},
+        {"\x1b[64::50;;64u\x1b[233::50;;233u", {0x0340, 0x0382}},  // AltGr, Italian e-acute
+        // Text without a key of a US position, and text of no code page 437 character.
+        {"\x1b[57399;129;9731u\x1b[1234;;233u", {0x0082}},
+        // The keypad as keys of its own: with NumLock the digits, without it the functions.
+        {"\x1b[57399;129;48u\x1b[57407;129;56u\x1b[57407;129u\x1b[57409;129;46u",
+         {0x5230, 0x4838, 0x4838, 0x532E}},
+        {"\x1b[57419u\x1b[57420u\x1b[57417u\x1b[57418u\x1b[57423u\x1b[57424u\x1b[57421u"
+         "\x1b[57422u\x1b[57425u\x1b[57426u\x1b[57427u",
+         {0x4800, 0x5000, 0x4B00, 0x4D00, 0x4700, 0x4F00, 0x4900, 0x5100, 0x5200, 0x5300}},
+        {"\x1b[57419;130u\x1b[57423;5u\x1b[57424;5u", {0x4800, 0x7700, 0x7500}},  // Shift, Ctrl
+        {"\x1b[57410;;47u\x1b[57411;;42u\x1b[57412;;45u\x1b[57413;;43u\x1b[57414u\x1b[57414;5u",
+         {0x352F, 0x372A, 0x4A2D, 0x4E2B, 0x1C0D, 0x1C0A}},
+        {"\x1b[57415;;61u\x1b[57416;;44u\x1b[57376u"
+         "a",
+         {0x0D3D, 0x332C, 0x1E61}},  // keypad = and , (no PC key) type; F13 gives nothing
+        // The grey keys and the function keys in their legacy forms, with events.
+        {"\x1b[A\x1b[1;1:3A\x1b[1;1:2A\x1b[1;5D\x1b[1;5:3D", {0x4800, 0x4800, 0x7300}},
+        {"\x1b[P\x1b[1;1:3P\x1b[15~\x1b[15;1:3~\x1b[23~\x1b[23;1:3~\x1b[2;1:3~", {0x3B00, 0x3F00}},
+        // The Alt+keypad entry: Alt held while keypad digits are pressed gives, when Alt is
+        // released, the number mod 256 with scan code 0; with NumLock on or off, either Alt.
+        {"\x1b[57443;131u\x1b[57405;131u\x1b[57405;131:3u\x1b[57404;131u\x1b[57404;131:3u"
+         "\x1b[57443;129:3u",
+         {0x0041}},
+        {"\x1b[57443;3u\x1b[57420;3u\x1b[57420;3:3u\x1b[57427;3u\x1b[57427;3:3u\x1b[57427;3u"
+         "\x1b[57427;3:3u\x1b[57443;1:3u",
+         {0x00FF}},
+        {"\x1b[57449;3u\x1b[57402;3u\x1b[57401;3u\x1b[57400;3u\x1b[57449;1:3u"
+         "\x1b[57443;3u\x1b[57399;3u\x1b[57443;1:3u",
+         {0x0041}},  // 321 mod 256; then 0, which gives nothing
+        {"\x1b[57443;3u\x1b[57443;1:3u\x1b[57443;3u\x1b[57406;3u\x1b[57443;1:3u", {0x0007}},
+
+        // Terminal strings: dropped whole up to BEL or ST, however long.
+        {"\x1b]11;rgb:0000/0000/0000\x07"
+         "a",
+         {0x1E61}},
+        {"\x1b]11;rgb:ffff/ffff/ffff\x1b\\"
+         "b\x1b]0;citt\xc3\xa0\x07",
+         {0x3062}},
+        {"\x1bP>|XTerm(379)\x1b\\\x1bP1$r0m\x1b\\\x1b_Gi=1;OK\x1b\\\x1b^pm\x1b\\\x1bXsos\x1b\\"
+         "c",
+         {0x2E63}},
+        {"\x1b]52;c;" + std::string(300, 'x') + "\x07" + "d", {0x2064}},
+        // A string broken off by a control byte or ESC, or not ended, was typed: its keys.
+        {"\x1b]a\r\x1b]b\x1b[A\x1bPq", {0x1E61, 0x1C0D, 0x3062, 0x4800, 0x1900, 0x1071}},
+        {"\x1b]" + std::string(30, 'x'), {}},  // too long to have been typed: the terminal's
+
+        // Replies to queries: never keys.
+        {"\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c\x1b[>41;379;0c\x1b[?31u\x1b[?1036;1$y"
          "a",
          {0x1E61}},
 
@@ -191,7 +302,7 @@ const std::vector<Case>& cases() {
         {"\x1b[?1;2c\x1b[>0;95;0c"
          "a",
          {0x1E61}},
-        {"\x1b[97;5u\x1b[27;5;9~\x1b[1;2:3A"
+        {"\x1b[97;5:3u\x1b[27;5;9~\x1b[1;2:3A"
          "a",
          {0x1E61}},
         {"\x1b[25~\x1b[34~\x1b[a\x1bOa\x1b[11^\x1b[2@"
@@ -200,7 +311,7 @@ const std::vector<Case>& cases() {
         {"\x1b[<0;10;5M\x1b[1 q\x1b[2A\x1b[~\x1b[0~"
          "a",
          {0x1E61}},
-        {"\x1bOZ\x1bOp\x1bO2P\x1bO1;2A\x1b[[F\x1b[[1"
+        {"\x1bOZ\x1bOX\x1bO2P\x1bO1;2A\x1b[[F\x1b[[1\x1bOE"
          "a",
          {0x1E61}},
         {"\x1b[99999999999999999999999999~\x1b[1;99999999999999999999A"
@@ -262,6 +373,11 @@ TEST(KeyDecoder, TimeoutSettlesWhatIsHeld) {
           "a"},
          {0x1E61}},
         {{"a", "", "b"}, {0x1E61, 0x3062}},
+        {{"\x1b\x1b", "a"}, {0x1E61}},
+        // A string that stays open past the delay was typed: its keys, then the next ones.
+        {{"\x1b]ab", "c\x07"}, {0x1E61, 0x3062, 0x2E63, 0x2207}},
+        {{"\x1bP", "q"}, {0x1900, 0x1071}},
+        {{"\x1b]" + std::string(30, 'x'), "a"}, {0x1E61}},
     };
     for_each_row(table, [](const TimedCase& c) {
         KeyDecoder decoder;
@@ -279,10 +395,26 @@ TEST(KeyDecoder, PendingWhileBytesAwaitTheNextByteOrATimeout) {
     // The bytes read, and whether the decoder holds some of them afterwards.
     using PendingCase = TableCase<std::string, bool>;
     const PendingCase table[] = {
-        {"", false},           {"a", false},           {"\x1b", true},    {"\x1b[", true},
-        {"\x1b[1;5", true},    {"\x1bO", true},        {"\x1b[[", true},  {"\x1b\xc3", true},
-        {"\xc3", true},        {"\xf0\x9f\x98", true}, {"\x1b[A", false}, {"\x1b[24~", false},
-        {"\x1b[?1;2c", false}, {"\x80", false},        {"\x1bz", false},
+        {"", false},
+        {"a", false},
+        {"\x1b", true},
+        {"\x1b[", true},
+        {"\x1b[1;5", true},
+        {"\x1bO", true},
+        {"\x1b[[", true},
+        {"\x1b\xc3", true},
+        {"\xc3", true},
+        {"\xf0\x9f\x98", true},
+        {"\x1b[A", false},
+        {"\x1b[24~", false},
+        {"\x1b[?1;2c", false},
+        {"\x80", false},
+        {"\x1bz", false},
+        {"\x1b]0;t", true},
+        {"\x1b]0;t\x1b", true},
+        {"\x1b]0;t\x07", false},
+        {"\x1b\x1b", true},
+        {"\x1b[27u", false},
     };
     for_each_row(table, [](const PendingCase& c) {
         KeyDecoder decoder;
@@ -290,6 +422,38 @@ TEST(KeyDecoder, PendingWhileBytesAwaitTheNextByteOrATimeout) {
         decoder.feed(c.input, keys);
         EXPECT_EQ(decoder.pending(), c.expected);
     });
+}
+
+// The answers to the firmware's queries are kept for it, whole or in pieces.
+TEST(KeyDecoder, KeepsTheRepliesToQueries) {
+    struct ReplyCase {
+        std::string bytes;
+        std::optional<unsigned> keyboard_flags;
+        std::optional<unsigned> terminal_type;
+        bool device_attributes;
+    };
+    const ReplyCase table[] = {
+        {"", {}, {}, false},
+        {"\x1b[?0u\x1b[>1;4000;19c\x1b[?62;c", 0, 1, true},  // kitty, nothing pushed yet
+        {"\x1b[?31u", 31, {}, false},
+        {"\x1b[>41;379;0c\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c", {}, 41, true},  // xterm
+        {"\x1b[>84;0;0c\x1b[?1;2c", {}, 84, true},                                   // tmux
+        {"\x1b[?6c", {}, {}, true},  // the Linux console
+        {"\x1b[?u\x1b[>c\x1b[?c", 0, 0, true},
+        {"a\x1b[?1;2", {}, {}, false},
+    };
+    for (const ReplyCase& c : table) {
+        for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
+            KeyDecoder decoder;
+            Keys keys;
+            decoder.feed(c.bytes.substr(0, split), keys);
+            decoder.feed(c.bytes.substr(split), keys);
+            const textscreen::terminal::TerminalReplies& r = decoder.replies();
+            EXPECT_EQ(r.keyboard_flags, c.keyboard_flags) << printable(c.bytes);
+            EXPECT_EQ(r.terminal_type, c.terminal_type) << printable(c.bytes);
+            EXPECT_EQ(r.device_attributes, c.device_attributes) << printable(c.bytes);
+        }
+    }
 }
 
 // However long a sequence runs, nothing of it is kept or leaks, and the next key comes through.

@@ -9,108 +9,216 @@ namespace textscreen::terminal {
 
 namespace {
 
-using keys::extended;
+using keyboard::Key;
+using keyboard::Modifiers;
 
-// Marks a key the basic read does not deliver. Ctrl+Break (0x0000) is never the key of a
-// sequence, so its code is free for this.
-constexpr KeyCode dropped = 0x0000;
-
-// What one key of a sequence gives with each modifier the xterm form can carry.
-struct KeyRow {
-    KeyCode plain;
-    KeyCode shift;
-    KeyCode alt;
-    KeyCode ctrl;
-};
-
-constexpr KeyRow function_row(int n) {
-    auto offset = static_cast<std::uint8_t>(n - 1);
-    return {keys::function_key(n), extended(keys::scan::shift_f1 + offset),
-            extended(keys::scan::alt_f1 + offset), extended(keys::scan::ctrl_f1 + offset)};
+// The physical key of each byte below 0x80 on a US keyboard, from the key whose scan code the
+// byte carries: 'A' and 'a' are both the A key, BS and DEL the BackSpace key, CR Enter.
+const std::array<std::optional<Key>, 128>& key_of_byte() {
+    static const std::array<std::optional<Key>, 128> table = [] {
+        std::array<std::optional<Key>, 128> keys{};
+        for (std::size_t byte = 0; byte < keys.size(); ++byte) {
+            for (auto k = static_cast<int>(Key::escape); k <= static_cast<int>(Key::space); ++k) {
+                Key key = static_cast<Key>(k);
+                if (keyboard::scan_code(key) == scan_code(ascii_keys[byte])) keys[byte] = key;
+            }
+        }
+        return keys;
+    }();
+    return table;
 }
 
-// Shift leaves a cursor-pad key as it is; Alt never gives a code the basic read delivers.
-constexpr KeyRow cursor_row(KeyCode plain, KeyCode ctrl = dropped) {
-    return {plain, plain, dropped, ctrl};
+std::optional<Key> key_of_character(unsigned character) {
+    if (character >= 128) return std::nullopt;
+    return key_of_byte()[character];
 }
 
-constexpr KeyRow never_delivered{dropped, dropped, dropped, dropped};
-
-// CSI [1;m] X, and SS3 X where `ss3` says so.
-struct LetterKey {
-    char final_byte;
-    bool ss3;
-    KeyRow row;
-};
-constexpr std::array<LetterKey, 11> letter_keys = {{
-    {'A', true, cursor_row(keys::up)},
-    {'B', true, cursor_row(keys::down)},
-    {'C', true, cursor_row(keys::right, extended(keys::scan::ctrl_right))},
-    {'D', true, cursor_row(keys::left, extended(keys::scan::ctrl_left))},
-    {'H', true, cursor_row(keys::home, extended(keys::scan::ctrl_home))},
-    {'F', true, cursor_row(keys::end, extended(keys::scan::ctrl_end))},
-    {'P', true, function_row(1)},
-    {'Q', true, function_row(2)},
-    {'R', true, function_row(3)},
-    {'S', true, function_row(4)},
-    {'Z', false, {extended(keys::scan::shift_tab), dropped, dropped, dropped}},
-}};
-
-// CSI n[;m] ~
-struct NumberedKey {
-    int number;
-    KeyRow row;
-};
-constexpr std::array<NumberedKey, 20> numbered_keys = {{
-    {1, cursor_row(keys::home, extended(keys::scan::ctrl_home))},
-    {2, cursor_row(keys::insert)},
-    {3, cursor_row(keys::del)},
-    {4, cursor_row(keys::end, extended(keys::scan::ctrl_end))},
-    {5, cursor_row(keys::page_up, extended(keys::scan::ctrl_page_up))},
-    {6, cursor_row(keys::page_down, extended(keys::scan::ctrl_page_down))},
-    {7, cursor_row(keys::home, extended(keys::scan::ctrl_home))},
-    {8, cursor_row(keys::end, extended(keys::scan::ctrl_end))},
-    {11, function_row(1)},
-    {12, function_row(2)},
-    {13, function_row(3)},
-    {14, function_row(4)},
-    {15, function_row(5)},
-    {17, function_row(6)},
-    {18, function_row(7)},
-    {19, function_row(8)},
-    {20, function_row(9)},
-    {21, function_row(10)},
-    {23, never_delivered},  // F11
-    {24, never_delivered},  // F12
-}};
-
-// m = 1 + (1 Shift, 2 Alt, 4 Ctrl); none of the combinations has a code in the basic read.
-KeyCode with_modifier(const KeyRow& row, int m) {
-    switch (m) {
-        case 1:
-            return row.plain;
-        case 2:
-            return row.shift;
-        case 3:
-            return row.alt;
-        case 5:
-            return row.ctrl;
+// The keyboard protocol's numbers of the keys that have no character: the keypad (by position,
+// whatever NumLock says), the locks and the modifier keys.
+std::optional<Key> key_of_protocol_number(unsigned number) {
+    if (number >= 57399 && number <= 57408) {  // KP_0 to KP_9
+        return static_cast<Key>(static_cast<int>(Key::keypad0) + static_cast<int>(number - 57399));
+    }
+    switch (number) {
+        case 57409:
+            return Key::keypad_decimal;
+        case 57410:
+            return Key::keypad_divide;
+        case 57411:
+            return Key::keypad_multiply;
+        case 57412:
+            return Key::keypad_minus;
+        case 57413:
+            return Key::keypad_plus;
+        case 57414:
+            return Key::keypad_enter;
+        case 57417:
+            return Key::keypad4;  // KP_LEFT
+        case 57418:
+            return Key::keypad6;  // KP_RIGHT
+        case 57419:
+            return Key::keypad8;  // KP_UP
+        case 57420:
+            return Key::keypad2;  // KP_DOWN
+        case 57421:
+            return Key::keypad9;  // KP_PAGE_UP
+        case 57422:
+            return Key::keypad3;  // KP_PAGE_DOWN
+        case 57423:
+            return Key::keypad7;  // KP_HOME
+        case 57424:
+            return Key::keypad1;  // KP_END
+        case 57425:
+            return Key::keypad0;  // KP_INSERT
+        case 57426:
+            return Key::keypad_decimal;  // KP_DELETE
+        case 57427:
+            return Key::keypad5;  // KP_BEGIN
+        case 57358:
+            return Key::caps_lock;
+        case 57359:
+            return Key::scroll_lock;
+        case 57360:
+            return Key::num_lock;
+        case 57361:
+            return Key::print_screen;
+        case 57362:
+            return Key::pause;
+        case 57441:
+            return Key::left_shift;
+        case 57442:
+            return Key::left_ctrl;
+        case 57443:
+            return Key::left_alt;
+        case 57447:
+            return Key::right_shift;
+        case 57448:
+            return Key::right_ctrl;
+        case 57449:
+            return Key::right_alt;
         default:
-            return dropped;
+            // A key that types a character, by its character without Shift; of the control
+            // characters only those of Tab, Enter, Esc and BackSpace.
+            if (number < 0x20 && number != 0x08 && number != 0x09 && number != 0x0D &&
+                number != 0x1B) {
+                return std::nullopt;
+            }
+            return key_of_character(number);
     }
 }
 
-// ESC then a byte below 0x80: Alt with a letter, a digit, '-' or '='; nothing else.
-KeyCode alt_key(std::uint8_t byte) {
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) {
-        return extended(scan_code(ascii_keys[byte]));
+// CSI n ~ in the legacy form and in the keyboard protocol.
+std::optional<Key> key_of_tilde_number(unsigned number) {
+    switch (number) {
+        case 1:
+        case 7:
+            return Key::home;
+        case 2:
+            return Key::insert;
+        case 3:
+            return Key::del;
+        case 4:
+        case 8:
+            return Key::end;
+        case 5:
+            return Key::page_up;
+        case 6:
+            return Key::page_down;
+        case 11:
+            return Key::f1;
+        case 12:
+            return Key::f2;
+        case 13:
+            return Key::f3;
+        case 14:
+            return Key::f4;
+        case 15:
+            return Key::f5;
+        case 17:
+            return Key::f6;
+        case 18:
+            return Key::f7;
+        case 19:
+            return Key::f8;
+        case 20:
+            return Key::f9;
+        case 21:
+            return Key::f10;
+        case 23:
+            return Key::f11;
+        case 24:
+            return Key::f12;
+        default:
+            if (number < 57358) return std::nullopt;
+            return key_of_protocol_number(number);
     }
-    // On the top row Alt moves the scan code up by 0x76: 1 (0x02) gives 0x78, = (0x0D) 0x83.
-    if ((byte >= '0' && byte <= '9') || byte == '-' || byte == '=') {
-        return extended(static_cast<std::uint8_t>(scan_code(ascii_keys[byte]) + 0x76));
-    }
-    return dropped;
 }
+
+// CSI [1;m] X, and SS3 X for the ones marked.
+std::optional<Key> key_of_final_byte(std::uint8_t final_byte) {
+    switch (final_byte) {
+        case 'A':
+            return Key::up;
+        case 'B':
+            return Key::down;
+        case 'C':
+            return Key::right;
+        case 'D':
+            return Key::left;
+        case 'H':
+            return Key::home;
+        case 'F':
+            return Key::end;
+        case 'E':
+            return Key::keypad5;  // the keypad's middle key without NumLock
+        case 'P':
+            return Key::f1;
+        case 'Q':
+            return Key::f2;
+        case 'R':
+            return Key::f3;
+        case 'S':
+            return Key::f4;
+        default:
+            return std::nullopt;
+    }
+}
+
+// ESC O X of the keypad in application mode, sent with NumLock on.
+std::optional<Key> keypad_of_ss3(std::uint8_t final_byte) {
+    if (final_byte >= 'p' && final_byte <= 'y') {
+        return static_cast<Key>(static_cast<int>(Key::keypad0) + (final_byte - 'p'));
+    }
+    switch (final_byte) {
+        case 'n':
+            return Key::keypad_decimal;
+        case 'o':
+            return Key::keypad_divide;
+        case 'j':
+            return Key::keypad_multiply;
+        case 'm':
+            return Key::keypad_minus;
+        case 'k':
+            return Key::keypad_plus;
+        case 'M':
+            return Key::keypad_enter;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The modifier bits of the xterm form and of the keyboard protocol (the parameter less 1).
+namespace bit {
+constexpr unsigned shift = 1, alt = 2, ctrl = 4, super = 8, hyper = 16, meta = 32, caps_lock = 64,
+                   num_lock = 128;
+}
+
+Modifiers modifiers_of(unsigned bits) {
+    return {(bits & bit::shift) != 0, (bits & bit::ctrl) != 0, (bits & bit::alt) != 0};
+}
+
+// Events of the keyboard protocol.
+constexpr unsigned press = 1, release = 3;
 
 bool is_parameter(std::uint8_t byte) {
     return byte >= 0x30 && byte <= 0x3F;
@@ -122,8 +230,59 @@ bool is_final(std::uint8_t byte) {
     return byte >= 0x40 && byte <= 0x7E;
 }
 
-void emit(KeyCode key, std::vector<KeyCode>& keys) {
-    if (key != dropped) keys.push_back(key);
+void emit(std::optional<KeyCode> key, std::vector<KeyCode>& keys) {
+    if (key) keys.push_back(*key);
+}
+
+// ESC then a byte below 0x80: Alt with the key that types it. The PC gives Alt precedence over
+// Ctrl and Shift, so ESC A is Alt+A like ESC a, and ESC ^A is Alt+A too.
+std::optional<KeyCode> alt_key(std::uint8_t byte) {
+    std::optional<Key> key = key_of_character(byte);
+    if (!key) return std::nullopt;
+    return keyboard::basic_read(*key, {.alt = true}, false);
+}
+
+// A character of code page 437 that a key types: printable ASCII and 80h to FFh. The code
+// page's glyphs for the control codes and DEL are not those codes when typed.
+std::optional<std::uint8_t> typed_character(char32_t code_point) {
+    std::optional<std::uint8_t> code = cp437_code_of(code_point);
+    if (!code) return std::nullopt;
+    if (*code < 0x80 && (code_point < 0x20 || code_point > 0x7E)) return std::nullopt;
+    return code;
+}
+
+// The numbers of a control sequence: up to three fields split by ';', each up to three
+// sub-parameters split by ':'. An empty one is absent.
+struct Parameters {
+    std::optional<unsigned> value[3][3];
+    int fields = 1;
+    bool valid = true;
+
+    unsigned get(int field, int sub, unsigned fallback) const {
+        return value[field][sub].value_or(fallback);
+    }
+};
+
+Parameters parse(std::string_view text) {
+    Parameters p, invalid;
+    invalid.valid = false;
+    int field = 0, sub = 0;
+    for (char c : text) {
+        if (c == ';') {
+            if (++field == 3) return invalid;
+            p.fields = field + 1;
+            sub = 0;
+        } else if (c == ':') {
+            if (++sub == 3) return invalid;
+        } else if (c >= '0' && c <= '9') {
+            // Capped: no key or reply has a number anywhere near, and it must not overflow.
+            unsigned v = p.value[field][sub].value_or(0) * 10 + static_cast<unsigned>(c - '0');
+            p.value[field][sub] = v > 999999 ? 999999 : v;
+        } else {
+            return invalid;
+        }
+    }
+    return p;
 }
 
 }  // namespace
@@ -134,8 +293,14 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<KeyCode>& keys) {
 }
 
 void KeyDecoder::timeout(std::vector<KeyCode>& keys) {
-    if (state_ == State::escape) keys.push_back(keys::esc);
+    State was = state_;
     state_ = State::ground;
+    if (was == State::escape) keys.push_back(keys::esc);
+    // Alt+Esc (ESC ESC) gives nothing in the basic read.
+    if (was == State::string || was == State::string_escape) {
+        replay_string(keys);
+        state_ = State::ground;  // a character its text broke off at the end is dropped
+    }
 }
 
 void KeyDecoder::step(std::uint8_t byte, std::vector<KeyCode>& keys) {
@@ -145,6 +310,9 @@ void KeyDecoder::step(std::uint8_t byte, std::vector<KeyCode>& keys) {
             break;
         case State::escape:
             escape(byte, keys);
+            break;
+        case State::escape_escape:
+            escape_escape(byte, keys);
             break;
         case State::csi:
             csi(byte, keys);
@@ -157,6 +325,12 @@ void KeyDecoder::step(std::uint8_t byte, std::vector<KeyCode>& keys) {
             break;
         case State::utf8:
             utf8(byte, keys);
+            break;
+        case State::string:
+            string(byte, keys);
+            break;
+        case State::string_escape:
+            string_escape(byte, keys);
             break;
     }
 }
@@ -173,15 +347,15 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<KeyCode>& keys) {
 
 void KeyDecoder::escape(std::uint8_t byte, std::vector<KeyCode>& keys) {
     if (byte == '[') {
-        state_ = State::csi;
-        parameter_length_ = 0;
-        intermediate_seen_ = false;
-        unusable_ = false;
+        start_csi(false);
     } else if (byte == 'O') {
         state_ = State::ss3;
         unusable_ = false;
+        alt_prefix_ = false;
+    } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
+        start_string(byte);
     } else if (byte == 0x1B) {
-        keys.push_back(keys::esc);  // the first ESC stood alone; the second starts afresh
+        state_ = State::escape_escape;
     } else if (byte >= 0x80) {
         start_utf8(byte, true);
     } else {
@@ -190,13 +364,40 @@ void KeyDecoder::escape(std::uint8_t byte, std::vector<KeyCode>& keys) {
     }
 }
 
+// ESC ESC: Alt with the key of the sequence that follows, or Alt+Esc, which the basic read does
+// not deliver; then any other byte is read afresh.
+void KeyDecoder::escape_escape(std::uint8_t byte, std::vector<KeyCode>& keys) {
+    if (byte == '[') {
+        start_csi(true);
+    } else if (byte == 'O') {
+        state_ = State::ss3;
+        unusable_ = false;
+        alt_prefix_ = true;
+    } else {
+        state_ = State::ground;
+        step(byte, keys);
+    }
+}
+
+void KeyDecoder::start_csi(bool alt) {
+    state_ = State::csi;
+    parameter_length_ = 0;
+    marker_ = 0;
+    intermediate_seen_ = false;
+    unusable_ = false;
+    alt_prefix_ = alt;
+}
+
 // A control byte, ESC or a byte of 0x80 and above ends the sequence unfinished: it is dropped
 // and the byte decoded on its own.
 void KeyDecoder::csi(std::uint8_t byte, std::vector<KeyCode>& keys) {
-    if (byte == '[' && parameter_length_ == 0 && !intermediate_seen_) {
+    if (byte == '[' && parameter_length_ == 0 && marker_ == 0 && !intermediate_seen_) {
         state_ = State::csi_bracket;
     } else if (is_parameter(byte)) {
-        if (intermediate_seen_ || parameter_length_ == max_parameter_bytes) {
+        bool first = parameter_length_ == 0 && marker_ == 0;
+        if (first && byte >= '<' && byte <= '?') {
+            marker_ = static_cast<char>(byte);
+        } else if (intermediate_seen_ || parameter_length_ == max_parameter_bytes) {
             unusable_ = true;
         } else {
             parameters_[parameter_length_++] = static_cast<char>(byte);
@@ -205,7 +406,7 @@ void KeyDecoder::csi(std::uint8_t byte, std::vector<KeyCode>& keys) {
         intermediate_seen_ = true;  // no key sequence has one
     } else if (is_final(byte)) {
         state_ = State::ground;
-        if (!unusable_ && !intermediate_seen_) finish_csi(byte, keys);
+        finish_csi(byte, keys);
     } else {
         state_ = State::ground;
         step(byte, keys);
@@ -222,7 +423,8 @@ void KeyDecoder::csi_bracket(std::uint8_t byte, std::vector<KeyCode>& keys) {
     }
 }
 
-// ESC O X. Parameter and intermediate bytes make it a sequence without a key.
+// ESC O X: the cursor keys, F1 to F4 and the keypad in application mode. Parameter and
+// intermediate bytes make it a sequence without a key.
 void KeyDecoder::ss3(std::uint8_t byte, std::vector<KeyCode>& keys) {
     if (is_parameter(byte) || is_intermediate(byte)) {
         unusable_ = true;
@@ -234,43 +436,169 @@ void KeyDecoder::ss3(std::uint8_t byte, std::vector<KeyCode>& keys) {
         return;
     }
     if (unusable_) return;
-    for (const LetterKey& key : letter_keys) {
-        if (key.ss3 && key.final_byte == static_cast<char>(byte)) emit(key.row.plain, keys);
+    Modifiers modifiers{.alt = alt_prefix_};
+    if (std::optional<Key> key = keypad_of_ss3(byte)) {
+        emit(keyboard::basic_read(*key, modifiers, true), keys);
+    } else if (byte != 'E') {
+        if (std::optional<Key> cursor_or_function = key_of_final_byte(byte)) {
+            emit(keyboard::basic_read(*cursor_or_function, modifiers, false), keys);
+        }
     }
 }
 
-void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& keys) const {
-    // At most two fields of decimal digits split by ';'. An empty field takes its default;
-    // a private marker (< = > ?) or a sub-parameter (:) makes a sequence without a key.
-    std::optional<int> fields[2];
-    std::size_t field = 0;
-    for (std::size_t i = 0; i < parameter_length_; ++i) {
-        char c = parameters_[i];
-        if (c == ';') {
-            if (++field == 2) return;
-        } else if (c >= '0' && c <= '9') {
-            // Capped: no key has a number anywhere near, and the value must not overflow.
-            int value = fields[field].value_or(0) * 10 + (c - '0');
-            fields[field] = value > 9999 ? 9999 : value;
-        } else {
+void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& keys) {
+    // Replies to the firmware's queries. The device attributes may be long: their end is what
+    // counts.
+    if (marker_ == '?' && final_byte == 'c') {
+        replies_.device_attributes = true;
+        return;
+    }
+    if (unusable_ || intermediate_seen_) return;
+    Parameters p = parse(std::string_view(parameters_.data(), parameter_length_));
+    if (!p.valid) return;
+    if (marker_ == '?' && final_byte == 'u') {
+        replies_.keyboard_flags = p.get(0, 0, 0);
+        return;
+    }
+    if (marker_ == '>' && final_byte == 'c') {
+        replies_.terminal_type = p.get(0, 0, 0);
+        return;
+    }
+    if (marker_ != 0) return;  // mouse reports and the like
+
+    // The modifiers field: 1 + the bits, with the event after ':' in the keyboard protocol.
+    unsigned modifier_parameter = p.get(1, 0, 1);
+    if (modifier_parameter == 0) return;
+    unsigned modifiers = modifier_parameter - 1;
+    if (alt_prefix_) modifiers |= bit::alt;
+    unsigned event = p.get(1, 1, press);
+
+    if (final_byte == 'u') {
+        // CSI code[:shifted[:base layout]] ; modifiers[:event] ; text u. The base layout key is
+        // the physical key on a US keyboard, whatever the user's layout.
+        if (!p.value[0][0]) return;
+        std::optional<Key> key = key_of_protocol_number(p.get(0, 2, *p.value[0][0]));
+        if (!key) key = key_of_protocol_number(*p.value[0][0]);
+        std::optional<char32_t> text;
+        if (p.value[2][0] && !p.value[2][1]) text = static_cast<char32_t>(*p.value[2][0]);
+        if (!key) {
+            // A character on a key of no US position: only as what it types.
+            if (text && event != release && !(modifiers & (bit::ctrl | bit::alt))) {
+                std::optional<std::uint8_t> code = typed_character(*text);
+                if (code) keys.push_back(*code < 0x80 ? ascii_keys[*code] : *code);
+            }
             return;
         }
+        key_event(*key, modifiers, event, text, keys);
+        return;
     }
-    int modifier = fields[1].value_or(1);
-
     if (final_byte == '~') {
-        if (!fields[0]) return;
-        for (const NumberedKey& key : numbered_keys) {
-            if (key.number == *fields[0]) emit(with_modifier(key.row, modifier), keys);
+        if (!p.value[0][0] || p.value[0][1] || p.value[0][2]) return;
+        if (*p.value[0][0] == 27) {
+            // modifyOtherKeys: CSI 27 ; modifiers ; character ~. The character is the one the
+            // key types with Shift where Shift is held.
+            if (p.fields != 3 || !p.value[2][0] || p.value[1][1] || p.value[2][1]) return;
+            unsigned character = *p.value[2][0];
+            if (!(modifiers & (bit::ctrl | bit::alt))) {
+                // Shift alone: the character as typed.
+                if (modifiers & ~(bit::shift | bit::caps_lock | bit::num_lock)) return;
+                std::optional<std::uint8_t> code = typed_character(character);
+                if (code) keys.push_back(*code < 0x80 ? ascii_keys[*code] : *code);
+                if (!code && character < 0x80) {
+                    if (std::optional<Key> key = key_of_character(character)) {
+                        key_event(*key, modifiers, press, std::nullopt, keys);
+                    }
+                }
+                return;
+            }
+            if (std::optional<Key> key = key_of_character(character)) {
+                key_event(*key, modifiers, press, std::nullopt, keys);
+            }
+            return;
+        }
+        if (p.fields > 2) return;
+        if (std::optional<Key> key = key_of_tilde_number(*p.value[0][0])) {
+            key_event(*key, modifiers, event, std::nullopt, keys);
         }
         return;
     }
-    if (fields[0].value_or(1) != 1) return;
-    for (const LetterKey& key : letter_keys) {
-        if (key.final_byte == static_cast<char>(final_byte)) {
-            emit(with_modifier(key.row, modifier), keys);
-        }
+    if (p.fields > 2 || p.value[0][1] || p.value[0][2]) return;
+    if (p.get(0, 0, 1) != 1) return;  // a cursor-position report CSI row ; column R among them
+    if (final_byte == 'Z') {
+        // Shift+Tab.
+        if (modifier_parameter == 1) key_event(Key::tab, bit::shift, event, std::nullopt, keys);
+        return;
     }
+    if (std::optional<Key> key = key_of_final_byte(final_byte)) {
+        key_event(*key, modifiers, event, std::nullopt, keys);
+    }
+}
+
+// One key pressed, repeated or released. A key that types a character where neither Ctrl nor
+// Alt is held gives that character on its key (the user's layout, Caps Lock and AltGr
+// included); any other goes through the PC keyboard's rules. Super, Hyper and Meta have no
+// place on the PC: keys with them give nothing.
+void KeyDecoder::key_event(Key key, unsigned modifiers, unsigned event,
+                           std::optional<char32_t> text, std::vector<KeyCode>& keys) {
+    if (event == release) {
+        emit(handler_.release(key), keys);
+        return;
+    }
+    if (modifiers & (bit::super | bit::hyper | bit::meta)) return;
+    Modifiers held = modifiers_of(modifiers);
+    if (text && !held.ctrl && !held.alt) {
+        if (std::optional<std::uint8_t> code = typed_character(*text)) {
+            keys.push_back(keyboard::typed(key, *code));
+        }
+        return;
+    }
+    emit(handler_.press(key, held, (modifiers & bit::num_lock) != 0), keys);
+}
+
+void KeyDecoder::start_string(std::uint8_t introducer) {
+    state_ = State::string;
+    string_introducer_ = introducer;
+    string_length_ = 0;
+    string_overflowed_ = false;
+}
+
+// Inside a string every byte is its text, up to BEL or ST (ESC \). Any other control byte
+// breaks it off: it was typed, and it is read as keys with the byte after it.
+void KeyDecoder::string(std::uint8_t byte, std::vector<KeyCode>& keys) {
+    if (byte == 0x07) {
+        state_ = State::ground;
+    } else if (byte == 0x1B) {
+        state_ = State::string_escape;
+    } else if (byte < 0x20) {
+        replay_string(keys);
+        step(byte, keys);
+    } else if (string_length_ < max_string_replay) {
+        string_bytes_[string_length_++] = static_cast<char>(byte);
+    } else {
+        string_overflowed_ = true;
+    }
+}
+
+void KeyDecoder::string_escape(std::uint8_t byte, std::vector<KeyCode>& keys) {
+    if (byte == '\\') {
+        state_ = State::ground;
+        return;
+    }
+    replay_string(keys);
+    step(0x1B, keys);
+    step(byte, keys);
+}
+
+// A string that was not the terminal's: its introducer is Alt with that key, and its text is
+// read as typed. One that ran past what is kept is the terminal's all the same, and is dropped.
+void KeyDecoder::replay_string(std::vector<KeyCode>& keys) {
+    state_ = State::ground;
+    if (string_overflowed_) return;
+    emit(alt_key(string_introducer_), keys);
+    std::uint8_t length = string_length_;
+    string_length_ = 0;
+    for (std::uint8_t i = 0; i < length; ++i)
+        step(static_cast<std::uint8_t>(string_bytes_[i]), keys);
 }
 
 void KeyDecoder::start_utf8(std::uint8_t lead, bool after_escape) {
@@ -311,8 +639,7 @@ void KeyDecoder::utf8(std::uint8_t byte, std::vector<KeyCode>& keys) {
     if (--continuations_left_ > 0) return;
     state_ = State::ground;
     if (alt_character_) return;
-    // The glyphs that code page 437 shows for control codes and DEL are not those codes when
-    // typed: only 0x80 to 0xFF come from a character.
+    // Only 0x80 to 0xFF come from a character here: ASCII comes as its own byte.
     std::optional<std::uint8_t> code = cp437_code_of(code_point_);
     if (code && *code >= 0x80) keys.push_back(*code);
 }
