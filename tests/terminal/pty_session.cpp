@@ -209,7 +209,9 @@ struct EmulatorEvents {
         return 1;
     }
     static void output(const char* bytes, std::size_t length, void* user) {
-        static_cast<PtySession*>(user)->replies_.append(bytes, length);
+        auto* session = static_cast<PtySession*>(user);
+        session->replies_.append(bytes, length);
+        if (session->answer_queries_) session->answer(std::string_view(bytes, length));
     }
     static VTermScreenCallbacks screen_callbacks() {
         VTermScreenCallbacks callbacks{};
@@ -267,6 +269,8 @@ PtySession::PtySession(std::vector<std::string> argv, int rows, int cols, Env en
 }
 
 void PtySession::start(std::vector<std::string> argv, const Env& env, const PtyOptions& options) {
+    answer_queries_ = options.answer_queries;
+    kitty_keyboard_ = options.kitty_keyboard;
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows_);
     size.ws_col = static_cast<unsigned short>(cols_);
@@ -392,7 +396,43 @@ void PtySession::close_stdin() {
 
 void PtySession::take(std::string_view bytes) {
     raw_.append(bytes);
+    // The keyboard protocol's stack: CSI > flags u pushes, CSI < u pops, CSI ? u asks. The
+    // answer goes before what the emulator answers to the same output.
+    while (kitty_keyboard_) {
+        std::size_t at = raw_.find("\x1b[", keyboard_scan_);
+        if (at == std::string::npos) {
+            keyboard_scan_ = raw_.size() - (raw_.ends_with('\x1b') ? 1 : 0);
+            break;
+        }
+        std::size_t end = at + 2;
+        while (end < raw_.size() && !(raw_[end] >= 0x40 && raw_[end] <= 0x7E))
+            ++end;
+        if (end == raw_.size()) {
+            keyboard_scan_ = at;  // the rest comes with the next read
+            break;
+        }
+        keyboard_scan_ = end + 1;
+        std::string_view sequence = std::string_view(raw_).substr(at + 2, end - at - 1);
+        if (sequence == "?u") {
+            answer("\x1b[?" + std::to_string(keyboard_flags()) + "u");
+        } else if (sequence == "<u") {
+            if (!keyboard_flags_.empty()) keyboard_flags_.pop_back();
+        } else if (sequence.size() > 2 && sequence.front() == '>' && sequence.back() == 'u') {
+            keyboard_flags_.push_back(static_cast<unsigned>(
+                std::stoul(std::string(sequence.substr(1, sequence.size() - 2)))));
+        }
+    }
     vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void PtySession::answer(std::string_view bytes) {
+    if (master_ < 0) return;
+    while (!bytes.empty()) {
+        ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
 }
 
 void PtySession::read_master_into(std::string& out) {

@@ -86,6 +86,12 @@ struct PtyOptions {
     bool stdin_closed = false;
     bool stdout_closed = false;
     bool stderr_closed = false;
+    // The emulator's answers to queries (device attributes) go to the program, as a terminal's
+    // do; without, the terminal never answers.
+    bool answer_queries = true;
+    // The terminal also answers the kitty keyboard protocol's query (CSI ? u) with its flags,
+    // before the device attributes; the flags pushed are in keyboard_flags().
+    bool kitty_keyboard = false;
 };
 
 class PtySession {
@@ -143,6 +149,8 @@ class PtySession {
     const std::string& piped_stdout() const { return piped_stdout_; }
     // What the emulator would have answered to queries; it is never sent to the child.
     const std::string& terminal_replies() const { return replies_; }
+    // With PtyOptions::kitty_keyboard: the flags the program has pushed and not popped (0: none).
+    unsigned keyboard_flags() const { return keyboard_flags_.empty() ? 0 : keyboard_flags_.back(); }
 
     // The pty's modes now (also after the child's end) and right after the pty was created.
     termios termios_now() const;
@@ -157,6 +165,7 @@ class PtySession {
     void read_master_into(std::string& out);
     void read_stdout_pipe();
     void take(std::string_view bytes);
+    void answer(std::string_view bytes);  // written to the program as the terminal's
     void drain_after_exit();
 
     int rows_;
@@ -175,6 +184,10 @@ class PtySession {
     std::size_t reads_ = 0;
     std::string piped_stdout_;
     std::string replies_;
+    bool answer_queries_ = true;
+    bool kitty_keyboard_ = false;
+    std::vector<unsigned> keyboard_flags_;
+    std::size_t keyboard_scan_ = 0;
     CursorState cursor_props_;
 };
 

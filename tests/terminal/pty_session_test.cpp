@@ -1,6 +1,7 @@
 // The harness itself, against small shell scripts whose output is known exactly.
 #include <signal.h>
 #include <stdlib.h>
+#include <cstdio>
 
 #include <cerrno>
 #include <chrono>
@@ -101,10 +102,43 @@ TEST(PtySessionScreen, FollowsCursorMovesVisibilityAndShape) {
 
 TEST(PtySessionScreen, KeepsRepliesToQueriesFromTheChild) {
     // A reply written to the pty would be echoed onto the screen before END.
-    PtySession s(sh("printf '\\033[6n'; sleep 0.3; printf END"));
+    PtyOptions silent;
+    silent.answer_queries = false;
+    PtySession s(sh("printf '\\033[6n'; sleep 0.3; printf END"), 25, 80, {}, silent);
     ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
     EXPECT_EQ(s.terminal_replies(), "\x1b[1;1R");
     EXPECT_EQ(s.row_text(0).substr(0, 4), "END ") << s.screen_text();
+}
+
+// As a terminal, the emulator answers the child; with the kitty keyboard protocol it answers
+// its query first and keeps the flags pushed.
+TEST(PtySessionScreen, AnswersQueriesAsATerminal) {
+    const char* script =
+        "stty raw -echo; printf '\\033[>5u\\033[?u\\033[c'; dd bs=1 count=%d 2>/dev/null | od -An "
+        "-c;"
+        "printf '\\033[<u'; sleep 0.2";
+    struct Case {
+        bool kitty;
+        int reply_bytes;
+        const char* shown;
+    };
+    const Case table[] = {{false, 7, "033   [   ?   1   ;   2   c"},
+                          {true, 12, "033   [   ?   5   u 033   [   ?   1   ;   2   c"}};
+    for (const Case& c : table) {
+        PtyOptions options;
+        options.kitty_keyboard = c.kitty;
+        char text[512];
+        std::snprintf(text, sizeof text, script, c.reply_bytes);
+        PtySession s(sh(text), 25, 80, {}, options);
+        ASSERT_TRUE(
+            s.wait_until([&] { return s.screen_text().find(c.shown) != std::string::npos; }, kWait))
+            << s.screen_text();
+        if (c.kitty) {
+            EXPECT_EQ(s.keyboard_flags(), 5u);
+        }
+        ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
+        EXPECT_EQ(s.keyboard_flags(), 0u);
+    }
 }
 
 TEST(PtySessionOutput, NothingIsLostWhenTheChildEndsRightAfterWriting) {

@@ -27,6 +27,9 @@ constexpr int kLineColumn = 20;
 constexpr Millis kWait = 5000ms;
 // Long enough for a program that ends by itself to do so.
 constexpr Millis kPause = 300ms;
+// The emulator's answers to the only queries a program makes, those of the keyboard modes: it
+// knows no kitty keyboard protocol, and says it is no xterm.
+constexpr std::string_view kKeyboardQueryAnswers = "\x1b[>0;100;0c\x1b[?1;2c";
 
 // The colours as the terminal must hold them: always explicit, never the terminal's defaults.
 struct Palette {
@@ -114,7 +117,8 @@ TEST_F(RowcolTerminal, PaintsItsLineAndWaitsForAKey) {
     expect_waiting_picture(*s);
     EXPECT_EQ(s->wait_exit(kPause), std::nullopt) << "ended with no key";
     EXPECT_FALSE(s->cursor().visible);
-    EXPECT_EQ(s->terminal_replies(), "") << "the program asked the terminal something";
+    EXPECT_EQ(s->terminal_replies(), kKeyboardQueryAnswers)
+        << "the program asked the terminal more than what its keyboard offers";
 }
 
 TEST_F(RowcolTerminal, EndsWithTheKeysCharacterCode) {
@@ -132,7 +136,7 @@ TEST_F(RowcolTerminal, EndsWithTheKeysCharacterCode) {
         s->send(c.input);
         EXPECT_EQ(s->wait_exit(kWait), ExitStatus::exited_with(c.expected));
         expect_handed_back(*s);
-        EXPECT_EQ(s->terminal_replies(), "");
+        EXPECT_EQ(s->terminal_replies(), kKeyboardQueryAnswers);
     });
 }
 

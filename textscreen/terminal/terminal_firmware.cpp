@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +24,34 @@ namespace {
 constexpr int esc_delay_ms = 50;
 
 using Clock = std::chrono::steady_clock;
+
+// The longest the decoder holds bytes however fast more come: a terminal string that never
+// ends gives the keyboard back after it.
+constexpr int max_hold_ms = 250;
+// How long the end of a program waits for the terminal's answer to the queries, so that it does
+// not reach the user's shell as typing; a terminal that never answers costs this once.
+constexpr int answer_wait_ms = 250;
+
+// The queries: the kitty keyboard protocol's flags, the terminal's type, then the primary
+// device attributes, which every terminal answers, and answers last.
+constexpr std::string_view keyboard_queries = "\x1b[?u\x1b[>c\x1b[c";
+
+// The kitty keyboard protocol: every key as a sequence with its press, repeat and release, the
+// key's place on a US keyboard and its text (flags 1+2+4+8+16), pushed on the terminal's stack
+// and popped at the end.
+constexpr std::string_view kitty_push = "\x1b[>31u";
+constexpr std::string_view kitty_pop = "\x1b[<u";
+// xterm: Alt as an ESC prefix (metaSendsEscape, saved first and restored with XTRESTORE) and
+// modifyOtherKeys level 2, reset at the end.
+constexpr std::string_view xterm_set = "\x1b[?1036s\x1b[?1036h\x1b[>4;2m";
+constexpr std::string_view xterm_restore = "\x1b[>4m\x1b[?1036r";
+// The type that xterm gives in its secondary device attributes.
+constexpr unsigned xterm_type = 41;
+
+int milliseconds_since(Clock::time_point then) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count());
+}
 
 // The 80x25 picture as plain lines, for an output that is not a terminal.
 std::string plain_text(const VideoMemory& video) {
@@ -50,6 +79,37 @@ TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd
       monochrome_(colour_unwanted()) {
     tty::enter(input_fd, output_fd);
     check_size();
+    // Only a terminal on both sides can answer, and a dumb one is not asked.
+    const char* term = std::getenv("TERM");
+    if (output_is_terminal_ && isatty(input_fd) == 1 && !(term && std::strcmp(term, "dumb") == 0)) {
+        probe_ = Probe::to_ask;
+    }
+}
+
+void TerminalFirmware::update_restore_sequence() {
+    if (!output_is_terminal_) return;
+    tty::set_restore_sequence(modes_restore_ + Renderer::restore_sequence(video_.cursor));
+}
+
+// The restore sequence knows the modes before they are set: a signal in between pops what was
+// never pushed, which the terminal ignores.
+void TerminalFirmware::set_keyboard_modes(std::string set, std::string restore) {
+    modes_set_ = std::move(set);
+    modes_restore_ = std::move(restore);
+    update_restore_sequence();
+    tty::write_frame(output_fd_, modes_set_);
+}
+
+void TerminalFirmware::take_replies() {
+    if (probe_ != Probe::asked) return;
+    const TerminalReplies& replies = decoder_.replies();
+    if (!replies.device_attributes) return;
+    probe_ = Probe::answered;
+    if (replies.keyboard_flags) {
+        set_keyboard_modes(std::string(kitty_push), std::string(kitty_pop));
+    } else if (replies.terminal_type == xterm_type) {
+        set_keyboard_modes(std::string(xterm_set), std::string(xterm_restore));
+    }
 }
 
 void TerminalFirmware::check_size() {
@@ -74,7 +134,12 @@ void TerminalFirmware::flush(std::string_view extra) {
             notice_shown_ = true;
             renderer_.invalidate();
         }
-        tty::set_restore_sequence(Renderer::restore_sequence(video_.cursor));
+        update_restore_sequence();
+    }
+    if (probe_ == Probe::to_ask) {
+        out_.insert(0, keyboard_queries);
+        probe_ = Probe::asked;
+        asked_at_ = Clock::now();
     }
     if (output_is_terminal_) out_ += extra;
     if (!out_.empty()) tty::write_frame(output_fd_, out_);
@@ -82,6 +147,14 @@ void TerminalFirmware::flush(std::string_view extra) {
 }
 
 void TerminalFirmware::end(int status, const char* message) {
+    // The answer to the queries is read here rather than echoed into the shell after the end.
+    if (probe_ == Probe::asked) {
+        probe_ = Probe::answered;
+        for (int left; !input_ended_ && !decoder_.replies().device_attributes &&
+                       (left = answer_wait_ms - milliseconds_since(asked_at_)) > 0;) {
+            read_input(left);
+        }
+    }
     out_.clear();
     if (mode_set_) {
         if (!output_is_terminal_) {
@@ -89,9 +162,7 @@ void TerminalFirmware::end(int status, const char* message) {
         } else if (!too_small_) {
             renderer_.frame(video_, out_);
         }
-        if (output_is_terminal_) {
-            tty::set_restore_sequence(Renderer::restore_sequence(video_.cursor));
-        }
+        update_restore_sequence();
     }
     tty::leave(out_);
     if (message) {
@@ -156,7 +227,8 @@ void TerminalFirmware::repaint() {
     check_size();
     notice_shown_ = false;
     renderer_.invalidate();
-    flush();
+    // Back from a stop, the keyboard modes the stop put back are asked for again.
+    flush(tty::take_continued() ? std::string_view(modes_set_) : std::string_view());
 }
 
 bool TerminalFirmware::key_waiting() {
@@ -168,17 +240,30 @@ bool TerminalFirmware::key_waiting() {
 }
 
 void TerminalFirmware::wait_for_input() {
+    read_input(-1);
+    take_replies();
+}
+
+void TerminalFirmware::read_input(int timeout_ms) {
     // While the terminal is too small the keys wait in the terminal, and so does an ESC already
-    // read: nothing happens unseen.
+    // read: nothing happens unseen. Bytes held wait for the next byte only as long as the Esc
+    // delay, and in all no longer than the bound on held bytes.
     bool watch = !too_small_ && !input_ended_;
+    if (!decoder_.pending()) bytes_held_since_.reset();
+    if (watch && decoder_.pending()) {
+        if (!bytes_held_since_) bytes_held_since_ = Clock::now();
+        int left = std::max(0, max_hold_ms - milliseconds_since(*bytes_held_since_));
+        int wait = std::min(esc_delay_ms, left);
+        timeout_ms = timeout_ms < 0 ? wait : std::min(timeout_ms, wait);
+    }
     pollfd fds[2] = {{watch ? input_fd_ : -1, POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}};
-    int ready = poll(fds, 2, watch && decoder_.pending() ? esc_delay_ms : -1);
+    int ready = poll(fds, 2, timeout_ms);
     std::vector<KeyCode> decoded;
     if (ready < 0) {
         if (errno != EINTR && errno != EAGAIN) end(1, "cannot wait for input");
         return;
     }
-    if (ready == 0) {
+    if (ready == 0 && watch && decoder_.pending()) {
         decoder_.timeout(decoded);
     }
     if (fds[1].revents & POLLIN) repaint();
@@ -191,6 +276,10 @@ void TerminalFirmware::wait_for_input() {
         ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
         if (n > 0) {
             decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded);
+            if (decoder_.pending() && bytes_held_since_ &&
+                milliseconds_since(*bytes_held_since_) >= max_hold_ms) {
+                decoder_.timeout(decoded);
+            }
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             decoder_.timeout(decoded);
             input_ended_ = true;

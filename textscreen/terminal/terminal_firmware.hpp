@@ -52,6 +52,13 @@ class TerminalFirmware : public Firmware {
     // bytes readable on the input. Never waits.
     bool key_waiting();
     void wait_for_input();
+    // Reads what the terminal sent within `timeout_ms` (-1: until something comes), with the Esc
+    // delay and the bound on held bytes applied.
+    void read_input(int timeout_ms);
+    // Once the terminal has answered the queries: asks for the keyboard modes it offers.
+    void take_replies();
+    void set_keyboard_modes(std::string set, std::string restore);
+    void update_restore_sequence();
     [[noreturn]] void end(int status, const char* message);
 
     const char* name_;
@@ -70,6 +77,16 @@ class TerminalFirmware : public Firmware {
     std::chrono::microseconds frame_interval_;
     // Since when the terminal has not been brought up to date because keys were waiting.
     std::optional<std::chrono::steady_clock::time_point> held_since_;
+    // Since when the decoder has held bytes that a later byte or a timeout will settle.
+    std::optional<std::chrono::steady_clock::time_point> bytes_held_since_;
+
+    // The keyboard modes: the queries go out with the first frame; the answer decides what is
+    // set, and what puts the terminal back.
+    enum class Probe : std::uint8_t { off, to_ask, asked, answered };
+    Probe probe_ = Probe::off;
+    std::chrono::steady_clock::time_point asked_at_;
+    std::string modes_set_;
+    std::string modes_restore_;
     bool monochrome_ = false;
     CrtController crtc_;
 };

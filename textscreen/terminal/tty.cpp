@@ -19,6 +19,7 @@ struct termios saved_modes;
 struct termios raw_modes;
 volatile sig_atomic_t have_saved_modes = 0;
 volatile sig_atomic_t restored = 0;
+volatile sig_atomic_t continued = 0;
 int terminal_fd = -1;
 int restore_fd = -1;
 char restore_bytes[256];
@@ -93,6 +94,7 @@ void on_stop(int) {
     // Continued: raw mode again, and a full repaint once the key loop wakes.
     install(SIGTSTP, on_stop);
     if (!restored && have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &raw_modes);
+    continued = 1;
     wake();
     errno = saved_errno;
 }
@@ -208,6 +210,15 @@ bool take_wake_ups() {
     while (wake_pipe[0] >= 0 && ::read(wake_pipe[0], buffer, sizeof buffer) > 0)
         any = true;
     return any;
+}
+
+bool take_continued() {
+    sigset_t all = handled_signals(), old;
+    sigprocmask(SIG_BLOCK, &all, &old);
+    bool was = continued != 0;
+    continued = 0;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return was;
 }
 
 std::optional<WindowSize> window_size(int fd) {

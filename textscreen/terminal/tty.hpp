@@ -35,6 +35,8 @@ void write_frame(int fd, std::string_view bytes);
 int wake_fd();
 // Consumes the wake-ups; true if any came.
 bool take_wake_ups();
+// True once after the program was continued from a stop, which handed the terminal back.
+bool take_continued();
 
 std::optional<WindowSize> window_size(int fd);
 
