@@ -211,7 +211,11 @@ struct EmulatorEvents {
     static void output(const char* bytes, std::size_t length, void* user) {
         auto* session = static_cast<PtySession*>(user);
         session->replies_.append(bytes, length);
-        if (session->answer_queries_) session->answer(std::string_view(bytes, length));
+        std::string_view reply(bytes, length);
+        if (session->xterm_ && reply.starts_with("\x1b[>") && reply.ends_with("c")) {
+            reply = "\x1b[>41;379;0c";
+        }
+        if (session->answer_queries_) session->answer(reply);
     }
     static VTermScreenCallbacks screen_callbacks() {
         VTermScreenCallbacks callbacks{};
@@ -271,6 +275,7 @@ PtySession::PtySession(std::vector<std::string> argv, int rows, int cols, Env en
 void PtySession::start(std::vector<std::string> argv, const Env& env, const PtyOptions& options) {
     answer_queries_ = options.answer_queries;
     kitty_keyboard_ = options.kitty_keyboard;
+    xterm_ = options.xterm;
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows_);
     size.ws_col = static_cast<unsigned short>(cols_);

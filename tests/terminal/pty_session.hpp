@@ -92,6 +92,8 @@ struct PtyOptions {
     // The terminal also answers the kitty keyboard protocol's query (CSI ? u) with its flags,
     // before the device attributes; the flags pushed are in keyboard_flags().
     bool kitty_keyboard = false;
+    // The terminal says it is xterm in its secondary device attributes (CSI > 41 ; 379 ; 0 c).
+    bool xterm = false;
 };
 
 class PtySession {
@@ -186,6 +188,7 @@ class PtySession {
     std::string replies_;
     bool answer_queries_ = true;
     bool kitty_keyboard_ = false;
+    bool xterm_ = false;
     std::vector<unsigned> keyboard_flags_;
     std::size_t keyboard_scan_ = 0;
     CursorState cursor_props_;
