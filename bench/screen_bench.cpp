@@ -9,7 +9,10 @@
 // - the time from a lone ESC written to the terminal until keytest's exit prompt shows;
 // - the time from start to the first frame, ours against the reference, over paired runs;
 // - bursts: 1,000 and 10,000 keys written into keytest as fast as the terminal takes them, the
-//   bytes and write() calls until the final picture shows, against the bytes of one message.
+//   bytes and write() calls until the final picture shows, against the bytes of one message;
+// - the keyboard modes: the Esc key where the terminal speaks the kitty keyboard protocol
+//   (CSI 27 u) against the lone ESC, and the first frame where the terminal answers the
+//   firmware's queries as kitty against one that never answers them.
 //
 // Times are compared only as ratios of runs made here, one right after the other.
 #include <unistd.h>
@@ -321,22 +324,40 @@ Burst burst(const std::vector<std::string>& program_argv, const std::string& key
     return b;
 }
 
-// Milliseconds from the ESC written to the terminal until keytest's exit prompt shows.
-double esc_answer_ms(const std::vector<std::string>& argv, const VideoMemory& start) {
-    PtySession s(argv, 25, 80, kEnv);
+e2e::PtyOptions kitty_terminal() {
+    e2e::PtyOptions options;
+    options.kitty_keyboard = true;
+    return options;
+}
+
+e2e::PtyOptions silent_terminal() {
+    e2e::PtyOptions options;
+    options.answer_queries = false;
+    return options;
+}
+
+// Milliseconds from the Esc key written to the terminal (a lone ESC, or the keyboard protocol's
+// CSI 27 u once the program has pushed its flags) until keytest's exit prompt shows.
+double esc_answer_ms(const std::vector<std::string>& argv, const VideoMemory& start,
+                     const e2e::PtyOptions& options = {}) {
+    PtySession s(argv, 25, 80, kEnv, options);
     if (!s.wait_until([&] { return e2e::shows_screen(s, start); }, kWait)) return -1;
+    if (options.kitty_keyboard && !s.wait_until([&] { return s.keyboard_flags() != 0; }, kWait)) {
+        return -1;
+    }
     settle(s);
     auto sent = Clock::now();
-    s.send("\x1b");
+    s.send(options.kitty_keyboard ? "\x1b[27u" : "\x1b");
     bool shown = s.wait_until(
         [&] { return s.row_text(23).find("Hai premuto ~Esc~") != std::string::npos; }, kWait);
     return shown ? millis(Clock::now() - sent) : -1;
 }
 
 // Milliseconds from the start of the process until its whole first picture shows.
-double first_frame_ms(const std::vector<std::string>& argv, const VideoMemory& start) {
+double first_frame_ms(const std::vector<std::string>& argv, const VideoMemory& start,
+                      const e2e::PtyOptions& options = {}) {
     auto started = Clock::now();
-    PtySession s(argv, 25, 80, kEnv);
+    PtySession s(argv, 25, 80, kEnv, options);
     bool shown = s.wait_until([&] { return e2e::shows_screen(s, start); }, kWait);
     return shown ? millis(Clock::now() - started) : -1;
 }
@@ -346,20 +367,18 @@ struct Paired {
     double reference_ms = 0;
     double ratio = 0;  // median of ours / reference, run by run
 };
-
-// Interleaved runs, each pair in turn ours first and reference first.
-template <typename Measure>
-Paired paired(int pairs, const Measure& measure_ms, const std::vector<std::string>& ours,
-              const std::vector<std::string>& reference) {
+// Interleaved runs of two measurements, each pair in turn the first one first and second.
+template <typename MeasureA, typename MeasureB>
+Paired paired_runs(int pairs, const MeasureA& measure_a, const MeasureB& measure_b) {
     std::vector<double> o, r, ratio;
     for (int i = 0; i < pairs; ++i) {
         double a = 0, b = 0;
         if (i % 2 == 0) {
-            a = measure_ms(ours);
-            b = measure_ms(reference);
+            a = measure_a();
+            b = measure_b();
         } else {
-            b = measure_ms(reference);
-            a = measure_ms(ours);
+            b = measure_b();
+            a = measure_a();
         }
         if (a < 0 || b < 0) continue;
         o.push_back(a);
@@ -368,6 +387,14 @@ Paired paired(int pairs, const Measure& measure_ms, const std::vector<std::strin
     }
     if (ratio.empty()) return {-1, -1, -1};
     return {median(o), median(r), median(ratio)};
+}
+
+// Ours against the reference.
+template <typename Measure>
+Paired paired(int pairs, const Measure& measure_ms, const std::vector<std::string>& ours,
+              const std::vector<std::string>& reference) {
+    return paired_runs(
+        pairs, [&] { return measure_ms(ours); }, [&] { return measure_ms(reference); });
 }
 
 void print_rule(int width) {
@@ -555,5 +582,22 @@ int main() {
     }
     std::printf("%-46s %s\n", "the final picture shown after every burst",
                 all_shown ? "yes" : "NO");
+
+    // The keyboard modes, ours against ours.
+    Paired kitty_esc = paired_runs(
+        kEscRuns, [&] { return esc_answer_ms(our_keytest, keytest_start, kitty_terminal()); },
+        [&] { return esc_answer_ms(our_keytest, keytest_start); });
+    Paired kitty_start = paired_runs(
+        kStartPairs, [&] { return first_frame_ms(our_keytest, keytest_start, kitty_terminal()); },
+        [&] { return first_frame_ms(our_keytest, keytest_start, silent_terminal()); });
+    std::printf(
+        "\nKeyboard modes: keytest where the terminal speaks the kitty keyboard protocol\n");
+    std::printf("%-46s %9s %9s %8s\n", "figure", "kitty", "other", "ratio");
+    print_rule(75);
+    std::printf("%-46s %9s %9s %8s\n", "", "median ms", "median ms", "median");
+    print_row("Esc: CSI 27 u / a lone ESC (5 pairs)", kitty_esc.ours_ms, kitty_esc.reference_ms,
+              kitty_esc.ratio);
+    print_row("first frame: answers as kitty / never (9 pairs)", kitty_start.ours_ms,
+              kitty_start.reference_ms, kitty_start.ratio);
     return 0;
 }

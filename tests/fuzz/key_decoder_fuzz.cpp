@@ -5,6 +5,8 @@
 // - every key is one the PC keyboard's basic read delivers, and never F11 or F12;
 // - there are never more keys than bytes;
 // - a timeout, or Enter, settles whatever is held, and the next key comes through;
+// - no byte of a terminal string (OSC, DCS, APC, PM, SOS) that ends is ever delivered as a key:
+//   the input's own bytes made into a string change nothing that comes before or after it;
 // - the input repeated without end keeps the output within the bytes fed and the state fixed.
 // At start-up, endless sequences of 1 MB each show that nothing held grows and decoding recovers.
 // A violated invariant prints what happened and aborts, which libFuzzer reports as a finding.
@@ -19,6 +21,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "keyboard/pc_keyboard.hpp"
 #include "printable.hpp"
 #include "terminal/key_decoder.hpp"
 
@@ -32,7 +35,7 @@ using Keys = std::vector<KeyCode>;
 // The decoder owns no memory: nothing to free, nothing that grows with the input.
 static_assert(std::is_trivially_copyable_v<KeyDecoder>);
 static_assert(std::is_trivially_destructible_v<KeyDecoder>);
-static_assert(sizeof(KeyDecoder) <= 64);
+static_assert(sizeof(KeyDecoder) <= 256);
 
 constexpr KeyCode key_of(unsigned scan, unsigned character) {
     return static_cast<KeyCode>((scan << 8) | character);
@@ -97,6 +100,28 @@ class DeliverableKeys {
 
         // 95 printable, 32 control codes, 128 from the keypad, 95 extended keys.
         if (set_.count() != 95 + 32 + 128 + 95) fail_setup("keys missing or counted twice");
+
+        // The keyboard protocol reaches the rest of the PC keyboard: whatever its keys give
+        // with any modifiers, NumLock on or off; the characters of the user's own layout on
+        // the keys that type (a character and the scan code of its key); the Alt+keypad entry
+        // of any code from 1 up.
+        using textscreen::keyboard::Key;
+        for (int k = 0; k <= static_cast<int>(Key::right_alt); ++k) {
+            auto key = static_cast<Key>(k);
+            for (int m = 0; m < 8; ++m) {
+                for (bool num_lock : {false, true}) {
+                    auto code = textscreen::keyboard::basic_read(
+                        key, {(m & 1) != 0, (m & 2) != 0, (m & 4) != 0}, num_lock);
+                    if (code) set_[*code] = true;
+                }
+            }
+            for (unsigned c = 0x20; c <= 0xFF; ++c) {
+                if (c != 0x7F)
+                    set_[textscreen::keyboard::typed(key, static_cast<std::uint8_t>(c))] = true;
+            }
+        }
+        for (unsigned c = 0x01; c < 0x80; ++c)
+            set_[key_of(0, c)] = true;
     }
 
     bool contains(KeyCode key) const { return set_[key]; }
@@ -270,6 +295,28 @@ void check_recovery(std::string_view input) {
     if (probe != Keys{0x1E61}) fail("after Enter, 'a' does not give 1E61", input, nullptr, &probe);
 }
 
+// The input's bytes from 0x20 up, as the text of a terminal string put between the input and a
+// key: the keys are those of the input and the key alone, in one read or in pieces.
+void check_strings_are_never_keys(std::string_view input) {
+    static const char introducers[] = {']', 'P', '_', '^', 'X'};
+    std::uint64_t h = hash_of(input);
+    std::string text;
+    for (char c : input) {
+        if (static_cast<unsigned char>(c) >= 0x20) text += c;
+    }
+    std::string string =
+        std::string("\x1b") + introducers[h % 5] + text + ((h >> 8) % 2 ? "\x07" : "\x1b\\");
+    // Enter settles whatever the input left held, so the string starts between keys.
+    std::string before = std::string(input) + "\r";
+    std::string with_string = before + string + "a";
+    Keys expected = decode(before + "a", "without the string", [&](std::size_t) { return ~0u; });
+    Keys got = decode(with_string, "with the string", [&](std::size_t) { return ~0u; });
+    if (got != expected) {
+        fail("bytes of a terminal string delivered as keys", with_string, &expected, &got);
+    }
+    check_split_proof(with_string, got);
+}
+
 // The input over and over, one read per copy: the output stays within the bytes fed, each key
 // deliverable, and a timeout at the end leaves nothing held. Four copies; one input in 4096 (chosen
 // by its hash, so that a finding replays) runs to 1 MB.
@@ -318,7 +365,11 @@ void check_endless_sequences() {
         {"continuation bytes", "", "\x80", false, 0, "e", {0x1265}},
         {"UTF-8 lead bytes", "", "\xc3", true, 0, "\xb9", {0x0097}},
         {"mouse reports", "", "\x1b[<0;10;5M", false, 0, "f", {0x2166}},
-        {"Esc pressed and held", "", "\x1b", true, 0x011B, "", {0x011B}},
+        // ESC ESC is Alt+Esc, which gives nothing.
+        {"Esc pressed and held", "", "\x1b", true, 0, "", {}},
+        {"terminal string", "\x1b]", "x", true, 0, "\x07h", {0x2368}},
+        {"terminal string, ST", "\x1bP", "\xc3\xa0", true, 0, "\x1b\\i", {0x1769}},
+        {"key events", "", "\x1b[57441u\x1b[57441;2:3u", false, 0, "j", {0x246A}},
         {"a long paste", "\x1b[200~", "x", false, 0x2D78, "\x1b[201~g", {0x2267}},
     };
     for (const Endless& e : table) {
@@ -376,6 +427,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_deliverable(whole, input, "one read");
     check_split_proof(input, whole);
     check_recovery(input);
+    check_strings_are_never_keys(input);
     check_endless_repetition(input);
     return 0;
 }
