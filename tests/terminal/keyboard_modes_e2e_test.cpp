@@ -26,8 +26,8 @@ constexpr Millis kPastHoldBound = 400ms;
 constexpr std::string_view kRestoreEnd = "\x1b[?25h\x1b[0 q";
 constexpr std::string_view kKittyPush = "\x1b[>31u";
 constexpr std::string_view kKittyPop = "\x1b[<u";
-constexpr std::string_view kXtermSet = "\x1b[?1036s\x1b[?1036h\x1b[>4;2m";
-constexpr std::string_view kXtermRestore = "\x1b[>4m\x1b[?1036r";
+constexpr std::string_view kXtermSet = "\x1b[?1036;67s\x1b[?1036h\x1b[?67l\x1b[>4;2m";
+constexpr std::string_view kXtermRestore = "\x1b[>4m\x1b[?1036;67r";
 
 std::string keytest() {
     return BIN_DIR "/keytest";

@@ -210,7 +210,9 @@ const std::vector<Case>& cases() {
         {"\x1b[249::39;;249u\x1b[97::113;;97u\x1b[1089::99;5u\x1b[8364::101;;8364u",
          {0x2897, 0x1061, 0x2E03}},
         {"\x1b[64::50;;64u\x1b[233::50;;233u", {0x0340, 0x0382}},  // AltGr, Italian e-acute
-        // Text without a key of a US position, and text of no code page 437 character.
+        // A key of no US position: its text, or without one its character, with Shift its
+        // shifted character; a character outside code page 437 gives nothing.
+        {"\x1b[233;u\x1b[233;1:3u\x1b[233:201;2u\x1b[249;5u\x1b[8364u", {0x0082, 0x0090}},
         {"\x1b[57399;129;9731u\x1b[1234;;233u", {0x0082}},
         // The keypad as keys of its own: with NumLock the digits, without it the functions.
         {"\x1b[57399;129;48u\x1b[57407;129;56u\x1b[57407;129u\x1b[57409;129;46u",
@@ -422,6 +424,17 @@ TEST(KeyDecoder, PendingWhileBytesAwaitTheNextByteOrATimeout) {
         decoder.feed(c.input, keys);
         EXPECT_EQ(decoder.pending(), c.expected);
     });
+}
+
+// Where the firmware has made BackSpace send DEL, BS is Ctrl+BackSpace; elsewhere BackSpace.
+TEST(KeyDecoder, BsIsCtrlBackSpaceWhereBackSpaceSendsDel) {
+    for (bool xterm : {false, true}) {
+        KeyDecoder decoder;
+        decoder.set_bs_is_ctrl_backspace(xterm);
+        Keys keys;
+        decoder.feed("\b\x7f\x1b\b", keys);
+        EXPECT_EQ(keys, (xterm ? Keys{0x0E7F, 0x0E08} : Keys{0x0E08, 0x0E08}));
+    }
 }
 
 // The answers to the firmware's queries are kept for it, whole or in pieces.

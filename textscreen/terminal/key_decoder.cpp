@@ -338,6 +338,8 @@ void KeyDecoder::step(std::uint8_t byte, std::vector<KeyCode>& keys) {
 void KeyDecoder::ground(std::uint8_t byte, std::vector<KeyCode>& keys) {
     if (byte == 0x1B) {
         state_ = State::escape;
+    } else if (byte == 0x08 && bs_is_ctrl_backspace_) {
+        emit(keyboard::basic_read(Key::backspace, {.ctrl = true}, false), keys);
     } else if (byte < 0x80) {
         keys.push_back(ascii_keys[byte]);
     } else {
@@ -482,7 +484,10 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& keys)
         std::optional<char32_t> text;
         if (p.value[2][0] && !p.value[2][1]) text = static_cast<char32_t>(*p.value[2][0]);
         if (!key) {
-            // A character on a key of no US position: only as what it types.
+            // A character on a key of no US position: only as what it types, which without the
+            // text reported is the key's own character, or with Shift its shifted one.
+            if (!text && !(modifiers & bit::shift)) text = static_cast<char32_t>(*p.value[0][0]);
+            if (!text && p.value[0][1]) text = static_cast<char32_t>(*p.value[0][1]);
             if (text && event != release && !(modifiers & (bit::ctrl | bit::alt))) {
                 std::optional<std::uint8_t> code = typed_character(*text);
                 if (code) keys.push_back(*code < 0x80 ? ascii_keys[*code] : *code);

@@ -51,6 +51,10 @@ class KeyDecoder {
 
     const TerminalReplies& replies() const { return replies_; }
 
+    // The terminal's BackSpace sends DEL and Ctrl+BackSpace BS, and Ctrl+H comes as a sequence
+    // of its own (xterm with the modes the firmware sets): BS is Ctrl+BackSpace.
+    void set_bs_is_ctrl_backspace(bool on) { bs_is_ctrl_backspace_ = on; }
+
     // Parameter bytes of a control sequence kept for decoding; a longer sequence is consumed up
     // to its final byte without being kept, and dropped.
     static constexpr std::size_t max_parameter_bytes = 32;
@@ -118,6 +122,7 @@ class KeyDecoder {
     keyboard::KeyboardHandler handler_;
 
     TerminalReplies replies_;
+    bool bs_is_ctrl_backspace_ = false;
 };
 
 }  // namespace textscreen::terminal

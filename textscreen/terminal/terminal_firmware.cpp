@@ -41,10 +41,11 @@ constexpr std::string_view keyboard_queries = "\x1b[?u\x1b[>c\x1b[c";
 // and popped at the end.
 constexpr std::string_view kitty_push = "\x1b[>31u";
 constexpr std::string_view kitty_pop = "\x1b[<u";
-// xterm: Alt as an ESC prefix (metaSendsEscape, saved first and restored with XTRESTORE) and
-// modifyOtherKeys level 2, reset at the end.
-constexpr std::string_view xterm_set = "\x1b[?1036s\x1b[?1036h\x1b[>4;2m";
-constexpr std::string_view xterm_restore = "\x1b[>4m\x1b[?1036r";
+// xterm: Alt as an ESC prefix (metaSendsEscape) and BackSpace sending DEL, so that BS is
+// Ctrl+BackSpace (DECBKM reset), both saved first and restored with XTRESTORE; modifyOtherKeys
+// level 2, reset at the end.
+constexpr std::string_view xterm_set = "\x1b[?1036;67s\x1b[?1036h\x1b[?67l\x1b[>4;2m";
+constexpr std::string_view xterm_restore = "\x1b[>4m\x1b[?1036;67r";
 // The type that xterm gives in its secondary device attributes.
 constexpr unsigned xterm_type = 41;
 
@@ -109,6 +110,7 @@ void TerminalFirmware::take_replies() {
         set_keyboard_modes(std::string(kitty_push), std::string(kitty_pop));
     } else if (replies.terminal_type == xterm_type) {
         set_keyboard_modes(std::string(xterm_set), std::string(xterm_restore));
+        decoder_.set_bs_is_ctrl_backspace(true);
     }
 }
 
