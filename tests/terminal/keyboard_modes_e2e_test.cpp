@@ -5,12 +5,14 @@
 #include <signal.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "pty_session.hpp"
+#include "table_case.hpp"
 
 namespace e2e {
 namespace {
@@ -66,6 +68,9 @@ struct Terminal {
     const char* name;
     PtyOptions options;
 };
+void PrintTo(const Terminal& terminal, std::ostream* os) {
+    *os << terminal.name;
+}
 
 const Terminal kTerminals[] = {{"kitty", kitty()}, {"xterm", xterm()}, {"other", {}}};
 
@@ -168,33 +173,29 @@ TEST(KeyboardModes, EachTerminalGetsTheModesItOffers) {
 
 // The keys the keyboard protocol brings, through the whole program.
 TEST(KeyboardModes, KittyGivesThePcKeys) {
-    struct Case {
-        const char* key;
-        std::string bytes;
-        const char* message;
-    };
+    // Rows of {the key's events, the message keytest shows}.
+    using Case = TableCase<std::string, const char*>;
     const Case table[] = {
-        {"Alt+keypad 6 5",
-         "\x1b[57443;129u\x1b[57405;131;54u\x1b[57405;131:3u\x1b[57404;131;53u\x1b[57404;131:3u"
+        // Alt+keypad 6 5, NumLock on
+        {"\x1b[57443;129u\x1b[57405;131;54u\x1b[57405;131:3u\x1b[57404;131;53u\x1b[57404;131:3u"
          "\x1b[57443;131:3u",
          "Lettera Maiuscola ~A~"},
-        {"Alt+keypad 1 3 0", "\x1b[57443u\x1b[57400;3u\x1b[57402;3u\x1b[57399;3u\x1b[57443;3:3u",
+        // Alt+keypad 1 3 0, NumLock off
+        {"\x1b[57443u\x1b[57400;3u\x1b[57402;3u\x1b[57399;3u\x1b[57443;3:3u",
          "ALT-<NumeroTasto> con Simbolo ~\u00e9~"},
-        {"Ctrl+Enter", "\x1b[57442u\x1b[13;5u\x1b[13;5:3u\x1b[57442;5:3u", "Line Feed"},
-        {"keypad 7, NumLock on", "\x1b[57406;129;55u\x1b[57406;129:3u", "Standard Numerico ~7~"},
-        {"keypad 7, NumLock off", "\x1b[57423u\x1b[57423;1:3u", "Funzionale <Home>"},
-        {"Shift+a", "\x1b[57441u\x1b[97:65;2;65u\x1b[57441;2:3u\x1b[97;1:3u",
-         "Lettera Maiuscola ~A~"},
-        {"F3", "\x1b[R\x1b[1;1:3R", "Funzione <F3>"},
+        {"\x1b[57442u\x1b[13;5u\x1b[13;5:3u\x1b[57442;5:3u", "Line Feed"},  // Ctrl+Enter
+        {"\x1b[57406;129;55u\x1b[57406;129:3u", "Standard Numerico ~7~"},   // keypad 7, NumLock
+        {"\x1b[57423u\x1b[57423;1:3u", "Funzionale <Home>"},                // keypad 7
+        {"\x1b[57441u\x1b[97:65;2;65u\x1b[57441;2:3u\x1b[97;1:3u", "Lettera Maiuscola ~A~"},
+        {"\x1b[R\x1b[1;1:3R", "Funzione <F3>"},
     };
     Keytest k(kitty());
-    for (const Case& c : table) {
-        SCOPED_TRACE(c.key);
+    for_each_row(table, [&](const Case& c) {
         k.s.send("\x1b[P\x1b[1;1:3P");  // F1, to see the next message come
         ASSERT_TRUE(k.shows("Funzione <F1>"));
-        k.s.send(c.bytes);
-        EXPECT_TRUE(k.shows(c.message)) << k.s.screen_text();
-    }
+        k.s.send(c.input);
+        EXPECT_TRUE(k.shows(c.expected)) << k.s.screen_text();
+    });
     k.s.send("\x1b[27u\x1b[27;1:3u");  // Esc, at once
     EXPECT_TRUE(k.s.wait_for_text(23, "Hai premuto ~Esc~", kWait)) << k.s.screen_text();
 }

@@ -1,10 +1,10 @@
 // The harness itself, against small shell scripts whose output is known exactly.
 #include <signal.h>
 #include <stdlib.h>
-#include <cstdio>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -114,31 +114,29 @@ TEST(PtySessionScreen, KeepsRepliesToQueriesFromTheChild) {
 // its query first and keeps the flags pushed.
 TEST(PtySessionScreen, AnswersQueriesAsATerminal) {
     const char* script =
-        "stty raw -echo; printf '\\033[>5u\\033[?u\\033[c'; dd bs=1 count=%d 2>/dev/null | od -An "
-        "-c;"
+        "stty raw -echo; printf '\\033[>5u\\033[?u\\033[c'; dd bs=1 count=%d 2>/dev/null | od "
+        "-An -c;"
         "printf '\\033[<u'; sleep 0.2";
-    struct Case {
-        bool kitty;
-        int reply_bytes;
-        const char* shown;
-    };
-    const Case table[] = {{false, 7, "033   [   ?   1   ;   2   c"},
-                          {true, 12, "033   [   ?   5   u 033   [   ?   1   ;   2   c"}};
-    for (const Case& c : table) {
+    // Rows of {the kitty keyboard protocol, {the bytes of the answers, the answers as od shows
+    // them}}.
+    using Case = TableCase<bool, std::pair<int, const char*>>;
+    const Case table[] = {{false, {7, "033   [   ?   1   ;   2   c"}},
+                          {true, {12, "033   [   ?   5   u 033   [   ?   1   ;   2   c"}}};
+    for_each_row(table, [&](const Case& c) {
         PtyOptions options;
-        options.kitty_keyboard = c.kitty;
+        options.kitty_keyboard = c.input;
         char text[512];
-        std::snprintf(text, sizeof text, script, c.reply_bytes);
+        std::snprintf(text, sizeof text, script, c.expected.first);
         PtySession s(sh(text), 25, 80, {}, options);
-        ASSERT_TRUE(
-            s.wait_until([&] { return s.screen_text().find(c.shown) != std::string::npos; }, kWait))
+        ASSERT_TRUE(s.wait_until(
+            [&] { return s.screen_text().find(c.expected.second) != std::string::npos; }, kWait))
             << s.screen_text();
-        if (c.kitty) {
+        if (c.input) {
             EXPECT_EQ(s.keyboard_flags(), 5u);
         }
         ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
         EXPECT_EQ(s.keyboard_flags(), 0u);
-    }
+    });
 }
 
 TEST(PtySessionOutput, NothingIsLostWhenTheChildEndsRightAfterWriting) {

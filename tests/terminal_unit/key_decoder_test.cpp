@@ -428,45 +428,41 @@ TEST(KeyDecoder, PendingWhileBytesAwaitTheNextByteOrATimeout) {
 
 // Where the firmware has made BackSpace send DEL, BS is Ctrl+BackSpace; elsewhere BackSpace.
 TEST(KeyDecoder, BsIsCtrlBackSpaceWhereBackSpaceSendsDel) {
-    for (bool xterm : {false, true}) {
+    // Rows of {BS is Ctrl+BackSpace, the keys of BS, DEL and ESC BS}.
+    using BsCase = TableCase<bool, Keys>;
+    const BsCase table[] = {{false, {0x0E08, 0x0E08}}, {true, {0x0E7F, 0x0E08}}};
+    for_each_row(table, [](const BsCase& c) {
         KeyDecoder decoder;
-        decoder.set_bs_is_ctrl_backspace(xterm);
+        decoder.set_bs_is_ctrl_backspace(c.input);
         Keys keys;
         decoder.feed("\b\x7f\x1b\b", keys);
-        EXPECT_EQ(keys, (xterm ? Keys{0x0E7F, 0x0E08} : Keys{0x0E08, 0x0E08}));
-    }
+        EXPECT_EQ(keys, c.expected);
+    });
 }
 
 // The answers to the firmware's queries are kept for it, whole or in pieces.
 TEST(KeyDecoder, KeepsTheRepliesToQueries) {
-    struct ReplyCase {
-        std::string bytes;
-        std::optional<unsigned> keyboard_flags;
-        std::optional<unsigned> terminal_type;
-        bool device_attributes;
-    };
+    using textscreen::terminal::TerminalReplies;
+    using ReplyCase = TableCase<std::string, TerminalReplies>;
     const ReplyCase table[] = {
-        {"", {}, {}, false},
-        {"\x1b[?0u\x1b[>1;4000;19c\x1b[?62;c", 0, 1, true},  // kitty, nothing pushed yet
-        {"\x1b[?31u", 31, {}, false},
-        {"\x1b[>41;379;0c\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c", {}, 41, true},  // xterm
-        {"\x1b[>84;0;0c\x1b[?1;2c", {}, 84, true},                                   // tmux
-        {"\x1b[?6c", {}, {}, true},  // the Linux console
-        {"\x1b[?u\x1b[>c\x1b[?c", 0, 0, true},
-        {"a\x1b[?1;2", {}, {}, false},
+        {"", {}},
+        {"\x1b[?0u\x1b[>1;4000;19c\x1b[?62;c", {0, 1, true}},  // kitty, nothing pushed yet
+        {"\x1b[?31u", {31, {}, false}},
+        {"\x1b[>41;379;0c\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c", {{}, 41, true}},  // xterm
+        {"\x1b[>84;0;0c\x1b[?1;2c", {{}, 84, true}},                                   // tmux
+        {"\x1b[?6c", {{}, {}, true}},  // the Linux console
+        {"\x1b[?u\x1b[>c\x1b[?c", {0, 0, true}},
+        {"a\x1b[?1;2", {}},
     };
-    for (const ReplyCase& c : table) {
-        for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
+    for_each_row(table, [](const ReplyCase& c) {
+        for (std::size_t split = 0; split <= c.input.size(); ++split) {
             KeyDecoder decoder;
             Keys keys;
-            decoder.feed(c.bytes.substr(0, split), keys);
-            decoder.feed(c.bytes.substr(split), keys);
-            const textscreen::terminal::TerminalReplies& r = decoder.replies();
-            EXPECT_EQ(r.keyboard_flags, c.keyboard_flags) << printable(c.bytes);
-            EXPECT_EQ(r.terminal_type, c.terminal_type) << printable(c.bytes);
-            EXPECT_EQ(r.device_attributes, c.device_attributes) << printable(c.bytes);
+            decoder.feed(c.input.substr(0, split), keys);
+            decoder.feed(c.input.substr(split), keys);
+            EXPECT_TRUE(decoder.replies() == c.expected) << "split at " << split;
         }
-    }
+    });
 }
 
 // However long a sequence runs, nothing of it is kept or leaks, and the next key comes through.

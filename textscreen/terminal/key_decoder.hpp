@@ -34,6 +34,7 @@ struct TerminalReplies {
     std::optional<unsigned> keyboard_flags;  // CSI ? flags u: the kitty keyboard protocol is there
     std::optional<unsigned> terminal_type;   // CSI > type ; version ; ... c (41: xterm)
     bool device_attributes = false;          // CSI ? ... c, the last answer to come
+    friend bool operator==(const TerminalReplies&, const TerminalReplies&) = default;
 };
 
 class KeyDecoder {
