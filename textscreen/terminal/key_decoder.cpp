@@ -33,178 +33,79 @@ std::optional<Key> key_of_character(unsigned character) {
     return key_of_byte()[character];
 }
 
-// The keyboard protocol's numbers of the keys that have no character: the keypad (by position,
-// whatever NumLock says), the locks and the modifier keys.
-std::optional<Key> key_of_protocol_number(unsigned number) {
-    if (number >= 57399 && number <= 57408) {  // KP_0 to KP_9
-        return static_cast<Key>(static_cast<int>(Key::keypad0) + static_cast<int>(number - 57399));
+// A number of a sequence and the key it stands for.
+struct NumberedKey {
+    unsigned number;
+    Key key;
+};
+
+template <std::size_t n>
+std::optional<Key> find_key(const std::array<NumberedKey, n>& table, unsigned number) {
+    for (const NumberedKey& entry : table) {
+        if (entry.number == number) return entry.key;
     }
-    switch (number) {
-        case 57409:
-            return Key::keypad_decimal;
-        case 57410:
-            return Key::keypad_divide;
-        case 57411:
-            return Key::keypad_multiply;
-        case 57412:
-            return Key::keypad_minus;
-        case 57413:
-            return Key::keypad_plus;
-        case 57414:
-            return Key::keypad_enter;
-        case 57417:
-            return Key::keypad4;  // KP_LEFT
-        case 57418:
-            return Key::keypad6;  // KP_RIGHT
-        case 57419:
-            return Key::keypad8;  // KP_UP
-        case 57420:
-            return Key::keypad2;  // KP_DOWN
-        case 57421:
-            return Key::keypad9;  // KP_PAGE_UP
-        case 57422:
-            return Key::keypad3;  // KP_PAGE_DOWN
-        case 57423:
-            return Key::keypad7;  // KP_HOME
-        case 57424:
-            return Key::keypad1;  // KP_END
-        case 57425:
-            return Key::keypad0;  // KP_INSERT
-        case 57426:
-            return Key::keypad_decimal;  // KP_DELETE
-        case 57427:
-            return Key::keypad5;  // KP_BEGIN
-        case 57358:
-            return Key::caps_lock;
-        case 57359:
-            return Key::scroll_lock;
-        case 57360:
-            return Key::num_lock;
-        case 57361:
-            return Key::print_screen;
-        case 57362:
-            return Key::pause;
-        case 57441:
-            return Key::left_shift;
-        case 57442:
-            return Key::left_ctrl;
-        case 57443:
-            return Key::left_alt;
-        case 57447:
-            return Key::right_shift;
-        case 57448:
-            return Key::right_ctrl;
-        case 57449:
-            return Key::right_alt;
-        default:
-            // A key that types a character, by its character without Shift; of the control
-            // characters only those of Tab, Enter, Esc and BackSpace.
-            if (number < 0x20 && number != 0x08 && number != 0x09 && number != 0x0D &&
-                number != 0x1B) {
-                return std::nullopt;
-            }
-            return key_of_character(number);
-    }
+    return std::nullopt;
 }
+
+// The keyboard protocol's numbers of the keys that have no character: the keypad (by place,
+// whatever NumLock says), the locks and the modifier keys.
+// clang-format off
+constexpr std::array<NumberedKey, 38> protocol_keys = {{
+    {57399, Key::keypad0}, {57400, Key::keypad1}, {57401, Key::keypad2}, {57402, Key::keypad3},
+    {57403, Key::keypad4}, {57404, Key::keypad5}, {57405, Key::keypad6}, {57406, Key::keypad7},
+    {57407, Key::keypad8}, {57408, Key::keypad9}, {57409, Key::keypad_decimal},
+    {57410, Key::keypad_divide}, {57411, Key::keypad_multiply}, {57412, Key::keypad_minus},
+    {57413, Key::keypad_plus}, {57414, Key::keypad_enter},
+    // The keypad without NumLock: Left, Right, Up, Down, PgUp, PgDn, Home, End, Ins, Del, Begin.
+    {57417, Key::keypad4}, {57418, Key::keypad6}, {57419, Key::keypad8}, {57420, Key::keypad2},
+    {57421, Key::keypad9}, {57422, Key::keypad3}, {57423, Key::keypad7}, {57424, Key::keypad1},
+    {57425, Key::keypad0}, {57426, Key::keypad_decimal}, {57427, Key::keypad5},
+    {57358, Key::caps_lock}, {57359, Key::scroll_lock}, {57360, Key::num_lock},
+    {57361, Key::print_screen}, {57362, Key::pause},
+    {57441, Key::left_shift}, {57442, Key::left_ctrl}, {57443, Key::left_alt},
+    {57447, Key::right_shift}, {57448, Key::right_ctrl}, {57449, Key::right_alt},
+}};
 
 // CSI n ~ in the legacy form and in the keyboard protocol.
+constexpr std::array<NumberedKey, 20> tilde_keys = {{
+    {1, Key::home}, {2, Key::insert}, {3, Key::del}, {4, Key::end}, {5, Key::page_up},
+    {6, Key::page_down}, {7, Key::home}, {8, Key::end},
+    {11, Key::f1}, {12, Key::f2}, {13, Key::f3}, {14, Key::f4}, {15, Key::f5},
+    {17, Key::f6}, {18, Key::f7}, {19, Key::f8}, {20, Key::f9}, {21, Key::f10},
+    {23, Key::f11}, {24, Key::f12},
+}};
+
+// CSI [1;m] X by its final byte, and SS3 X.
+constexpr std::array<NumberedKey, 11> final_byte_keys = {{
+    {'A', Key::up}, {'B', Key::down}, {'C', Key::right}, {'D', Key::left}, {'H', Key::home},
+    {'F', Key::end}, {'E', Key::keypad5},  // the keypad's middle key without NumLock
+    {'P', Key::f1}, {'Q', Key::f2}, {'R', Key::f3}, {'S', Key::f4},
+}};
+
+// SS3 X of the keypad in application mode, sent with NumLock on.
+constexpr std::array<NumberedKey, 16> ss3_keypad_keys = {{
+    {'p', Key::keypad0}, {'q', Key::keypad1}, {'r', Key::keypad2}, {'s', Key::keypad3},
+    {'t', Key::keypad4}, {'u', Key::keypad5}, {'v', Key::keypad6}, {'w', Key::keypad7},
+    {'x', Key::keypad8}, {'y', Key::keypad9}, {'n', Key::keypad_decimal},
+    {'o', Key::keypad_divide}, {'j', Key::keypad_multiply}, {'m', Key::keypad_minus},
+    {'k', Key::keypad_plus}, {'M', Key::keypad_enter},
+}};
+// clang-format on
+
+std::optional<Key> key_of_protocol_number(unsigned number) {
+    if (std::optional<Key> key = find_key(protocol_keys, number)) return key;
+    // A key that types a character, by its character without Shift; of the control characters
+    // only those of Tab, Enter, Esc and BackSpace.
+    if (number < 0x20 && number != 0x08 && number != 0x09 && number != 0x0D && number != 0x1B) {
+        return std::nullopt;
+    }
+    return key_of_character(number);
+}
+
 std::optional<Key> key_of_tilde_number(unsigned number) {
-    switch (number) {
-        case 1:
-        case 7:
-            return Key::home;
-        case 2:
-            return Key::insert;
-        case 3:
-            return Key::del;
-        case 4:
-        case 8:
-            return Key::end;
-        case 5:
-            return Key::page_up;
-        case 6:
-            return Key::page_down;
-        case 11:
-            return Key::f1;
-        case 12:
-            return Key::f2;
-        case 13:
-            return Key::f3;
-        case 14:
-            return Key::f4;
-        case 15:
-            return Key::f5;
-        case 17:
-            return Key::f6;
-        case 18:
-            return Key::f7;
-        case 19:
-            return Key::f8;
-        case 20:
-            return Key::f9;
-        case 21:
-            return Key::f10;
-        case 23:
-            return Key::f11;
-        case 24:
-            return Key::f12;
-        default:
-            if (number < 57358) return std::nullopt;
-            return key_of_protocol_number(number);
-    }
-}
-
-// CSI [1;m] X, and SS3 X for the ones marked.
-std::optional<Key> key_of_final_byte(std::uint8_t final_byte) {
-    switch (final_byte) {
-        case 'A':
-            return Key::up;
-        case 'B':
-            return Key::down;
-        case 'C':
-            return Key::right;
-        case 'D':
-            return Key::left;
-        case 'H':
-            return Key::home;
-        case 'F':
-            return Key::end;
-        case 'E':
-            return Key::keypad5;  // the keypad's middle key without NumLock
-        case 'P':
-            return Key::f1;
-        case 'Q':
-            return Key::f2;
-        case 'R':
-            return Key::f3;
-        case 'S':
-            return Key::f4;
-        default:
-            return std::nullopt;
-    }
-}
-
-// ESC O X of the keypad in application mode, sent with NumLock on.
-std::optional<Key> keypad_of_ss3(std::uint8_t final_byte) {
-    if (final_byte >= 'p' && final_byte <= 'y') {
-        return static_cast<Key>(static_cast<int>(Key::keypad0) + (final_byte - 'p'));
-    }
-    switch (final_byte) {
-        case 'n':
-            return Key::keypad_decimal;
-        case 'o':
-            return Key::keypad_divide;
-        case 'j':
-            return Key::keypad_multiply;
-        case 'm':
-            return Key::keypad_minus;
-        case 'k':
-            return Key::keypad_plus;
-        case 'M':
-            return Key::keypad_enter;
-        default:
-            return std::nullopt;
-    }
+    if (std::optional<Key> key = find_key(tilde_keys, number)) return key;
+    if (number >= 57358) return find_key(protocol_keys, number);
+    return std::nullopt;
 }
 
 // The modifier bits of the xterm form and of the keyboard protocol (the parameter less 1).
@@ -439,10 +340,10 @@ void KeyDecoder::ss3(std::uint8_t byte, std::vector<KeyCode>& keys) {
     }
     if (unusable_) return;
     Modifiers modifiers{.alt = alt_prefix_};
-    if (std::optional<Key> key = keypad_of_ss3(byte)) {
+    if (std::optional<Key> key = find_key(ss3_keypad_keys, byte)) {
         emit(keyboard::basic_read(*key, modifiers, true), keys);
     } else if (byte != 'E') {
-        if (std::optional<Key> cursor_or_function = key_of_final_byte(byte)) {
+        if (std::optional<Key> cursor_or_function = find_key(final_byte_keys, byte)) {
             emit(keyboard::basic_read(*cursor_or_function, modifiers, false), keys);
         }
     }
@@ -534,7 +435,7 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& keys)
         if (modifier_parameter == 1) key_event(Key::tab, bit::shift, event, std::nullopt, keys);
         return;
     }
-    if (std::optional<Key> key = key_of_final_byte(final_byte)) {
+    if (std::optional<Key> key = find_key(final_byte_keys, final_byte)) {
         key_event(*key, modifiers, event, std::nullopt, keys);
     }
 }
