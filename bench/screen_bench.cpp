@@ -238,6 +238,18 @@ struct Figures {
     std::vector<std::string> pictures;  // after the first frame and each key but the last
 };
 
+e2e::PtyOptions kitty_terminal() {
+    e2e::PtyOptions options;
+    options.kitty_keyboard = true;
+    return options;
+}
+
+e2e::PtyOptions silent_terminal() {
+    e2e::PtyOptions options;
+    options.answer_queries = false;
+    return options;
+}
+
 // One run under strace: the first frame, then the keys one at a time, each after the output of
 // the one before has ended.
 Figures measure(const Subject& subject) {
@@ -250,7 +262,8 @@ Figures measure(const Subject& subject) {
                                      log.path};
     argv.insert(argv.end(), subject.argv.begin(), subject.argv.end());
     {
-        PtySession s(argv, 25, 80, kEnv);
+        // A terminal that does not answer the firmware's queries: every byte read is a key's.
+        PtySession s(argv, 25, 80, kEnv, silent_terminal());
         if (!s.wait_until([&] { return e2e::shows_screen(s, start); }, kWait)) {
             f.problem = "never showed " + std::string(subject.golden) + ".screen";
         } else {
@@ -322,18 +335,6 @@ Burst burst(const std::vector<std::string>& program_argv, const std::string& key
     std::vector<int> writes = writes_per_phase(log.path, {{"burst", keys}});
     b.writes = writes.size() > 1 ? writes[1] : -1;
     return b;
-}
-
-e2e::PtyOptions kitty_terminal() {
-    e2e::PtyOptions options;
-    options.kitty_keyboard = true;
-    return options;
-}
-
-e2e::PtyOptions silent_terminal() {
-    e2e::PtyOptions options;
-    options.answer_queries = false;
-    return options;
 }
 
 // Milliseconds from the Esc key written to the terminal (a lone ESC, or the keyboard protocol's
