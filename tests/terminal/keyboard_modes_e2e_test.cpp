@@ -46,6 +46,10 @@ struct Keytest {
         if (options.kitty_keyboard) {
             EXPECT_TRUE(s.wait_until([&] { return s.keyboard_flags() == 31; }, kWait));
         }
+        if (options.xterm) {
+            EXPECT_TRUE(s.wait_until(
+                [&] { return s.raw_output().find(kXtermSet) != std::string::npos; }, kWait));
+        }
         s.pump(kSettle);
     }
     bool shows(std::string_view message) { return s.wait_for_text(23, message, kWait); }
