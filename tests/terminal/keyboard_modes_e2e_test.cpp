@@ -28,8 +28,9 @@ constexpr Millis kPastHoldBound = 400ms;
 constexpr std::string_view kRestoreEnd = "\x1b[?25h\x1b[0 q";
 constexpr std::string_view kKittyPush = "\x1b[>31u";
 constexpr std::string_view kKittyPop = "\x1b[<u";
-constexpr std::string_view kXtermSet = "\x1b[?1036;67s\x1b[?1036h\x1b[?67l\x1b[>4;2m";
-constexpr std::string_view kXtermRestore = "\x1b[>4m\x1b[?1036;67r";
+constexpr std::string_view kXtermSet =
+    "\x1b[?1036;67;1035;66s\x1b[?1036h\x1b[?67l\x1b[?1035l\x1b[?66h\x1b[>4;2m";
+constexpr std::string_view kXtermRestore = "\x1b[>4m\x1b[?1036;67;1035;66r";
 
 std::string keytest() {
     return BIN_DIR "/keytest";

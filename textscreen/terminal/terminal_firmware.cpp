@@ -41,11 +41,13 @@ constexpr std::string_view keyboard_queries = "\x1b[?u\x1b[>c\x1b[c";
 // and popped at the end.
 constexpr std::string_view kitty_push = "\x1b[>31u";
 constexpr std::string_view kitty_pop = "\x1b[<u";
-// xterm: Alt as an ESC prefix (metaSendsEscape) and BackSpace sending DEL, so that BS is
-// Ctrl+BackSpace (DECBKM reset), both saved first and restored with XTRESTORE; modifyOtherKeys
-// level 2, reset at the end.
-constexpr std::string_view xterm_set = "\x1b[?1036;67s\x1b[?1036h\x1b[?67l\x1b[>4;2m";
-constexpr std::string_view xterm_restore = "\x1b[>4m\x1b[?1036;67r";
+// xterm: Alt as an ESC prefix (metaSendsEscape), BackSpace sending DEL so that BS is
+// Ctrl+BackSpace (DECBKM reset), and the keypad in application mode whatever NumLock says (the
+// numLock resource off, DECNKM set), so that its keys come as SS3 sequences of their own; all
+// saved first and restored with XTRESTORE. modifyOtherKeys level 2, reset at the end.
+constexpr std::string_view xterm_set =
+    "\x1b[?1036;67;1035;66s\x1b[?1036h\x1b[?67l\x1b[?1035l\x1b[?66h\x1b[>4;2m";
+constexpr std::string_view xterm_restore = "\x1b[>4m\x1b[?1036;67;1035;66r";
 // The type that xterm gives in its secondary device attributes.
 constexpr unsigned xterm_type = 41;
 
