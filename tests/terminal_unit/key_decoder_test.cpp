@@ -156,6 +156,12 @@ const std::vector<Case>& cases() {
          "a",
          {0x1E61}},
 
+        // The keypad in application mode (xterm, whatever NumLock says): NumLock's digits and
+        // the keypad's own symbols and Enter; with Alt (ESC ESC O x) nothing.
+        {"\x1bOq\x1bOx\x1bOu\x1bOp\x1bOn\x1bOk\x1bOm\x1bOj\x1bOo\x1bOM",
+         {0x4F31, 0x4838, 0x4C35, 0x5230, 0x532E, 0x4E2B, 0x4A2D, 0x372A, 0x352F, 0x1C0D}},
+        {"\x1b\x1bOq\x1b\x1bOx\x1bOX\x1bOl", {}},
+
         // Alt with Shift as an ESC prefix starts a terminal string (DCS, SOS, APC, PM): typed,
         // it is read as the keys it came from once no string follows.
         {"\x1bP\x1bX\x1b_\x1b^\x1b]", {0x1900, 0x2D00, 0x8200, 0x7D00}},
