@@ -36,10 +36,6 @@ std::string keytest() {
     return BIN_DIR "/keytest";
 }
 
-bool ends_with(std::string_view s, std::string_view end) {
-    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
-
 // keytest on the terminal with its start screen shown and the answer to the queries taken.
 struct Keytest {
     explicit Keytest(PtyOptions options = {}) : s({keytest()}, 25, 80, {}, options) {
@@ -224,7 +220,7 @@ TEST_P(ModesAfterEnd, AreHandedBack) {
     const std::string& out = k.s.raw_output();
     bool is_kitty = std::string(terminal.name) == "kitty";
     std::string tail(is_kitty ? kKittyPop : kXtermRestore);
-    EXPECT_TRUE(ends_with(out, kRestoreEnd));
+    EXPECT_TRUE(std::string_view(out).ends_with(kRestoreEnd));
     EXPECT_NE(out.rfind(tail), std::string::npos);
     EXPECT_GT(out.rfind(tail), out.rfind(is_kitty ? kKittyPush : kXtermSet));
     if (is_kitty) {
