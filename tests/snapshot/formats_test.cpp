@@ -11,7 +11,7 @@
 
 #include "formats.hpp"
 #include "golden_screen.hpp"
-#include "picture.hpp"
+#include "png.hpp"
 #include "table_case.hpp"
 #include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
@@ -355,13 +355,7 @@ int pixels_in_cell(const Decoded& d, int row, int column, int colour) {
 }
 
 const BitmapFont& unifont() {
-    static const BitmapFont font = [] {
-        std::string error;
-        auto f = load_font(default_font_path, &error);
-        EXPECT_TRUE(f) << error;
-        return f ? *f : BitmapFont{};
-    }();
-    return font;
+    return builtin_font();
 }
 
 TEST(PngFormat, ShowsTheBlueBarTheYellowFrameAndTheRedBanner) {
@@ -414,6 +408,29 @@ TEST_F(CellPicture, ABlinkingCellIsShownInItsVisiblePhaseOnItsBackground) {
     video.cells[3][5] = {' ', 0x9E};
     p = draw_picture(video, unifont());
     EXPECT_EQ(pixel(p, 0, 0), 1);  // blink is not a bright background
+}
+
+TEST_F(CellPicture, OffPhasesHideTheBlinkingGlyphAndTheCursorOnly) {
+    video.cells[3][5] = {0xDB, 0x9E};  // blinking
+    video.cells[3][6] = {0xDB, 0x1E};  // steady
+    video.cursor = {3, 5};
+    struct Case {
+        BlinkPhases phases;
+        int glyph_top, cursor_line, steady_top;
+    };
+    for (Case k : {Case{{true, true}, 14, 14, 14}, Case{{false, true}, 1, 14, 14},
+                   Case{{true, false}, 14, 14, 14}, Case{{false, false}, 1, 1, 14}}) {
+        Picture p = draw_picture(video, unifont(), k.phases);
+        std::string at = std::to_string(k.phases.blinking_cells_shown) + "," +
+                         std::to_string(k.phases.cursor_shown);
+        EXPECT_EQ(pixel(p, 0, 0), k.glyph_top) << at;
+        EXPECT_EQ(pixel(p, 0, 15), k.cursor_line) << at;
+        EXPECT_EQ(pixel(p, cell_width, 0), k.steady_top) << at;
+    }
+    EXPECT_TRUE(anything_blinks(video));
+    video.shape = textscreen::hidden_cursor;
+    video.cells[3][5].attribute = 0x1E;
+    EXPECT_FALSE(anything_blinks(video));
 }
 
 TEST_F(CellPicture, OnlyTheLineDrawingCodesFillTheNinthColumn) {

@@ -1,5 +1,7 @@
 #include "textscreen/video_memory.hpp"
 
+#include "textscreen/cp437.hpp"
+
 namespace textscreen {
 
 void VideoMemory::set_mode() {
@@ -57,6 +59,18 @@ bool VideoMemory::teletype(std::uint8_t character) {
         line_feed();
     }
     return false;
+}
+
+std::string VideoMemory::plain_text() const {
+    std::string out;
+    for (const auto& row : cells) {
+        std::string line;
+        for (const Cell& c : row)
+            append_utf8(line, cp437_glyphs[c.character]);
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += line + "\n";
+    }
+    return out;
 }
 
 }  // namespace textscreen

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "terminal/tty.hpp"
-#include "textscreen/cp437.hpp"
 #include "trace/trace_text.hpp"
 #include "trace/tracing_firmware.hpp"
 
@@ -54,19 +53,6 @@ constexpr unsigned xterm_type = 41;
 int milliseconds_since(Clock::time_point then) {
     return static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count());
-}
-
-// The 80x25 picture as plain lines, for an output that is not a terminal.
-std::string plain_text(const VideoMemory& video) {
-    std::string out;
-    for (const auto& row : video.cells) {
-        std::string line;
-        for (const Cell& c : row)
-            append_utf8(line, cp437_glyphs[c.character]);
-        line.erase(line.find_last_not_of(' ') + 1);
-        out += line + "\n";
-    }
-    return out;
 }
 
 }  // namespace
@@ -162,7 +148,7 @@ void TerminalFirmware::end(int status, const char* message) {
     out_.clear();
     if (mode_set_) {
         if (!output_is_terminal_) {
-            out_ = plain_text(video_);
+            out_ = video_.plain_text();  // for an output that is not a terminal
         } else if (!too_small_) {
             renderer_.frame(video_, out_);
         }
@@ -176,27 +162,10 @@ void TerminalFirmware::end(int status, const char* message) {
     std::exit(status);
 }
 
-void TerminalFirmware::set_video_mode(std::uint8_t) {
-    video_.set_mode();
+void TerminalFirmware::set_video_mode(std::uint8_t mode) {
+    VgaFirmware::set_video_mode(mode);
     mode_set_ = true;
     renderer_.invalidate();
-}
-
-void TerminalFirmware::set_cursor_shape(std::uint8_t start, std::uint8_t end) {
-    video_.shape = {start, end};
-}
-
-void TerminalFirmware::set_cursor_position(std::uint8_t, CursorPosition position) {
-    video_.cursor = position;
-}
-
-CursorPosition TerminalFirmware::read_cursor_position(std::uint8_t) {
-    return video_.cursor;
-}
-
-void TerminalFirmware::write_character_attribute(std::uint8_t character, std::uint8_t attribute,
-                                                 std::uint8_t, std::uint16_t count) {
-    video_.write_at_cursor(character, attribute, count);
 }
 
 void TerminalFirmware::teletype(std::uint8_t character, std::uint8_t) {
@@ -204,26 +173,10 @@ void TerminalFirmware::teletype(std::uint8_t character, std::uint8_t) {
     if (video_.teletype(character)) flush("\a");
 }
 
-// A terminal answers as a VGA's firmware: the EGA information of a colour mode with the switch
-// settings 9 (an enhanced colour display).
-EgaInformation TerminalFirmware::ega_information(std::uint8_t) {
-    return {0x03, 0x00, 0x09};
-}
-
-// A VGA with a colour analog display, or with a monochrome analog one where the terminal is not
-// to show colour.
+// A terminal answers as a VGA: with a colour analog display, or with a monochrome analog one
+// where the terminal is not to show colour.
 DisplayCombination TerminalFirmware::read_display_combination() {
     return {0x1A, static_cast<std::uint8_t>(monochrome_ ? 0x07 : 0x08), 0x00};
-}
-
-std::uint8_t TerminalFirmware::port_in(std::uint16_t port) {
-    std::uint8_t value = 0xFF;
-    crtc_.read(0x3D4, port, value);
-    return value;
-}
-
-void TerminalFirmware::port_out(std::uint16_t port, std::uint8_t value) {
-    crtc_.write(0x3D4, port, value);
 }
 
 void TerminalFirmware::repaint() {

@@ -9,13 +9,11 @@
 
 #include "terminal/key_decoder.hpp"
 #include "terminal/renderer.hpp"
-#include "textscreen/crt_controller.hpp"
-#include "textscreen/firmware.hpp"
-#include "textscreen/video_memory.hpp"
+#include "textscreen/vga_firmware.hpp"
 
 namespace textscreen::terminal {
 
-class TerminalFirmware : public Firmware {
+class TerminalFirmware : public VgaFirmware {
   public:
     // The longest a burst of keys goes without a frame: a long paste is seen moving.
     static constexpr std::chrono::microseconds default_frame_interval{1'000'000 / 60};
@@ -25,18 +23,11 @@ class TerminalFirmware : public Firmware {
                      std::chrono::microseconds frame_interval = default_frame_interval);
 
     void set_video_mode(std::uint8_t mode) override;
-    void set_cursor_shape(std::uint8_t start, std::uint8_t end) override;
-    void set_cursor_position(std::uint8_t page, CursorPosition position) override;
-    CursorPosition read_cursor_position(std::uint8_t page) override;
-    void write_character_attribute(std::uint8_t character, std::uint8_t attribute,
-                                   std::uint8_t page, std::uint16_t count) override;
     void teletype(std::uint8_t character, std::uint8_t page) override;
-    EgaInformation ega_information(std::uint8_t subfunction) override;
+    // A VGA with a monochrome analog display where the terminal is not to show colour.
     DisplayCombination read_display_combination() override;
     KeyCode read_key() override;
     [[noreturn]] void terminate(std::uint8_t status) override;
-    std::uint8_t port_in(std::uint16_t port) override;
-    void port_out(std::uint16_t port, std::uint8_t value) override;
 
     // Ends the process after a fault of the program itself, with the terminal handed back.
     [[noreturn]] void fail(const char* why);
@@ -69,7 +60,6 @@ class TerminalFirmware : public Firmware {
     bool too_small_ = false;
     bool notice_shown_ = false;
     bool input_ended_ = false;
-    VideoMemory video_;
     Renderer renderer_;
     KeyDecoder decoder_;
     std::deque<KeyCode> keys_;
@@ -88,7 +78,6 @@ class TerminalFirmware : public Firmware {
     std::string modes_set_;
     std::string modes_restore_;
     bool monochrome_ = false;
-    CrtController crtc_;
 };
 
 // Runs a program on the terminal of standard input and output; never returns.

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "formats.hpp"
-#include "picture.hpp"
+#include "png.hpp"
 #include "trace/trace_text.hpp"
 
 namespace snapshot {
@@ -58,7 +58,7 @@ struct Options {
     std::string keys;
     std::string format = "text";
     std::optional<std::string> out;
-    std::string font = default_font_path;
+    std::optional<std::string> font;  // the built-in font unless a file is named
     TraceForm trace = TraceForm::none;
     std::optional<std::string> trace_out;
     bool help = false;
@@ -88,8 +88,8 @@ struct Parser {
         add("--keys", keys, "KEYS", "the keys, in order: a B <Enter> <F1> (see keys: below)");
         add("--format", format, "FORMAT", "text, ansi, html or png");
         add("--out", out, "FILE", "the picture to FILE instead of standard output");
-        add("--font", font, "FILE", "the 8x16 font of a PNG in the .hex form")
-            ->default_str(default_font_path);
+        add("--font", font, "FILE",
+            "the 8x16 font of a PNG in the .hex form, instead of the built-in one (unifont's)");
         app.add_flag("--trace{full}", trace,
                      "the trace of every firmware call beside the picture, in one of the forms "
                      "below");
@@ -233,15 +233,16 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         return refuse("a PNG is not for the terminal: give --out FILE or redirect the output",
                       false);
     }
-    std::optional<BitmapFont> font;
-    if (*format == Format::png) {
-        font = load_font(o->font, &why);
-        if (!font) return refuse(why, false);
-        if (font->missing > 0) {
-            err << "snapshot: " << o->font << " lacks " << font->missing
+    std::optional<textscreen::BitmapFont> font_file;
+    if (*format == Format::png && o->font) {
+        font_file = textscreen::load_font(*o->font, &why);
+        if (!font_file) return refuse(why, false);
+        if (font_file->missing > 0) {
+            err << "snapshot: " << *o->font << " lacks " << font_file->missing
                 << " of the 256 glyphs; they are drawn as hollow boxes\n";
         }
     }
+    const textscreen::BitmapFont& font = font_file ? *font_file : textscreen::builtin_font();
 
     Snapshot s = take_snapshot(*program, std::move(*keys), o->trace != TraceForm::none);
     std::string picture;
@@ -256,7 +257,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
             picture = render_html(s);
             break;
         case Format::png: {
-            auto png = encode_png(draw_picture(s.video, *font), &why);
+            auto png = encode_png(textscreen::draw_picture(s.video, font), &why);
             if (!png) {
                 err << "snapshot: " << why << "\n";
                 return 1;

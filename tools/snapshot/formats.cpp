@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "picture/picture.hpp"
 #include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/vga_palette.hpp"
@@ -50,9 +51,16 @@ std::string hex_colour(int index) {
     return b;
 }
 
+// A CSS duration: "0.913s".
+std::string seconds(double ms) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%.3fs", ms / 1000.0);
+    return b;
+}
+
 // Cells are spans of classes fN (foreground), bN (background), k (blinks) and cur (the cursor).
 // The cursor is the PC's: an underline on the two bottom scan lines of its cell, in the cell's
-// foreground colour, blinking.
+// foreground colour, blinking; both blink at the VGA's rates.
 std::string style_sheet() {
     std::string css =
         "body{background:#202020;color:#e0e0e0;font-family:sans-serif;margin:2em}\n"
@@ -62,9 +70,13 @@ std::string style_sheet() {
         ".screen span{display:inline-block;width:1ch;height:1.25em;vertical-align:top;"
         "overflow:hidden;position:relative}\n"
         "@keyframes blink{50%{color:transparent}}\n"
-        ".k{animation:blink 1.07s step-end infinite}\n"
+        ".k{animation:blink " +
+        seconds(2 * textscreen::cell_blink_ms) +
+        " step-end infinite}\n"
         ".cur::after{content:'';position:absolute;left:0;right:0;bottom:0;height:12.5%;"
-        "background:currentColor;animation:blink 0.53s step-end infinite}\n"
+        "background:currentColor;animation:blink " +
+        seconds(2 * textscreen::cursor_blink_ms) +
+        " step-end infinite}\n"
         ".status{font-family:monospace;white-space:pre}\n"
         ".screen[hidden]{display:none}\n"
         ".traced{display:flex;gap:2em;align-items:flex-start}\n"
@@ -75,6 +87,7 @@ std::string style_sheet() {
         ".trace .shown button{background:#0000aa;color:#fff}\n"
         ".trace .calls{margin:0 0 0.5em 1em;white-space:pre}\n"
         ".trace section:not(.shown) .calls{display:none}\n";
+
     for (int i = 0; i < 16; ++i) {
         css += ".f" + std::to_string(i) + "{color:" + hex_colour(i) + "}";
     }

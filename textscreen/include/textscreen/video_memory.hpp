@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "textscreen/firmware.hpp"
 
@@ -50,6 +51,10 @@ class VideoMemory {
     void write_at_cursor(std::uint8_t character, std::uint8_t attribute, std::uint16_t count);
     // Teletype output; returns true for BEL, which the caller sounds.
     bool teletype(std::uint8_t character);
+
+    // The 25 rows as lines of plain UTF-8 text, each glyph as itself (00h a blank), trailing
+    // blanks left out: what a reader copies off the screen.
+    std::string plain_text() const;
 
   private:
     void scroll_up();

@@ -1,0 +1,92 @@
+// The web page's figures, printed (not a test): the bytes each program costs over the wire, the
+// time from navigation to its first frame, and how soon a key is shown, in headless Chromium.
+//   node bench/web_bench.mjs BUILD-WEB/site [RUNS]
+import { readFileSync } from "node:fs";
+import { gzipSync } from "node:zlib";
+import { join, resolve } from "node:path";
+import { openBrowser } from "../web/tests/browser.mjs";
+
+const site = resolve(process.argv[2] || "build-web/site");
+const runs = Number(process.argv[3] || 15);
+const programs = JSON.parse(
+  /\[.*\]/.exec(readFileSync(join(site, "programs.js"), "utf8"))[0]
+);
+const raw = (file) => readFileSync(join(site, file)).length;
+const gz = (file) => gzipSync(readFileSync(join(site, file)), { level: 9 }).length;
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const kb = (n) => (n / 1024).toFixed(1).padStart(5) + " KB";
+
+// The reference: a DOS emulator's smallest core in the browser, 1,459,578 bytes of wasm and about
+// 267 KB of JS, before compression.
+const reference = 1459578 + 267 * 1024;
+const pageJs = gz("screen.js") + gz("page.js") + gz("programs.js");
+console.log("Bytes over the wire per program, gzip -9 (the page's own JS: " + kb(pageJs) + ")");
+console.log("program       wasm      module JS  with the page  self-contained .html");
+let largest = 0;
+let largestRaw = 0;
+for (const name of programs) {
+  const total = gz(name + ".wasm") + gz(name + ".js") + pageJs;
+  largest = Math.max(largest, total);
+  largestRaw = Math.max(
+    largestRaw,
+    raw(name + ".wasm") + raw(name + ".js") + raw("screen.js") + raw("page.js") + raw("programs.js")
+  );
+  console.log(
+    name.padEnd(12) + kb(gz(name + ".wasm")) + "  " + kb(gz(name + ".js")) + "   " + kb(total) +
+      "       " + kb(gz(name + ".html"))
+  );
+}
+console.log(`largest: ${kb(largest)} (limit 40 KB); uncompressed ${kb(largestRaw)}`);
+console.log(
+  `a DOS emulator's smallest core, uncompressed: ${kb(reference)}, ` +
+    `${(reference / largestRaw).toFixed(0)} times the largest program uncompressed`
+);
+
+const browser = await openBrowser(site);
+const page = await browser.context.newPage();
+const firstFrames = [];
+const keyTimes = [];
+let beforeNextFrame = 0;
+// A fresh navigation each time: the time from its start to the program's first frame.
+for (let i = 0; i < runs; i++) {
+  await page.goto(browser.address + "?" + i + "#keytest");
+  await page.waitForFunction(() => window.textmodeView?.waiter);
+  firstFrames.push(await page.evaluate(() => window.textmodeView.firstShownAt));
+}
+// Keys on one page: from each keydown to the frame drawn for it, and whether that frame was on
+// the canvas by the next animation frame.
+await page.goto(browser.address + "#keytest");
+await page.waitForFunction(() => window.textmodeView?.waiter);
+for (let i = 0; i < runs; i++) {
+  await page.evaluate(() => {
+    const view = window.textmodeView;
+    view.canvas.addEventListener(
+      "keydown",
+      () => {
+        const pressed = performance.now();
+        const frames = view.frames;
+        requestAnimationFrame(() => {
+          window.keyResult = { ms: view.shownAt - pressed, shown: view.frames > frames };
+        });
+      },
+      { capture: true, once: true }
+    );
+    window.keyResult = null;
+  });
+  await page.keyboard.press(i % 2 ? "a" : "F1");
+  await page.waitForFunction(() => window.keyResult);
+  const r = await page.evaluate(() => window.keyResult);
+  keyTimes.push(r.ms);
+  if (r.shown) beforeNextFrame++;
+}
+await browser.close();
+console.log();
+console.log(`keytest in headless Chromium, ${runs} runs (medians):`);
+console.log(`  first frame after navigation: ${median(firstFrames).toFixed(1)} ms (limit 50 ms)`);
+console.log(
+  `  a key, keydown to its frame drawn: ${median(keyTimes).toFixed(2)} ms; ` +
+    `shown by the next animation frame: ${beforeNextFrame} of ${runs}`
+);

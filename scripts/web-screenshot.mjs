@@ -1,0 +1,18 @@
+// docs/web-page.png: the page in headless Chromium, keytest after Alt+130 typed on the keypad.
+//   node scripts/web-screenshot.mjs BUILD-WEB/site docs/web-page.png
+import { openBrowser } from "../web/tests/browser.mjs";
+
+const [site = "build-web/site", out = "docs/web-page.png"] = process.argv.slice(2);
+const browser = await openBrowser(site);
+const page = await browser.context.newPage();
+await page.setViewportSize({ width: 800, height: 900 });
+await page.goto(browser.address + "#keytest");
+await page.waitForFunction(() => window.textmodeView?.waiter);
+await page.evaluate(() => window.textmodeView.setStill(true));
+await page.keyboard.down("Alt");
+for (const key of ["Numpad1", "Numpad3", "Numpad0"]) await page.keyboard.press(key);
+await page.keyboard.up("Alt");
+await page.waitForFunction(() => window.textmodeView?.waiter);
+await page.screenshot({ path: out, fullPage: true });
+await browser.close();
+console.log("wrote " + out);

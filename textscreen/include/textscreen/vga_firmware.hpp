@@ -1,0 +1,31 @@
+// What the terminal and the web firmware share: the video memory of page 0 kept by the firmware
+// itself, the video services acting on it, and the display services and CRT controller ports
+// answering as a VGA with a colour analog display. Each adds how its screen is shown, the
+// keyboard and the end.
+#pragma once
+
+#include "textscreen/crt_controller.hpp"
+#include "textscreen/firmware.hpp"
+#include "textscreen/video_memory.hpp"
+
+namespace textscreen {
+
+class VgaFirmware : public Firmware {
+  public:
+    void set_video_mode(std::uint8_t mode) override;
+    void set_cursor_shape(std::uint8_t start, std::uint8_t end) override;
+    void set_cursor_position(std::uint8_t page, CursorPosition position) override;
+    CursorPosition read_cursor_position(std::uint8_t page) override;
+    void write_character_attribute(std::uint8_t character, std::uint8_t attribute,
+                                   std::uint8_t page, std::uint16_t count) override;
+    EgaInformation ega_information(std::uint8_t subfunction) override;
+    DisplayCombination read_display_combination() override;
+    std::uint8_t port_in(std::uint16_t port) override;
+    void port_out(std::uint16_t port, std::uint8_t value) override;
+
+  protected:
+    VideoMemory video_;
+    CrtController crtc_;
+};
+
+}  // namespace textscreen

@@ -1,0 +1,200 @@
+#include "web/key_events.hpp"
+
+#include <array>
+#include <utility>
+
+#include "textscreen/cp437.hpp"
+
+namespace textscreen {
+
+using keyboard::Key;
+
+namespace {
+
+// KeyboardEvent.code of every key of the PC keyboard (UI Events KeyboardEvent code values).
+// clang-format off
+constexpr std::pair<std::string_view, Key> code_table[] = {
+    {"Escape", Key::escape},
+    {"Digit1", Key::digit1},
+    {"Digit2", Key::digit2},
+    {"Digit3", Key::digit3},
+    {"Digit4", Key::digit4},
+    {"Digit5", Key::digit5},
+    {"Digit6", Key::digit6},
+    {"Digit7", Key::digit7},
+    {"Digit8", Key::digit8},
+    {"Digit9", Key::digit9},
+    {"Digit0", Key::digit0},
+    {"Minus", Key::minus},
+    {"Equal", Key::equals},
+    {"Backspace", Key::backspace},
+    {"Tab", Key::tab},
+    {"KeyQ", Key::q},
+    {"KeyW", Key::w},
+    {"KeyE", Key::e},
+    {"KeyR", Key::r},
+    {"KeyT", Key::t},
+    {"KeyY", Key::y},
+    {"KeyU", Key::u},
+    {"KeyI", Key::i},
+    {"KeyO", Key::o},
+    {"KeyP", Key::p},
+    {"BracketLeft", Key::bracket_left},
+    {"BracketRight", Key::bracket_right},
+    {"Enter", Key::enter},
+    {"KeyA", Key::a},
+    {"KeyS", Key::s},
+    {"KeyD", Key::d},
+    {"KeyF", Key::f},
+    {"KeyG", Key::g},
+    {"KeyH", Key::h},
+    {"KeyJ", Key::j},
+    {"KeyK", Key::k},
+    {"KeyL", Key::l},
+    {"Semicolon", Key::semicolon},
+    {"Quote", Key::quote},
+    {"Backquote", Key::backquote},
+    {"Backslash", Key::backslash},
+    {"KeyZ", Key::z},
+    {"KeyX", Key::x},
+    {"KeyC", Key::c},
+    {"KeyV", Key::v},
+    {"KeyB", Key::b},
+    {"KeyN", Key::n},
+    {"KeyM", Key::m},
+    {"Comma", Key::comma},
+    {"Period", Key::period},
+    {"Slash", Key::slash},
+    {"Space", Key::space},
+    {"F1", Key::f1},
+    {"F2", Key::f2},
+    {"F3", Key::f3},
+    {"F4", Key::f4},
+    {"F5", Key::f5},
+    {"F6", Key::f6},
+    {"F7", Key::f7},
+    {"F8", Key::f8},
+    {"F9", Key::f9},
+    {"F10", Key::f10},
+    {"F11", Key::f11},
+    {"F12", Key::f12},
+    {"Numpad0", Key::keypad0},
+    {"Numpad1", Key::keypad1},
+    {"Numpad2", Key::keypad2},
+    {"Numpad3", Key::keypad3},
+    {"Numpad4", Key::keypad4},
+    {"Numpad5", Key::keypad5},
+    {"Numpad6", Key::keypad6},
+    {"Numpad7", Key::keypad7},
+    {"Numpad8", Key::keypad8},
+    {"Numpad9", Key::keypad9},
+    {"NumpadDecimal", Key::keypad_decimal},
+    {"NumpadAdd", Key::keypad_plus},
+    {"NumpadSubtract", Key::keypad_minus},
+    {"NumpadMultiply", Key::keypad_multiply},
+    {"NumpadDivide", Key::keypad_divide},
+    {"NumpadEnter", Key::keypad_enter},
+    {"Insert", Key::insert},
+    {"Delete", Key::del},
+    {"Home", Key::home},
+    {"End", Key::end},
+    {"PageUp", Key::page_up},
+    {"PageDown", Key::page_down},
+    {"ArrowUp", Key::up},
+    {"ArrowDown", Key::down},
+    {"ArrowLeft", Key::left},
+    {"ArrowRight", Key::right},
+    {"PrintScreen", Key::print_screen},
+    {"Pause", Key::pause},
+    {"ScrollLock", Key::scroll_lock},
+    {"NumLock", Key::num_lock},
+    {"CapsLock", Key::caps_lock},
+    {"ShiftLeft", Key::left_shift},
+    {"ShiftRight", Key::right_shift},
+    {"ControlLeft", Key::left_ctrl},
+    {"ControlRight", Key::right_ctrl},
+    {"AltLeft", Key::left_alt},
+    {"AltRight", Key::right_alt},
+};
+// clang-format on
+
+// The one character a `key` value holds, or nullopt for a named key ("Enter", "Dead") or a text
+// of several characters.
+std::optional<char32_t> single_character(std::string_view key) {
+    if (key.empty()) return std::nullopt;
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(key[i]); };
+    unsigned char lead = byte(0);
+    std::size_t extra = lead < 0x80    ? 0
+                        : lead >= 0xF0 ? 3
+                        : lead >= 0xE0 ? 2
+                        : lead >= 0xC0 ? 1
+                                       : 9;
+    if (extra == 9 || key.size() != extra + 1) return std::nullopt;
+    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (std::size_t k = 1; k <= extra; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (byte(k) & 0x3F);
+    }
+    return c;
+}
+
+// The code page 437 code of a typed character. The glyphs the code page shows for the control
+// codes (☺, ←, ⌂ ...) are not control codes when typed: they, like every character outside the
+// code page, give nothing.
+std::optional<std::uint8_t> typed_code(char32_t c) {
+    auto code = cp437_code_of(c);
+    if (!code || *code < 0x20 || *code == 0x7F) return std::nullopt;
+    return code;
+}
+
+// The keypad keys that NumLock turns into digits (and the decimal point).
+bool on_keypad(Key key) {
+    return keyboard::keypad_digit(key) || key == Key::keypad_decimal;
+}
+
+}  // namespace
+
+std::optional<Key> key_of_code(std::string_view code) {
+    for (const auto& [name, key] : code_table) {
+        if (name == code) return key;
+    }
+    return std::nullopt;
+}
+
+KeyEvents::Result KeyEvents::handle(const KeyEvent& event) {
+    std::optional<Key> key = key_of_code(event.code);
+    std::optional<char32_t> character = single_character(event.key);
+    bool plain = event.altgraph || (!event.ctrl && !event.alt);
+    Result result;
+    if (!key) {
+        // A key the PC keyboard lacks (the 102nd key, a Japanese key ...): its character alone.
+        if (event.down && plain && character) {
+            if (auto code = typed_code(*character)) {
+                result.taken = true;
+                result.key = *code;
+            }
+        }
+        return result;
+    }
+    result.taken = true;
+    if (!event.down) {
+        result.key = handler_.release(*key);
+        return result;
+    }
+    if (event.key == "Dead") return result;  // the character comes with the next key
+    if (plain && character && !(event.alt && on_keypad(*key))) {
+        if (auto code = typed_code(*character)) result.key = keyboard::typed(*key, *code);
+        return result;
+    }
+    // The keypad's keys report a digit (or the decimal point) where NumLock is in effect, a
+    // cursor function where it is not; Shift inverts NumLock, so it is on where the two differ.
+    bool digit_shown = character && ((*character >= '0' && *character <= '9') ||
+                                     *character == '.' || *character == ',');
+    bool num_lock = on_keypad(*key) && digit_shown != event.shift;
+    keyboard::Modifiers modifiers{event.shift, event.ctrl && !event.altgraph,
+                                  event.alt && !event.altgraph};
+    result.key = handler_.press(*key, modifiers, num_lock);
+    return result;
+}
+
+}  // namespace textscreen

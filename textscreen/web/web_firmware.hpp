@@ -1,0 +1,48 @@
+// The firmware of a browser page: the video memory drawn on a 720x400 canvas as the VGA draws
+// text mode 3, keys from the page's keyboard events through the PC keyboard's rules, the beep
+// through Web Audio. The page (web/page.js) gives each module a `screen` to talk to.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "picture/picture.hpp"
+#include "textscreen/vga_firmware.hpp"
+#include "web/key_events.hpp"
+
+namespace textscreen {
+
+// The video services and the display services are the VGA's (VgaFirmware): the page answers
+// as a VGA with a colour analog display, as a terminal does.
+class WebFirmware : public VgaFirmware {
+  public:
+    void teletype(std::uint8_t character, std::uint8_t page) override;
+    // Draws the frame, then waits (the module suspended, the page free) until a key is queued.
+    KeyCode read_key() override;
+    // Draws the frame, tells the page the status, and ends the module.
+    [[noreturn]] void terminate(std::uint8_t status) override;
+
+    // A keyboard event from the page: what the basic read delivers for it is queued.
+    KeyEvents::Result key_event(const KeyEvent& event);
+    // The blinks `ms` after the page started: the canvas is drawn again where a phase changed.
+    void tick(double ms);
+
+  private:
+    // The whole frame: the pixels at the current phases, and the screen as text.
+    void draw_frame();
+    void draw_pixels();
+
+    KeyEvents key_events_;
+    std::deque<KeyCode> keys_;
+    BlinkPhases phases_;
+    Picture picture_;
+    std::vector<std::uint32_t> rgba_;
+};
+
+// Runs a program on the page that loaded this module; returns when the program waits for its
+// first key (the module goes on when keys come) or has ended.
+void run_on_web(void (*program)());
+
+}  // namespace textscreen

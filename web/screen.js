@@ -1,0 +1,288 @@
+// One program's screen on a page: a 720x400 canvas drawn by the program's module (one pixel of
+// the canvas to one device pixel, or a whole multiple of it), the 25 rows as text, a status line,
+// the keys, the beep and the end. Several can run on one page, each its own module instance.
+"use strict";
+
+// The PC speaker's beep as the BIOS sounds it for the bell: a square wave of 896 Hz (the timer's
+// 1,193,182 Hz over 1331) for 31/64 of a second (IBM PC AT Technical Reference, the BIOS beep
+// routine used by the teletype's bell).
+const BEEP_HZ = 1193182 / 1331;
+const BEEP_SECONDS = 31 / 64;
+
+// A browser ends a module by throwing its ExitStatus; after a key (the module resumed from a
+// promise) nobody catches it. It is the program's end, not a fault.
+window.addEventListener("unhandledrejection", (event) => {
+  if (event.reason && event.reason.name === "ExitStatus") event.preventDefault();
+});
+
+// The speaker: Web Audio may only start after a gesture of the user on the page.
+const speaker = {
+  context: null,
+  allowed: false,
+  wake() {
+    this.allowed = true;
+    if (!this.context && window.AudioContext) this.context = new AudioContext();
+    if (this.context && this.context.state === "suspended") this.context.resume();
+  },
+  // True when the beep is heard.
+  beep() {
+    if (!this.allowed || !this.context || this.context.state !== "running") return false;
+    const oscillator = this.context.createOscillator();
+    const gain = this.context.createGain();
+    oscillator.type = "square";
+    oscillator.frequency.value = BEEP_HZ;
+    gain.gain.value = 0.15;
+    oscillator.connect(gain).connect(this.context.destination);
+    const now = this.context.currentTime;
+    oscillator.start(now);
+    oscillator.stop(now + BEEP_SECONDS);
+    return true;
+  },
+};
+for (const type of ["pointerdown", "keydown"]) {
+  window.addEventListener(type, (event) => event.isTrusted && speaker.wake(), { capture: true });
+}
+
+// Compiled modules, by program: a run again instantiates the same module anew.
+const compiled = new Map();
+
+function loadScript(src) {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement("script");
+    script.src = src;
+    script.onload = resolve;
+    script.onerror = () => reject(new Error("cannot load " + src));
+    document.head.appendChild(script);
+  });
+}
+
+// The program's module factory (textmode_NAME), loading its script if the page lacks it.
+async function factoryOf(name) {
+  const global = "textmode_" + name;
+  if (!window[global]) await loadScript(name + ".js");
+  return window[global];
+}
+
+// How a new instance gets its compiled module: compiled once per program and kept, so that a run
+// again only instantiates it. A self-contained page has no .wasm to fetch: the runtime compiles
+// the bytes it holds inlined, and the module is kept from that first compilation.
+function moduleOptions(name) {
+  if (compiled.has(name)) {
+    const module = compiled.get(name);
+    return {
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
+        return {};
+      },
+    };
+  }
+  if (window.TEXTMODE_SELF_CONTAINED) {
+    const original = WebAssembly.instantiate;
+    WebAssembly.instantiate = async (source, imports) => {
+      WebAssembly.instantiate = original;
+      const result = await original(source, imports);
+      if (result.module) compiled.set(name, result.module);
+      return result;
+    };
+    return {};
+  }
+  return {
+    instantiateWasm(imports, receive) {
+      WebAssembly.compileStreaming(fetch(name + ".wasm"))
+        .then((module) => {
+          compiled.set(name, module);
+          return WebAssembly.instantiate(module, imports).then((i) => receive(i, module));
+        })
+        .catch((error) => console.error(error));
+      return {};
+    },
+  };
+}
+
+class TextScreen {
+  // Builds the screen inside `root`: the canvas, the status line, the text of the rows.
+  constructor(root) {
+    this.root = root;
+    root.classList.add("textscreen");
+    root.textscreen = this;
+    this.canvas = document.createElement("canvas");
+    this.canvas.width = 720;
+    this.canvas.height = 400;
+    this.canvas.tabIndex = 0;
+    this.canvas.setAttribute("role", "img");
+    this.canvas.setAttribute("aria-label", "The program's screen; the text of its rows follows");
+    this.context = this.canvas.getContext("2d");
+    this.status = document.createElement("p");
+    this.status.className = "status";
+    this.status.setAttribute("role", "status");
+    this.again = document.createElement("button");
+    this.again.type = "button";
+    this.again.textContent = "Run again";
+    this.again.hidden = true;
+    this.again.addEventListener("click", () => this.run(this.name));
+    const statusLine = document.createElement("div");
+    statusLine.className = "status-line";
+    statusLine.append(this.status, this.again);
+    this.text = document.createElement("pre");
+    this.text.className = "screen-text";
+    this.text.setAttribute("aria-label", "The screen as text");
+    root.append(this.canvas, statusLine, this.text);
+
+    this.module = null;
+    this.name = null;
+    this.running = false;
+    this.waiter = null;
+    this.beeps = 0;
+    this.unheardBeeps = 0;
+    this.still = false;
+    this.blinking = false;
+    this.frames = 0;
+    this.delivered = [];  // the KeyCodes queued for the program, in order
+    this.exitStatus = null;
+    this.encoder = new TextEncoder();
+    this.canvas.addEventListener("keydown", (e) => this.key(e, true));
+    this.canvas.addEventListener("keyup", (e) => this.key(e, false));
+    this.scale();
+    window.addEventListener("resize", () => this.scale());
+  }
+
+  // One canvas pixel to a whole number of device pixels, as large as the page allows.
+  scale() {
+    const ratio = window.devicePixelRatio || 1;
+    const room = Math.max(720, (this.root.clientWidth || 720) * ratio);
+    const times = Math.max(1, Math.floor(room / 720));
+    this.canvas.style.width = (720 * times) / ratio + "px";
+    this.canvas.style.height = (400 * times) / ratio + "px";
+  }
+
+  // Starts the program `name` afresh, in a new instance of its module.
+  async run(name) {
+    this.name = name;
+    this.running = false;
+    this.module = null;
+    this.waiter = null;
+    this.beeps = 0;
+    this.unheardBeeps = 0;
+    this.exitStatus = null;
+    this.delivered = [];
+    this.firstShownAt = null;
+    this.again.hidden = true;
+    this.started = performance.now();
+    this.root.dataset.program = name;
+    delete this.root.dataset.ended;
+    this.say("starting " + name);
+    const factory = await factoryOf(name);
+    this.running = true;
+    // The object handed to the factory is the module itself: its exports are there as soon as
+    // the runtime is up, before the factory's promise settles.
+    this.module = Object.assign({ screen: this }, moduleOptions(name));
+    this.canvas.focus();
+    await factory(this.module);
+  }
+
+  // -- what the module calls (textscreen/web/web_firmware.cpp) --
+
+  show(pixels, text, blinking) {
+    const clamped = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
+    this.context.putImageData(new ImageData(clamped, 720, 400), 0, 0);
+    this.frames++;
+    // For the benchmark: since the page's navigation.
+    this.shownAt = performance.now();
+    if (this.firstShownAt === null) this.firstShownAt = this.shownAt;
+    if (text !== null) {
+      this.text.textContent = text;
+      this.setBlinking(blinking);
+    }
+    if (this.running) this.say("waiting for a key");
+  }
+
+  beep() {
+    this.beeps++;
+    if (!speaker.beep()) this.unheardBeeps++;
+    this.say(this.state);
+  }
+
+  ended(status) {
+    this.running = false;
+    this.exitStatus = status;
+    this.setBlinking(false);
+    this.root.dataset.ended = String(status);
+    this.say("ended with status " + status);
+    this.again.hidden = false;
+  }
+
+  nextKey() {
+    return new Promise((resolve) => {
+      this.waiter = resolve;
+    });
+  }
+
+  // -- keys --
+
+  key(event, down) {
+    const m = this.module;
+    if (!this.running || !m || typeof m._web_key_event !== "function") return;
+    const buffer = m._web_event_buffer();
+    this.writeString(buffer, event.code);
+    this.writeString(buffer + 64, event.key);
+    const modifiers =
+      (event.shiftKey ? 1 : 0) |
+      (event.ctrlKey ? 2 : 0) |
+      (event.altKey ? 4 : 0) |
+      (event.getModifierState && event.getModifierState("AltGraph") ? 8 : 0);
+    const result = m._web_key_event(modifiers, down ? 1 : 0);
+    if (result & 1) event.preventDefault();
+    if (result & 2) {
+      this.delivered.push(result >>> 8);
+      const wake = this.waiter;
+      this.waiter = null;
+      if (wake) wake();
+    }
+  }
+
+  writeString(address, text) {
+    const heap = this.module.HEAPU8;
+    const { written } = this.encoder.encodeInto(text, heap.subarray(address, address + 63));
+    heap[address + written] = 0;
+  }
+
+  // -- blinking --
+
+  // Holds the blinking cells and the cursor in their visible phase (the still picture of the
+  // snapshot tool), or lets them blink again.
+  setStill(still) {
+    this.still = still;
+    if (this.module && this.running) this.module._web_tick(0);
+    this.setBlinking(this.blinking);
+  }
+
+  setBlinking(on) {
+    this.blinking = on;
+    const wanted = on && !this.still && this.running;
+    if (wanted && !this.animation) {
+      const step = () => {
+        if (!(this.blinking && !this.still && this.running && this.module)) {
+          this.animation = null;
+          return;
+        }
+        this.module._web_tick(performance.now() - this.started);
+        this.animation = requestAnimationFrame(step);
+      };
+      this.animation = requestAnimationFrame(step);
+    }
+  }
+
+  say(what) {
+    this.state = what;
+    let line = this.name ? this.name + ": " + what : what;
+    if (this.beeps > 0) {
+      line += " \u2014 " + this.beeps + (this.beeps === 1 ? " beep" : " beeps");
+      if (this.unheardBeeps > 0) {
+        line += " (" + this.unheardBeeps + " not heard: sound starts after a click or a key)";
+      }
+    }
+    this.status.textContent = line;
+  }
+}
+
+window.TextScreen = TextScreen;

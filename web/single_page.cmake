@@ -1,0 +1,19 @@
+# Makes SITE/NAME.html, the self-contained page of one program: the screen's script and style and
+# the program's single-file module (its WebAssembly inlined) in one HTML file, for file:// or any
+# static host. Run by the build: cmake -DNAME= -DSOURCE= -DSITE= -P single_page.cmake
+cmake_minimum_required(VERSION 3.25)
+file(READ ${SOURCE}/single.html page)
+file(READ ${SOURCE}/style.css style)
+file(READ ${SOURCE}/screen.js screen)
+file(READ ${SITE}/${NAME}.single.js module)
+# A module's text never holds "</script"; a script that did would end the element early.
+string(FIND "${module}" "</script" bad)
+if(NOT bad EQUAL -1)
+    message(FATAL_ERROR "${NAME}.single.js holds </script")
+endif()
+# The program's name first: the texts put in after it are left as they are.
+string(REPLACE "@NAME@" "${NAME}" page "${page}")
+string(REPLACE "@STYLE@" "${style}" page "${page}")
+string(REPLACE "@SCREEN@" "${screen}" page "${page}")
+string(REPLACE "@MODULE@" "${module}" page "${page}")
+file(WRITE ${SITE}/${NAME}.html "${page}")

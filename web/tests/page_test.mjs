@@ -1,0 +1,289 @@
+// The page in headless Chromium: for each program, after a table of keys typed on the page, the
+// canvas's pixels are the snapshot tool's PNG for the same keys and the status shown is the
+// program's; the browser's keys as the PC's KeyCodes; a run again; two programs at once; a burst
+// of keys; the self-contained page from file://.
+//   node web/tests/page_test.mjs --site BUILD-WEB/site --snapshot BUILD/bin/snapshot
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { parseArgs } from "node:util";
+import { resolve } from "node:path";
+import { pathToFileURL } from "node:url";
+import { openBrowser } from "./browser.mjs";
+
+const { values: options } = parseArgs({
+  options: { site: { type: "string" }, snapshot: { type: "string" } },
+});
+const site = resolve(options.site);
+
+// The snapshot tool's picture and account of a program run with these keys.
+function snapshot(program, keys) {
+  const run = spawnSync(options.snapshot, [program, "--keys", keys, "--format", "png"]);
+  assert.equal(run.status, 0, run.stderr.toString());
+  const account = run.stderr.toString();
+  const ended = /ended with exit status (\d+)/.exec(account);
+  return { png: run.stdout.toString("base64"), status: ended ? Number(ended[1]) : null };
+}
+
+let browser;
+before(async () => {
+  browser = await openBrowser(site);
+});
+after(async () => {
+  await browser.close();
+});
+
+// The page with one program, its blinks held in their visible phase as in the snapshot.
+async function openProgram(program, url = browser.address + "#" + program) {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(url);
+  await page.waitForFunction(() => window.textmodeView && window.textmodeView.frames > 0);
+  await page.evaluate(() => window.textmodeView.setStill(true));
+  await settled(page);
+  page.errors = errors;
+  return page;
+}
+
+// Waits until every screen on the page waits for a key with none queued, or has ended.
+async function settled(page) {
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll(".textscreen")].every((root) => {
+      const v = root.textscreen;
+      return v && v.frames > 0 && (v.waiter !== null || v.exitStatus !== null);
+    })
+  );
+}
+
+// How many pixels of canvas `index` differ from the PNG, and the first that does.
+async function differences(page, png, index = 0) {
+  return page.evaluate(
+    async ([png, index]) => {
+      const image = new Image();
+      image.src = "data:image/png;base64," + png;
+      await image.decode();
+      const scratch = document.createElement("canvas");
+      scratch.width = 720;
+      scratch.height = 400;
+      const context = scratch.getContext("2d");
+      context.drawImage(image, 0, 0);
+      const want = context.getImageData(0, 0, 720, 400).data;
+      const canvas = document.querySelectorAll(".textscreen canvas")[index];
+      const got = canvas.getContext("2d").getImageData(0, 0, 720, 400).data;
+      let count = 0;
+      let first = null;
+      for (let i = 0; i < want.length; i += 4) {
+        if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) {
+          count++;
+          if (!first) {
+            const p = i / 4;
+            first = { x: p % 720, y: Math.floor(p / 720), got: [...got.slice(i, i + 3)], want: [...want.slice(i, i + 3)] };
+          }
+        }
+      }
+      return { count, first, size: [canvas.width, canvas.height] };
+    },
+    [png, index]
+  );
+}
+
+async function statusOf(page, index = 0) {
+  return page.locator(".status").nth(index).textContent();
+}
+
+// Each program with keys as the page types them and as the snapshot tool writes them.
+const runs = [
+  { program: "rowcol", typed: ["x"], keys: "x", status: 120 },
+  { program: "frame", typed: ["Enter"], keys: "<Enter>", status: 13 },
+  { program: "frameinline", typed: ["Space"], keys: "<Space>", status: 32 },
+  { program: "keytest", typed: ["a", "F1"], keys: "a <F1>", status: null },
+  { program: "keytest", typed: ["a", "Shift+B", "F1", "Control+A", "ArrowLeft", "Escape", "x"],
+    keys: "a B <F1> <Ctrl+A> <Left> <Esc> x", status: 120 },
+  { program: "keymenu", typed: ["x"], keys: "x", status: null },
+  { program: "keymenu", typed: ["a", "x", "F1", "ArrowRight", "q"], keys: "a x <F1> <Right> q", status: 81 },
+  { program: "digitfield", typed: ["1", "2", "3"], keys: "1 2 3", status: null },
+  { program: "digitfield", typed: ["5", "7", "x", "Escape"], keys: "5 7 x <Esc>", status: 27 },
+  { program: "exercise2", typed: ["e"], keys: "e", status: 101 },
+  { program: "exercise3", typed: ["Tab"], keys: "<Tab>", status: 9 },
+  { program: "tris", typed: ["1"], keys: "1", status: 49 },
+  { program: "battleship", typed: ["Backspace"], keys: "<BackSpace>", status: 8 },
+  { program: "grid", typed: ["z"], keys: "z", status: 122 },
+];
+
+test("every program's canvas is the snapshot's PNG, and its status the program's", async (t) => {
+  const listed = await (await fetch(browser.address + "programs.js")).text();
+  for (const name of JSON.parse(/\[.*\]/.exec(listed)[0])) {
+    assert.ok(runs.some((r) => r.program === name), `a row for ${name}`);
+  }
+  for (const run of runs) {
+    await t.test(`${run.program} after ${run.keys}`, async () => {
+      const page = await openProgram(run.program);
+      for (const key of run.typed) await page.keyboard.press(key);
+      await settled(page);
+      const want = snapshot(run.program, run.keys);
+      assert.equal(want.status, run.status, "the snapshot's status");
+      const d = await differences(page, want.png);
+      assert.deepEqual(d.size, [720, 400]);
+      assert.equal(d.count, 0, JSON.stringify(d.first));
+      const status = await statusOf(page);
+      if (run.status === null) {
+        assert.match(status, /waiting for a key/);
+      } else {
+        assert.match(status, new RegExp(`ended with status ${run.status}\\b`));
+      }
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+});
+
+// Keys typed on the page, as keytest is given them. Headless Chromium types the keypad as with
+// NumLock off (Numpad5 is "Clear", Numpad1 "End") and cannot toggle it; `synthetic` is an event
+// the test makes itself, for what it cannot type: the keypad with NumLock on, another layout.
+const keyCodes = [
+  { name: "Shift+A", press: "Shift+A", want: [0x1e41] },
+  { name: "Ctrl+A", press: "Control+A", want: [0x1e01] },
+  { name: "Alt+A", press: "Alt+A", want: [0x1e00] },
+  { name: "Alt+1", press: "Alt+1", want: [0x7800] },
+  { name: "Shift+F1", press: "Shift+F1", want: [0x5400] },
+  { name: "Ctrl+Left", press: "Control+ArrowLeft", want: [0x7300] },
+  { name: "Shift+Tab", press: "Shift+Tab", want: [0x0f00] },
+  { name: "Numpad5 with NumLock", synthetic: { code: "Numpad5", key: "5" }, want: [0x4c35] },
+  { name: "Numpad5 without NumLock", press: "Numpad5", want: [] },
+  { name: "Numpad1 without NumLock", press: "Numpad1", want: [0x4f00] },
+  { name: "F11 is taken, nothing delivered", press: "F11", want: [] },
+  { name: "F12 is taken, nothing delivered", press: "F12", want: [] },
+  { name: "Ctrl+Pause", press: "Control+Pause", want: [0x0000] },
+  { name: "an Italian layout's ù", synthetic: { code: "Backslash", key: "ù" }, want: [0x2b97] },
+];
+
+test("the browser's keys reach the program as the PC's KeyCodes", async (t) => {
+  const page = await openProgram("keytest");
+  for (const k of keyCodes) {
+    await t.test(k.name, async () => {
+      await page.evaluate(() => (window.textmodeView.delivered = []));
+      if (k.press) {
+        await page.keyboard.press(k.press);
+      } else {
+        const prevented = await page.evaluate((e) => {
+          const canvas = window.textmodeView.canvas;
+          const down = new KeyboardEvent("keydown", { ...e, bubbles: true, cancelable: true });
+          canvas.dispatchEvent(down);
+          canvas.dispatchEvent(new KeyboardEvent("keyup", { ...e, bubbles: true, cancelable: true }));
+          return down.defaultPrevented;
+        }, k.synthetic);
+        assert.ok(prevented, "the page takes the key");
+      }
+      await settled(page);
+      assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), k.want);
+    });
+  }
+  await t.test("Alt+130 on the keypad gives é, 82h", async () => {
+    await page.evaluate(() => (window.textmodeView.delivered = []));
+    await page.keyboard.down("Alt");
+    for (const key of ["Numpad1", "Numpad3", "Numpad0"]) await page.keyboard.press(key);
+    assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), []);
+    await page.keyboard.up("Alt");
+    await settled(page);
+    assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x0082]);
+    const rows = (await page.locator(".screen-text").textContent()).split("\n");
+    assert.match(rows[23], /Premuta combinazione ALT-<NumeroTasto> con Simbolo ~é~/);
+  });
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("a program runs again after its end, as a new instance", async () => {
+  const page = await openProgram("keytest");
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("x");
+  await settled(page);
+  assert.match(await statusOf(page), /ended with status 120/);
+  await page.getByRole("button", { name: "Run again" }).click();
+  await page.waitForFunction(() => window.textmodeView.exitStatus === null);
+  await settled(page);
+  assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("y");
+  await settled(page);
+  assert.match(await statusOf(page), /ended with status 121/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("two programs run on one page at once", async () => {
+  const page = await openProgram("keytest");
+  await page.evaluate(() => {
+    const root = document.createElement("div");
+    document.body.appendChild(root);
+    const second = new TextScreen(root);
+    second.setStill(true);
+    second.run("keymenu");
+  });
+  await settled(page);
+  await page.locator(".textscreen canvas").nth(1).focus();
+  await page.keyboard.press("1");
+  await page.locator(".textscreen canvas").nth(0).focus();
+  await page.keyboard.press("a");
+  await settled(page);
+  assert.equal((await differences(page, snapshot("keytest", "a").png, 0)).count, 0);
+  assert.equal((await differences(page, snapshot("keymenu", "1").png, 1)).count, 0);
+  await page.locator(".textscreen canvas").nth(1).focus();
+  await page.keyboard.press("q");
+  await settled(page);
+  assert.match(await statusOf(page, 1), /ended with status 81/);
+  assert.match(await statusOf(page, 0), /waiting for a key/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("a burst of keys typed before the program reads any is read whole", async () => {
+  const page = await openProgram("digitfield");
+  const digits = "1234567890".repeat(4) + "12345";
+  // All the events in one task: the program cannot read between them.
+  await page.evaluate((digits) => {
+    const canvas = window.textmodeView.canvas;
+    for (const d of digits) {
+      const e = { code: "Digit" + d, key: d, bubbles: true, cancelable: true };
+      canvas.dispatchEvent(new KeyboardEvent("keydown", e));
+      canvas.dispatchEvent(new KeyboardEvent("keyup", e));
+    }
+  }, digits);
+  await settled(page);
+  assert.equal(await page.evaluate(() => window.textmodeView.delivered.length), digits.length);
+  const keys = [...digits].join(" ");
+  assert.equal((await differences(page, snapshot("digitfield", keys).png)).count, 0);
+  await page.close();
+});
+
+test("the self-contained page runs from file://", async () => {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(pathToFileURL(resolve(site, "keytest.html")).href);
+  await page.waitForFunction(() => document.querySelector(".textscreen").textscreen?.frames > 0);
+  await page.evaluate(() => {
+    window.textmodeView = document.querySelector(".textscreen").textscreen;
+    window.textmodeView.setStill(true);
+  });
+  await settled(page);
+  assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
+  await page.locator("canvas").focus();
+  await page.keyboard.down("Alt");
+  for (const key of ["Numpad1", "Numpad3", "Numpad0"]) await page.keyboard.press(key);
+  await page.keyboard.up("Alt");
+  await settled(page);
+  const rows = (await page.locator(".screen-text").textContent()).split("\n");
+  assert.match(rows[23], /Simbolo ~é~/);
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Enter");
+  await settled(page);
+  assert.match(await statusOf(page), /ended with status 13/);
+  await page.getByRole("button", { name: "Run again" }).click();
+  await page.waitForFunction(() => window.textmodeView.exitStatus === null);
+  await settled(page);
+  assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
