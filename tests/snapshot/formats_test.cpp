@@ -414,19 +414,17 @@ TEST_F(CellPicture, OffPhasesHideTheBlinkingGlyphAndTheCursorOnly) {
     video.cells[3][5] = {0xDB, 0x9E};  // blinking
     video.cells[3][6] = {0xDB, 0x1E};  // steady
     video.cursor = {3, 5};
-    struct Case {
-        BlinkPhases phases;
-        int glyph_top, cursor_line, steady_top;
-    };
-    for (Case k : {Case{{true, true}, 14, 14, 14}, Case{{false, true}, 1, 14, 14},
-                   Case{{true, false}, 14, 14, 14}, Case{{false, false}, 1, 1, 14}}) {
-        Picture p = draw_picture(video, unifont(), k.phases);
-        std::string at = std::to_string(k.phases.blinking_cells_shown) + "," +
-                         std::to_string(k.phases.cursor_shown);
-        EXPECT_EQ(pixel(p, 0, 0), k.glyph_top) << at;
-        EXPECT_EQ(pixel(p, 0, 15), k.cursor_line) << at;
-        EXPECT_EQ(pixel(p, cell_width, 0), k.steady_top) << at;
-    }
+    // Rows of {(blinking cells shown, cursor shown), colours at the blinking glyph's top, at the
+    // cursor's line, at the steady glyph's top}.
+    using Case = TableCase<std::pair<bool, bool>, std::array<int, 3>>;
+    for_each_row({Case{{true, true}, {14, 14, 14}}, Case{{false, true}, {1, 14, 14}},
+                  Case{{true, false}, {14, 14, 14}}, Case{{false, false}, {1, 1, 14}}},
+                 [&](const Case& k) {
+                     Picture p = draw_picture(video, unifont(), {k.input.first, k.input.second});
+                     EXPECT_EQ(pixel(p, 0, 0), k.expected[0]);
+                     EXPECT_EQ(pixel(p, 0, 15), k.expected[1]);
+                     EXPECT_EQ(pixel(p, cell_width, 0), k.expected[2]);
+                 });
     EXPECT_TRUE(anything_blinks(video));
     video.shape = textscreen::hidden_cursor;
     video.cells[3][5].attribute = 0x1E;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "table_case.hpp"
 
 using textscreen::KeyCode;
 using textscreen::KeyEvent;
@@ -23,6 +26,11 @@ struct Event {
     bool down = true;
 };
 
+// In a failing row's message: "KeyA "a" +sc down".
+void PrintTo(const Event& e, std::ostream* os) {
+    *os << e.code << " \"" << e.key << "\" +" << e.modifiers << (e.down ? " down" : " up");
+}
+
 KeyEvent event_of(const Event& e) {
     std::string m = e.modifiers;
     return {e.code,
@@ -34,104 +42,94 @@ KeyEvent event_of(const Event& e) {
             e.down};
 }
 
-struct Case {
-    const char* name;
-    Event event;
+struct Taken {
     bool taken;
-    std::optional<KeyCode> expected;
+    std::optional<KeyCode> key;
 };
 
-// One event on its own, as a browser reports it.
-const Case cases[] = {
-    {"a", {"KeyA", "a", ""}, true, 0x1E61},
-    {"Shift+A", {"KeyA", "A", "s"}, true, 0x1E41},
-    {"Ctrl+A", {"KeyA", "a", "c"}, true, 0x1E01},
-    {"Alt+A", {"KeyA", "a", "a"}, true, 0x1E00},
-    {"Alt+1", {"Digit1", "1", "a"}, true, 0x7800},
-    {"space", {"Space", " ", ""}, true, 0x3920},
-    {"Enter", {"Enter", "Enter", ""}, true, 0x1C0D},
-    {"Esc", {"Escape", "Escape", ""}, true, 0x011B},
-    {"BackSpace", {"Backspace", "Backspace", ""}, true, 0x0E08},
-    {"Tab", {"Tab", "Tab", ""}, true, 0x0F09},
-    {"Shift+Tab", {"Tab", "Tab", "s"}, true, 0x0F00},
-    {"F1", {"F1", "F1", ""}, true, 0x3B00},
-    {"Shift+F1", {"F1", "F1", "s"}, true, 0x5400},
-    {"Ctrl+F10", {"F10", "F10", "c"}, true, 0x6700},
-    {"Alt+F10", {"F10", "F10", "a"}, true, 0x7100},
-    {"F11 is taken, never delivered", {"F11", "F11", ""}, true, nothing},
-    {"F12 is taken, never delivered", {"F12", "F12", ""}, true, nothing},
-    {"Left", {"ArrowLeft", "ArrowLeft", ""}, true, 0x4B00},
-    {"Ctrl+Left", {"ArrowLeft", "ArrowLeft", "c"}, true, 0x7300},
-    {"Ctrl+Up: only the enhanced read has it", {"ArrowUp", "ArrowUp", "c"}, true, nothing},
-    {"Ctrl+Pause is Break", {"Pause", "Pause", "c"}, true, 0x0000},
-    {"Ctrl+Pause reported as Cancel", {"Pause", "Cancel", "c"}, true, 0x0000},
-    {"Numpad5 with NumLock", {"Numpad5", "5", ""}, true, 0x4C35},
-    {"Numpad5 without NumLock", {"Numpad5", "Clear", ""}, true, nothing},
-    {"Numpad1 without NumLock", {"Numpad1", "End", ""}, true, 0x4F00},
-    {"Shift+Numpad4 with NumLock: the arrow", {"Numpad4", "ArrowLeft", "s"}, true, 0x4B00},
-    {"Shift+Numpad4 without NumLock: the digit", {"Numpad4", "4", "s"}, true, 0x4B34},
-    {"keypad +", {"NumpadAdd", "+", ""}, true, 0x4E2B},
-    {"the keypad's Enter", {"NumpadEnter", "Enter", ""}, true, 0x1C0D},
-    {"an Italian layout's ù", {"Backslash", "ù", ""}, true, 0x2B97},
-    {"an Italian layout's é, Shift and the è key", {"BracketLeft", "é", "s"}, true, 0x1A82},
-    {"AltGr+è gives [ on an Italian layout", {"BracketLeft", "[", "cag"}, true, 0x1A5B},
-    {"a French layout's A where the US has Q", {"KeyQ", "a", ""}, true, 0x1061},
-    {"a character outside code page 437", {"KeyE", "€", "g"}, true, nothing},
-    {"a control code's glyph typed is no control code", {"KeyA", "☺", ""}, true, nothing},
-    {"a dead key waits for its character", {"BracketLeft", "Dead", ""}, true, nothing},
-    {"the 102nd key: its character, scan code 0", {"IntlBackslash", "<", ""}, true, 0x003C},
-    {"a key the PC lacks, with no character",
-     {"AudioVolumeUp", "AudioVolumeUp", ""},
-     false,
-     nothing},
-    {"a key the PC lacks, with Ctrl", {"IntlBackslash", "<", "c"}, false, nothing},
-    {"Shift alone", {"ShiftLeft", "Shift", "s"}, true, nothing},
-    {"a release", {"KeyA", "a", "", false}, true, nothing},
+// One event on its own, as a browser reports it: whether the page takes it, and the KeyCode.
+// clang-format off
+const TableCase<Event, Taken> cases[] = {
+    {{"KeyA", "a", ""}, {true, 0x1E61}},
+    {{"KeyA", "A", "s"}, {true, 0x1E41}},                  // Shift+A
+    {{"KeyA", "a", "c"}, {true, 0x1E01}},                  // Ctrl+A
+    {{"KeyA", "a", "a"}, {true, 0x1E00}},                  // Alt+A
+    {{"Digit1", "1", "a"}, {true, 0x7800}},                // Alt+1
+    {{"Space", " ", ""}, {true, 0x3920}},
+    {{"Enter", "Enter", ""}, {true, 0x1C0D}},
+    {{"Escape", "Escape", ""}, {true, 0x011B}},
+    {{"Backspace", "Backspace", ""}, {true, 0x0E08}},
+    {{"Tab", "Tab", ""}, {true, 0x0F09}},
+    {{"Tab", "Tab", "s"}, {true, 0x0F00}},                 // Shift+Tab
+    {{"F1", "F1", ""}, {true, 0x3B00}},
+    {{"F1", "F1", "s"}, {true, 0x5400}},                   // Shift+F1
+    {{"F10", "F10", "c"}, {true, 0x6700}},
+    {{"F10", "F10", "a"}, {true, 0x7100}},
+    {{"F11", "F11", ""}, {true, nothing}},                 // taken, never delivered
+    {{"F12", "F12", ""}, {true, nothing}},
+    {{"ArrowLeft", "ArrowLeft", ""}, {true, 0x4B00}},
+    {{"ArrowLeft", "ArrowLeft", "c"}, {true, 0x7300}},     // Ctrl+Left
+    {{"ArrowUp", "ArrowUp", "c"}, {true, nothing}},        // only the enhanced read has it
+    {{"Pause", "Pause", "c"}, {true, 0x0000}},             // Ctrl+Pause is Break
+    {{"Pause", "Cancel", "c"}, {true, 0x0000}},            // as some browsers name it
+    {{"Numpad5", "5", ""}, {true, 0x4C35}},                // NumLock on
+    {{"Numpad5", "Clear", ""}, {true, nothing}},           // NumLock off
+    {{"Numpad1", "End", ""}, {true, 0x4F00}},
+    {{"Numpad4", "ArrowLeft", "s"}, {true, 0x4B00}},       // Shift with NumLock on: the arrow
+    {{"Numpad4", "4", "s"}, {true, 0x4B34}},               // Shift with NumLock off: the digit
+    {{"NumpadAdd", "+", ""}, {true, 0x4E2B}},
+    {{"NumpadEnter", "Enter", ""}, {true, 0x1C0D}},
+    {{"Backslash", "ù", ""}, {true, 0x2B97}},         // an Italian layout's ù
+    {{"BracketLeft", "é", "s"}, {true, 0x1A82}},      // its é, Shift on the è key
+    {{"BracketLeft", "[", "cag"}, {true, 0x1A5B}},         // its AltGr+è
+    {{"KeyQ", "a", ""}, {true, 0x1061}},                   // a French layout's A
+    {{"KeyE", "€", "g"}, {true, nothing}},            // € is outside code page 437
+    {{"KeyA", "☺", ""}, {true, nothing}},             // a control code's glyph typed
+    {{"BracketLeft", "Dead", ""}, {true, nothing}},        // the character comes with the next
+    {{"IntlBackslash", "<", ""}, {true, 0x003C}},          // the 102nd key: scan code 0
+    {{"AudioVolumeUp", "AudioVolumeUp", ""}, {false, nothing}},  // no key of the PC's
+    {{"IntlBackslash", "<", "c"}, {false, nothing}},
+    {{"ShiftLeft", "Shift", "s"}, {true, nothing}},
+    {{"KeyA", "a", "", false}, {true, nothing}},           // a release
 };
+// clang-format on
 
 TEST(KeyEvents, EachEventGivesThePcsCodeOrNothing) {
-    for (const Case& c : cases) {
+    for_each_row(cases, [](const TableCase<Event, Taken>& row) {
         KeyEvents events;
-        KeyEvents::Result result = events.handle(event_of(c.event));
-        EXPECT_EQ(result.taken, c.taken) << c.name;
-        EXPECT_EQ(result.key, c.expected) << c.name;
-    }
+        KeyEvents::Result result = events.handle(event_of(row.input));
+        EXPECT_EQ(result.taken, row.expected.taken);
+        EXPECT_EQ(result.key, row.expected.key);
+    });
 }
 
-struct Sequence {
-    const char* name;
-    std::vector<Event> events;
-    std::vector<KeyCode> expected;
-};
-
 // Events in order, through one handler: the Alt+keypad entry.
-const Sequence sequences[] = {
-    {"Alt+130 gives é (82h), whatever key the browser reports",
-     {{"AltLeft", "Alt", "a"},
+const TableCase<std::vector<Event>, std::vector<KeyCode>> sequences[] = {
+    // Alt+130 gives é (82h), whatever key the browser reports for the keypad.
+    {{{"AltLeft", "Alt", "a"},
       {"Numpad1", "End", "a"},
       {"Numpad1", "End", "a", false},
       {"Numpad3", "3", "a"},
       {"Numpad0", "Insert", "a"},
       {"AltLeft", "Alt", "", false}},
      {0x0082}},
-    {"the number is taken mod 256",
-     {{"AltLeft", "Alt", "a"},
+    // The number is taken mod 256.
+    {{{"AltLeft", "Alt", "a"},
       {"Numpad3", "3", "a"},
       {"Numpad2", "2", "a"},
       {"Numpad1", "1", "a"},
       {"AltLeft", "Alt", "", false}},
      {0x0041}},
-    {"Alt released with no digit gives nothing",
-     {{"AltLeft", "Alt", "a"}, {"AltLeft", "Alt", "", false}},
-     {}},
-    {"the digits of the top row are no entry",
-     {{"AltLeft", "Alt", "a"},
+    // Alt released with no digit gives nothing.
+    {{{"AltLeft", "Alt", "a"}, {"AltLeft", "Alt", "", false}}, {}},
+    // The digits of the top row are no entry.
+    {{{"AltLeft", "Alt", "a"},
       {"Digit6", "6", "a"},
       {"Digit5", "5", "a"},
       {"AltLeft", "Alt", "", false}},
      {0x7D00, 0x7C00}},
-    {"keys typed before and after an entry",
-     {{"KeyX", "x", ""},
+    // Keys typed before and after an entry.
+    {{{"KeyX", "x", ""},
       {"AltRight", "Alt", "a"},
       {"Numpad6", "6", "a"},
       {"Numpad5", "5", "a"},
@@ -141,14 +139,14 @@ const Sequence sequences[] = {
 };
 
 TEST(KeyEvents, TheAltKeypadEntryDeliversItsCharacterAtAltsRelease) {
-    for (const Sequence& s : sequences) {
+    for_each_row(sequences, [](const TableCase<std::vector<Event>, std::vector<KeyCode>>& row) {
         KeyEvents events;
         std::vector<KeyCode> got;
-        for (const Event& e : s.events) {
+        for (const Event& e : row.input) {
             if (auto key = events.handle(event_of(e)).key) got.push_back(*key);
         }
-        EXPECT_EQ(got, s.expected) << s.name;
-    }
+        EXPECT_EQ(got, row.expected);
+    });
 }
 
 }  // namespace
