@@ -9,8 +9,11 @@ const fullScreen = document.getElementById("full-screen");
 const keyNote = document.getElementById("key-note");
 
 const KEPT = "Ctrl+W, Ctrl+T, Ctrl+N, Ctrl+Tab, Alt+F4";
-keyNote.textContent =
+// While a program runs, the screen takes every key of the PC keyboard, Tab included.
+const NOTE =
+  "While a program runs, the screen takes every key, Tab too (click outside it to leave). " +
   "The browser keeps " + KEPT + " for itself; in full screen they reach the program.";
+keyNote.textContent = NOTE;
 
 function pick(name) {
   if (name === view.name && view.running) return;
@@ -49,8 +52,7 @@ fullScreen.addEventListener("click", async () => {
 document.addEventListener("fullscreenchange", () => {
   if (!document.fullscreenElement) {
     if (navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
-    keyNote.textContent =
-      "The browser keeps " + KEPT + " for itself; in full screen they reach the program.";
+    keyNote.textContent = NOTE;
   }
 });
 

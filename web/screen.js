@@ -144,13 +144,16 @@ class TextScreen {
     this.canvas.addEventListener("keyup", (e) => this.key(e, false));
     this.scale();
     window.addEventListener("resize", () => this.scale());
+    document.addEventListener("fullscreenchange", () => this.scale());
   }
 
-  // One canvas pixel to a whole number of device pixels, as large as the page allows.
+  // One canvas pixel to a whole number of device pixels, as large as the page's width allows (and
+  // the screen's height, in full screen).
   scale() {
     const ratio = window.devicePixelRatio || 1;
-    const room = Math.max(720, (this.root.clientWidth || 720) * ratio);
-    const times = Math.max(1, Math.floor(room / 720));
+    const across = ((this.root.clientWidth || 720) * ratio) / 720;
+    const down = document.fullscreenElement ? (window.innerHeight * ratio * 0.9) / 400 : across;
+    const times = Math.max(1, Math.floor(Math.min(across, down)));
     this.canvas.style.width = (720 * times) / ratio + "px";
     this.canvas.style.height = (400 * times) / ratio + "px";
   }

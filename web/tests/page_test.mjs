@@ -194,6 +194,31 @@ test("the browser's keys reach the program as the PC's KeyCodes", async (t) => {
   await page.close();
 });
 
+test("full screen locks the keyboard: the keys a browser keeps reach the program", async () => {
+  const page = await openProgram("keytest");
+  await page.getByRole("button", { name: "Full screen" }).click();
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  await page.waitForFunction(() => /keyboard locked/.test(document.getElementById("key-note").textContent));
+  await page.evaluate(() => (window.textmodeView.delivered = []));
+  for (const key of ["Control+KeyW", "Control+KeyT", "Control+KeyN", "Alt+F4"]) await page.keyboard.press(key);
+  await settled(page);
+  assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x1117, 0x1414, 0x310e, 0x6b00]);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("a beep before the user's first gesture is shown in the status line", async () => {
+  const page = await openProgram("keymenu");
+  // A key the page makes itself is no gesture of the user's: no sound may start.
+  await page.evaluate(() => {
+    const e = { code: "KeyX", key: "x", bubbles: true, cancelable: true };
+    window.textmodeView.canvas.dispatchEvent(new KeyboardEvent("keydown", e));
+  });
+  await settled(page);
+  assert.match(await statusOf(page), /1 beep \(1 not heard: sound starts after a click or a key\)/);
+  await page.close();
+});
+
 test("a program runs again after its end, as a new instance", async () => {
   const page = await openProgram("keytest");
   await page.keyboard.press("Escape");
