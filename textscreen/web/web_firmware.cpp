@@ -85,6 +85,8 @@ KeyCode WebFirmware::read_key() {
 }
 
 void WebFirmware::terminate(std::uint8_t status) {
+    // The picture the page keeps stands still, its blinks in their visible phase.
+    phases_ = {};
     draw_frame();
     page_ended(status);
     std::exit(status);

@@ -21,7 +21,8 @@ class WebFirmware : public VgaFirmware {
     void teletype(std::uint8_t character, std::uint8_t page) override;
     // Draws the frame, then waits (the module suspended, the page free) until a key is queued.
     KeyCode read_key() override;
-    // Draws the frame, tells the page the status, and ends the module.
+    // Draws the frame (the blinks stopped in their visible phase), tells the page the status, and
+    // ends the module.
     [[noreturn]] void terminate(std::uint8_t status) override;
 
     // A keyboard event from the page: what the basic read delivers for it is queued.
