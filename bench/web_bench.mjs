@@ -82,6 +82,23 @@ for (let i = 0; i < runs; i++) {
   keyTimes.push(r.ms);
   if (r.shown) beforeNextFrame++;
 }
+// Runs again: from the click to the new instance's first frame, the compiled module reused.
+const restarts = [];
+for (let i = 0; i < runs; i++) {
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("x");
+  await page.waitForFunction(() => window.textmodeView.exitStatus !== null);
+  restarts.push(
+    await page.evaluate(async () => {
+      const view = window.textmodeView;
+      const clicked = performance.now();
+      view.again.click();
+      while (!(view.firstShownAt > clicked)) await new Promise((r) => setTimeout(r, 0));
+      return view.firstShownAt - clicked;
+    })
+  );
+  await page.waitForFunction(() => window.textmodeView.waiter);
+}
 await browser.close();
 console.log();
 console.log(`keytest in headless Chromium, ${runs} runs (medians):`);
@@ -90,3 +107,4 @@ console.log(
   `  a key, keydown to its frame drawn: ${median(keyTimes).toFixed(2)} ms; ` +
     `shown by the next animation frame: ${beforeNextFrame} of ${runs}`
 );
+console.log(`  run again, the click to the new instance's first frame: ${median(restarts).toFixed(2)} ms`);

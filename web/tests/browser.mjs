@@ -5,8 +5,10 @@ import { startServer } from "../serve.mjs";
 
 export async function openBrowser(site) {
   const server = await startServer(site);
-  // As root, Chromium refuses to start without --no-sandbox.
-  const args = process.geteuid && process.geteuid() === 0 ? ["--no-sandbox"] : [];
+  // As root, Chromium refuses to start without --no-sandbox. A container's /dev/shm may be too
+  // small for it: it keeps its shared memory in /tmp instead.
+  const args = ["--disable-dev-shm-usage"];
+  if (process.geteuid && process.geteuid() === 0) args.push("--no-sandbox");
   const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args });
   const context = await browser.newContext({ deviceScaleFactor: 1, viewport: { width: 1000, height: 900 } });
   return {
