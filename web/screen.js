@@ -128,17 +128,11 @@ class TextScreen {
     this.text.setAttribute("aria-label", "The screen as text");
     root.append(this.canvas, statusLine, this.text);
 
-    this.module = null;
     this.name = null;
-    this.running = false;
-    this.waiter = null;
-    this.beeps = 0;
-    this.unheardBeeps = 0;
     this.still = false;
     this.blinking = false;
     this.frames = 0;
-    this.delivered = [];  // the KeyCodes queued for the program, in order
-    this.exitStatus = null;
+    this.forget();
     this.encoder = new TextEncoder();
     this.canvas.addEventListener("keydown", (e) => this.key(e, true));
     this.canvas.addEventListener("keyup", (e) => this.key(e, false));
@@ -158,17 +152,22 @@ class TextScreen {
     this.canvas.style.height = (400 * times) / ratio + "px";
   }
 
-  // Starts the program `name` afresh, in a new instance of its module.
-  async run(name) {
-    this.name = name;
-    this.running = false;
+  // No program: what a run knows, as before its start.
+  forget() {
     this.module = null;
+    this.running = false;
     this.waiter = null;
     this.beeps = 0;
     this.unheardBeeps = 0;
     this.exitStatus = null;
-    this.delivered = [];
+    this.delivered = []; // the KeyCodes queued for the program, in order
     this.firstShownAt = null;
+  }
+
+  // Starts the program `name` afresh, in a new instance of its module.
+  async run(name) {
+    this.name = name;
+    this.forget();
     this.again.hidden = true;
     this.started = performance.now();
     this.root.dataset.program = name;

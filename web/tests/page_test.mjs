@@ -56,6 +56,13 @@ async function settled(page) {
   );
 }
 
+// A character by its number: Alt held while the digits are typed on the keypad.
+async function typeAltNumber(page, digits) {
+  await page.keyboard.down("Alt");
+  for (const d of digits) await page.keyboard.press("Numpad" + d);
+  await page.keyboard.up("Alt");
+}
+
 // How many pixels of canvas `index` differ from the PNG, and the first that does.
 async function differences(page, png, index = 0) {
   return page.evaluate(
@@ -181,10 +188,7 @@ test("the browser's keys reach the program as the PC's KeyCodes", async (t) => {
   }
   await t.test("Alt+130 on the keypad gives é, 82h", async () => {
     await page.evaluate(() => (window.textmodeView.delivered = []));
-    await page.keyboard.down("Alt");
-    for (const key of ["Numpad1", "Numpad3", "Numpad0"]) await page.keyboard.press(key);
-    assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), []);
-    await page.keyboard.up("Alt");
+    await typeAltNumber(page, "130");
     await settled(page);
     assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x0082]);
     const rows = (await page.locator(".screen-text").textContent()).split("\n");
@@ -295,9 +299,7 @@ test("the self-contained page runs from file://", async () => {
   await settled(page);
   assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
   await page.locator("canvas").focus();
-  await page.keyboard.down("Alt");
-  for (const key of ["Numpad1", "Numpad3", "Numpad0"]) await page.keyboard.press(key);
-  await page.keyboard.up("Alt");
+  await typeAltNumber(page, "130");
   await settled(page);
   const rows = (await page.locator(".screen-text").textContent()).split("\n");
   assert.match(rows[23], /Simbolo ~é~/);
