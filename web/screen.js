@@ -129,6 +129,7 @@ class TextScreen {
     root.append(this.canvas, statusLine, this.text);
 
     this.name = null;
+    this.runs = 0;
     this.still = false;
     this.blinking = false;
     this.frames = 0;
@@ -162,6 +163,7 @@ class TextScreen {
     this.exitStatus = null;
     this.delivered = []; // the KeyCodes queued for the program, in order
     this.firstShownAt = null;
+    this.early = []; // keys typed while the module loads
   }
 
   // Starts the program `name` afresh, in a new instance of its module.
@@ -173,12 +175,22 @@ class TextScreen {
     this.root.dataset.program = name;
     delete this.root.dataset.ended;
     this.say("starting " + name);
-    const factory = await factoryOf(name);
     this.running = true;
-    // The object handed to the factory is the module itself: its exports are there as soon as
-    // the runtime is up, before the factory's promise settles.
-    this.module = Object.assign({ screen: this }, moduleOptions(name));
     this.canvas.focus();
+    const run = ++this.runs;
+    const factory = await factoryOf(name);
+    if (run !== this.runs) return;
+    // The object handed to the factory is the module itself: its exports are there as soon as
+    // the runtime is up, before the factory's promise settles. Its screen answers only while this
+    // run is the screen's latest: an instance left behind by a newer run draws nothing more.
+    const current = () => run === this.runs;
+    const screen = {
+      show: (pixels, text, blinking) => current() && this.show(pixels, text, blinking),
+      beep: () => current() && this.beep(),
+      ended: (status) => current() && this.ended(status),
+      nextKey: () => (current() ? this.nextKey() : new Promise(() => {})),
+    };
+    this.module = Object.assign({ screen }, moduleOptions(name));
     await factory(this.module);
   }
 
@@ -190,7 +202,10 @@ class TextScreen {
     this.frames++;
     // For the benchmark: since the page's navigation.
     this.shownAt = performance.now();
-    if (this.firstShownAt === null) this.firstShownAt = this.shownAt;
+    if (this.firstShownAt === null) {
+      this.firstShownAt = this.shownAt;
+      for (const e of this.early.splice(0)) this.pass(e);
+    }
     if (text !== null) {
       this.text.textContent = text;
       this.setBlinking(blinking);
@@ -221,25 +236,42 @@ class TextScreen {
 
   // -- keys --
 
+  // A keyboard event on the screen. Until the program has drawn its first frame (its module still
+  // loading) the events wait here, taken, and go to the program in order with that frame.
   key(event, down) {
+    if (!this.running) return;
+    const e = {
+      code: event.code,
+      key: event.key,
+      modifiers:
+        (event.shiftKey ? 1 : 0) |
+        (event.ctrlKey ? 2 : 0) |
+        (event.altKey ? 4 : 0) |
+        (event.getModifierState && event.getModifierState("AltGraph") ? 8 : 0),
+      down,
+    };
+    if (this.firstShownAt === null) {
+      this.early.push(e);
+      event.preventDefault();
+      return;
+    }
+    if (this.pass(e) & 1) event.preventDefault();
+  }
+
+  // Hands an event to the module; returns what web_key_event returns.
+  pass(e) {
     const m = this.module;
-    if (!this.running || !m || typeof m._web_key_event !== "function") return;
     const buffer = m._web_event_buffer();
-    this.writeString(buffer, event.code);
-    this.writeString(buffer + 64, event.key);
-    const modifiers =
-      (event.shiftKey ? 1 : 0) |
-      (event.ctrlKey ? 2 : 0) |
-      (event.altKey ? 4 : 0) |
-      (event.getModifierState && event.getModifierState("AltGraph") ? 8 : 0);
-    const result = m._web_key_event(modifiers, down ? 1 : 0);
-    if (result & 1) event.preventDefault();
+    this.writeString(buffer, e.code);
+    this.writeString(buffer + 64, e.key);
+    const result = m._web_key_event(e.modifiers, e.down ? 1 : 0);
     if (result & 2) {
       this.delivered.push(result >>> 8);
       const wake = this.waiter;
       this.waiter = null;
       if (wake) wake();
     }
+    return result;
   }
 
   writeString(address, text) {

@@ -35,6 +35,7 @@ inline constexpr double cell_blink_ms = cell_blink_frames * 1000.0 / vga_frames_
 struct BlinkPhases {
     bool blinking_cells_shown = true;
     bool cursor_shown = true;
+    friend bool operator==(const BlinkPhases&, const BlinkPhases&) = default;
 };
 
 // The phases `ms` milliseconds after the display started, both visible at 0.

@@ -52,10 +52,7 @@ void WebFirmware::draw_frame() {
 
 void WebFirmware::tick(double ms) {
     BlinkPhases now = blink_phases_at(ms);
-    if (now.blinking_cells_shown == phases_.blinking_cells_shown &&
-        now.cursor_shown == phases_.cursor_shown) {
-        return;
-    }
+    if (now == phases_) return;
     phases_ = now;
     draw_pixels();
     page_show(rgba_.data(), nullptr, true);

@@ -286,6 +286,23 @@ test("a burst of keys typed before the program reads any is read whole", async (
   await page.close();
 });
 
+test("keys typed while a program's module loads wait for it", async () => {
+  const page = await openProgram("keytest");
+  await page.evaluate(() => {
+    const view = window.textmodeView;
+    view.run("keymenu");
+    for (const d of "12") {
+      const e = { code: "Digit" + d, key: d, bubbles: true, cancelable: true };
+      view.canvas.dispatchEvent(new KeyboardEvent("keydown", e));
+    }
+  });
+  await page.waitForFunction(() => window.textmodeView.name === "keymenu");
+  await settled(page);
+  assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x0231, 0x0332]);
+  assert.equal((await differences(page, snapshot("keymenu", "1 2").png)).count, 0);
+  await page.close();
+});
+
 test("the self-contained page runs from file://", async () => {
   const page = await browser.context.newPage();
   const errors = [];
