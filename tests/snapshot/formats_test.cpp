@@ -431,6 +431,20 @@ TEST_F(CellPicture, OffPhasesHideTheBlinkingGlyphAndTheCursorOnly) {
     EXPECT_FALSE(anything_blinks(video));
 }
 
+TEST(BlinkPhases, FollowTheVgasFrameCounterFromTheStart) {
+    // Rows of {milliseconds since the start, (blinking cells shown, cursor shown)}: the cursor
+    // turns every 16 frames of 1/70.09 s (228 ms), blinking cells every 32 (457 ms).
+    using Case = TableCase<double, std::pair<bool, bool>>;
+    for_each_row({Case{0, {true, true}}, Case{228, {true, true}}, Case{229, {true, false}},
+                  Case{456, {true, false}}, Case{457, {false, true}}, Case{686, {false, false}},
+                  Case{914, {true, true}}},
+                 [](const Case& k) {
+                     BlinkPhases p = blink_phases_at(k.input);
+                     EXPECT_EQ(p.blinking_cells_shown, k.expected.first);
+                     EXPECT_EQ(p.cursor_shown, k.expected.second);
+                 });
+}
+
 TEST_F(CellPicture, OnlyTheLineDrawingCodesFillTheNinthColumn) {
     // Rows of {character, ninth_follows_eighth}.
     using Case = TableCase<std::uint8_t, bool>;
