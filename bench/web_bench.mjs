@@ -24,7 +24,7 @@ const kb = (n) => (n / 1024).toFixed(1).padStart(5) + " KB";
 const reference = 1459578 + 267 * 1024;
 const pageJs = gz("screen.js") + gz("page.js") + gz("programs.js");
 console.log("Bytes over the wire per program, gzip -9 (the page's own JS: " + kb(pageJs) + ")");
-console.log("program       wasm      module JS  with the page  self-contained .html");
+console.log("program       wasm      module JS  with the page  self-contained .html  traced, with the page");
 let largest = 0;
 let largestRaw = 0;
 for (const name of programs) {
@@ -36,7 +36,8 @@ for (const name of programs) {
   );
   console.log(
     name.padEnd(12) + kb(gz(name + ".wasm")) + "  " + kb(gz(name + ".js")) + "   " + kb(total) +
-      "       " + kb(gz(name + ".html"))
+      "       " + kb(gz(name + ".html")) + "       " +
+      kb(gz(name + ".traced.wasm") + gz(name + ".traced.js") + pageJs)
   );
 }
 console.log(`largest: ${kb(largest)} (limit 40 KB); uncompressed ${kb(largestRaw)}`);

@@ -56,17 +56,23 @@ function loadScript(src) {
   });
 }
 
-// The program's module factory (textmode_NAME), loading its script if the page lacks it.
-async function factoryOf(name) {
-  const global = "textmode_" + name;
-  if (!window[global]) await loadScript(name + ".js");
+// A program's module: NAME.js, or NAME.traced.js, which shows the trace of its calls.
+function moduleName(name, traced) {
+  return traced ? name + ".traced" : name;
+}
+
+// The program's module factory (textmode_NAME, textmode_NAME_traced), loading its script if the
+// page lacks it.
+async function factoryOf(name, traced) {
+  const global = "textmode_" + name + (traced ? "_traced" : "");
+  if (!window[global]) await loadScript(moduleName(name, traced) + ".js");
   return window[global];
 }
 
 // How a new instance gets its compiled module: compiled once per program and kept, so that a run
 // again only instantiates it. A self-contained page has no .wasm to fetch: the runtime compiles
 // the bytes it holds inlined, and the module is kept from that first compilation.
-function moduleOptions(name) {
+function moduleOptions(name) {  // name: the module's, "keytest" or "keytest.traced"
   if (compiled.has(name)) {
     const module = compiled.get(name);
     return {
@@ -126,7 +132,27 @@ class TextScreen {
     this.text = document.createElement("pre");
     this.text.className = "screen-text";
     this.text.setAttribute("aria-label", "The screen as text");
-    root.append(this.canvas, statusLine, this.text);
+    root.append(this.canvas, statusLine);
+    // The trace: every call the program makes to the PC firmware and DOS, under the key that
+    // led to it. Opened, it runs the program again in its traced module, from its start. A
+    // self-contained page has no traced module.
+    this.traced = false;
+    if (!window.TEXTMODE_SELF_CONTAINED) {
+      const trace = document.createElement("details");
+      trace.className = "trace";
+      const traceTitle = document.createElement("summary");
+      traceTitle.textContent = "The trace: every call to the PC firmware and DOS";
+      this.traceLines = document.createElement("pre");
+      trace.append(traceTitle, this.traceLines);
+      trace.addEventListener("toggle", () => {
+        if (trace.open && !this.traced && this.name) {
+          this.traced = true;
+          this.run(this.name);
+        }
+      });
+      root.append(trace);
+    }
+    root.append(this.text);
 
     this.name = null;
     this.runs = 0;
@@ -164,6 +190,7 @@ class TextScreen {
     this.delivered = []; // the KeyCodes queued for the program, in order
     this.firstShownAt = null;
     this.early = []; // keys typed while the module loads
+    if (this.traceLines) this.traceLines.textContent = "";
   }
 
   // Starts the program `name` afresh, in a new instance of its module.
@@ -178,7 +205,8 @@ class TextScreen {
     this.running = true;
     this.canvas.focus();
     const run = ++this.runs;
-    const factory = await factoryOf(name);
+    const traced = this.traced;
+    const factory = await factoryOf(name, traced);
     if (run !== this.runs) return;
     // The object handed to the factory is the module itself: its exports are there as soon as
     // the runtime is up, before the factory's promise settles. Its screen answers only while this
@@ -187,10 +215,11 @@ class TextScreen {
     const screen = {
       show: (pixels, text, blinking) => current() && this.show(pixels, text, blinking),
       beep: () => current() && this.beep(),
+      trace: (lines) => current() && this.trace(lines),
       ended: (status) => current() && this.ended(status),
       nextKey: () => (current() ? this.nextKey() : new Promise(() => {})),
     };
-    this.module = Object.assign({ screen }, moduleOptions(name));
+    this.module = Object.assign({ screen }, moduleOptions(moduleName(name, traced)));
     await factory(this.module);
   }
 
@@ -226,6 +255,15 @@ class TextScreen {
     this.root.dataset.ended = String(status);
     this.say("ended with status " + status);
     this.again.hidden = false;
+  }
+
+  // The trace's lines since the last ones, as one text: the page keeps the latest 200 of them
+  // (each the calls of one key, mostly), so that a long session stays light.
+  trace(lines) {
+    if (!this.traceLines) return;
+    this.traceLines.append(document.createTextNode(lines));
+    while (this.traceLines.childNodes.length > 200) this.traceLines.firstChild.remove();
+    this.traceLines.scrollTop = this.traceLines.scrollHeight;  // the latest key's calls in view
   }
 
   nextKey() {

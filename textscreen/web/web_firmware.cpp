@@ -89,16 +89,9 @@ void WebFirmware::terminate(std::uint8_t status) {
     std::exit(status);
 }
 
-namespace {
-WebFirmware* installed = nullptr;
-}  // namespace
-
-void run_on_web(void (*program)()) {
+WebFirmware& page_firmware() {
     static WebFirmware firmware;
-    installed = &firmware;
-    install_firmware(firmware);
-    program();
-    firmware.terminate(0);
+    return firmware;
 }
 
 }  // namespace textscreen
@@ -116,7 +109,6 @@ EMSCRIPTEN_KEEPALIVE char* web_event_buffer() {
 // (and prevents its default action), bit 1 where a key was queued for the program, and that
 // key's KeyCode in bits 8 to 23.
 EMSCRIPTEN_KEEPALIVE int web_key_event(int modifiers, int down) {
-    if (!textscreen::installed) return 0;
     const char* buffer = web_event_buffer();
     textscreen::KeyEvent event{std::string_view(buffer),
                                std::string_view(buffer + 64),
@@ -125,11 +117,11 @@ EMSCRIPTEN_KEEPALIVE int web_key_event(int modifiers, int down) {
                                (modifiers & 4) != 0,
                                (modifiers & 8) != 0,
                                down != 0};
-    textscreen::KeyEvents::Result result = textscreen::installed->key_event(event);
+    textscreen::KeyEvents::Result result = textscreen::page_firmware().key_event(event);
     return (result.taken ? 1 : 0) | (result.key ? 2 | *result.key << 8 : 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void web_tick(double ms) {
-    if (textscreen::installed) textscreen::installed->tick(ms);
+    textscreen::page_firmware().tick(ms);
 }
 }

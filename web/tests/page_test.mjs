@@ -223,6 +223,24 @@ test("a beep before the user's first gesture is shown in the status line", async
   await page.close();
 });
 
+test("the trace shows every call the program made, under the key that led to it", async () => {
+  const page = await openProgram("keytest");
+  await page.locator(".trace summary").click();  // runs keytest again, traced
+  await page.waitForFunction(() => window.textmodeView.traced && window.textmodeView.frames > 1);
+  await page.evaluate(() => window.textmodeView.setStill(true));
+  await settled(page);
+  await page.locator(".textscreen canvas").focus();
+  await page.keyboard.press("a");
+  await settled(page);
+  assert.equal((await differences(page, snapshot("keytest", "a").png)).count, 0);
+  const trace = await page.locator(".trace pre").textContent();
+  assert.match(trace, /^; Every call of the program/);
+  assert.match(trace, /-- start --\n.*INT 10h AH=00h AL=03h/s);
+  assert.match(trace, /-- key 1: 'a' 1E61h --\n/);
+  assert.match(trace, /INT 10h AH=09h AL=61h/);
+  await page.close();
+});
+
 test("a program runs again after its end, as a new instance", async () => {
   const page = await openProgram("keytest");
   await page.keyboard.press("Escape");

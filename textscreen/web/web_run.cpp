@@ -1,0 +1,13 @@
+// A program on the page, calling the web firmware directly.
+#include "web/web_firmware.hpp"
+
+namespace textscreen {
+
+void run_on_web(void (*program)()) {
+    WebFirmware& firmware = page_firmware();
+    install_firmware(firmware);
+    program();
+    firmware.terminate(0);
+}
+
+}  // namespace textscreen
