@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -86,15 +85,6 @@ void write_all(int fd, std::string_view bytes, const char* what) {
         errno = error;
         fail(what);
     }
-}
-
-Colour colour_of(const VTermColor& c) {
-    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) {
-        return Colour::terminal_default();
-    }
-    if (VTERM_COLOR_IS_INDEXED(&c)) return Colour::indexed(c.indexed.idx);
-    return Colour::rgb((std::uint32_t{c.rgb.red} << 16) | (std::uint32_t{c.rgb.green} << 8) |
-                       c.rgb.blue);
 }
 
 // What the child does between fork and exec, prepared before the fork: only system calls there.
@@ -189,72 +179,6 @@ std::vector<std::string> child_environment(const PtySession::Env& env) {
 
 }  // namespace
 
-// The emulator's notifications that the screen cells do not hold.
-struct EmulatorEvents {
-    static int termprop(VTermProp prop, VTermValue* value, void* user) {
-        auto& cursor = static_cast<PtySession*>(user)->cursor_props_;
-        switch (prop) {
-            case VTERM_PROP_CURSORVISIBLE:
-                cursor.visible = value->boolean != 0;
-                break;
-            case VTERM_PROP_CURSORBLINK:
-                cursor.blink = value->boolean != 0;
-                break;
-            case VTERM_PROP_CURSORSHAPE:
-                cursor.shape = static_cast<CursorShape>(value->number);
-                break;
-            default:
-                break;
-        }
-        return 1;
-    }
-    static void output(const char* bytes, std::size_t length, void* user) {
-        auto* session = static_cast<PtySession*>(user);
-        session->replies_.append(bytes, length);
-        std::string_view reply(bytes, length);
-        if (session->xterm_ && reply.starts_with("\x1b[>") && reply.ends_with("c")) {
-            reply = "\x1b[>41;379;0c";
-        }
-        if (session->answer_queries_) session->answer(reply);
-    }
-    static VTermScreenCallbacks screen_callbacks() {
-        VTermScreenCallbacks callbacks{};
-        callbacks.settermprop = &termprop;
-        return callbacks;
-    }
-};
-
-namespace {
-const VTermScreenCallbacks screen_callbacks = EmulatorEvents::screen_callbacks();
-}  // namespace
-
-std::ostream& operator<<(std::ostream& os, const Colour& colour) {
-    switch (colour.kind) {
-        case Colour::Kind::terminal_default:
-            return os << "default";
-        case Colour::Kind::palette:
-            return os << "palette " << colour.value;
-        case Colour::Kind::rgb: {
-            std::ostringstream hex;
-            hex << '#' << std::uppercase << std::hex << std::setw(6) << std::setfill('0')
-                << colour.value;
-            return os << hex.str();
-        }
-    }
-    return os;
-}
-
-std::ostream& operator<<(std::ostream& os, const Cell& cell) {
-    std::string glyph;
-    textscreen::append_utf8(glyph, cell.ch);
-    os << "'" << glyph << "' U+" << std::hex << std::uppercase
-       << static_cast<std::uint32_t>(cell.ch) << std::dec << " fg " << cell.fg << " bg " << cell.bg;
-    if (cell.bold) os << " bold";
-    if (cell.blink) os << " blink";
-    if (cell.reverse) os << " reverse";
-    return os;
-}
-
 std::ostream& operator<<(std::ostream& os, const ExitStatus& status) {
     if (status.kind == ExitStatus::Kind::exited) return os << "exit status " << status.value;
     return os << "killed by signal " << status.value << " (" << strsignal(status.value) << ")";
@@ -262,7 +186,7 @@ std::ostream& operator<<(std::ostream& os, const ExitStatus& status) {
 
 PtySession::PtySession(std::vector<std::string> argv, int rows, int cols, Env env,
                        PtyOptions options)
-    : rows_(rows), cols_(cols) {
+    : rows_(rows), cols_(cols), emulator_(rows, cols) {
     if (argv.empty()) throw std::invalid_argument("PtySession: no program");
     try {
         start(std::move(argv), env, options);
@@ -276,6 +200,13 @@ void PtySession::start(std::vector<std::string> argv, const Env& env, const PtyO
     answer_queries_ = options.answer_queries;
     kitty_keyboard_ = options.kitty_keyboard;
     xterm_ = options.xterm;
+    // The emulator answers queries as a terminal does: to the program.
+    emulator_.on_reply([this](std::string_view reply) {
+        if (xterm_ && reply.starts_with("\x1b[>") && reply.ends_with("c")) {
+            reply = "\x1b[>41;379;0c";
+        }
+        if (answer_queries_) answer(reply);
+    });
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows_);
     size.ws_col = static_cast<unsigned short>(cols_);
@@ -285,16 +216,6 @@ void PtySession::start(std::vector<std::string> argv, const Env& env, const PtyO
     if (tcgetattr(slave_, &termios_at_start_) != 0) fail("tcgetattr");
     char slave_path[PATH_MAX];
     if (ttyname_r(slave_, slave_path, sizeof slave_path) != 0) fail("ttyname_r");
-
-    vt_ = vterm_new(rows_, cols_);
-    vterm_set_utf8(vt_, 1);
-    // Replies to queries are kept, never written back: a program here must not need them.
-    vterm_output_set_callback(vt_, &EmulatorEvents::output, this);
-    screen_ = vterm_obtain_screen(vt_);
-    // As on xterm: a program that draws on the alternate screen loses its picture at the end.
-    vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_set_callbacks(screen_, &screen_callbacks, this);
-    vterm_screen_reset(screen_, 1);
 
     int stdin_pipe[2] = {-1, -1};
     int stdout_pipe[2] = {-1, -1};
@@ -371,8 +292,6 @@ void PtySession::release() {
     close_fd(stdout_read_);
     close_fd(master_);
     close_fd(slave_);
-    if (vt_) vterm_free(vt_);
-    vt_ = nullptr;
 }
 
 void PtySession::hang_up() {
@@ -427,7 +346,7 @@ void PtySession::take(std::string_view bytes) {
                 std::stoul(std::string(sequence.substr(1, sequence.size() - 2)))));
         }
     }
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    emulator_.feed(bytes);
 }
 
 void PtySession::answer(std::string_view bytes) {
@@ -558,65 +477,29 @@ void PtySession::resize(int rows, int cols) {
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(cols);
     if (ioctl(master_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
-    vterm_set_size(vt_, rows, cols);
+    emulator_.resize(rows, cols);
     rows_ = rows;
     cols_ = cols;
 }
 
 void PtySession::feed_emulator(std::string_view bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    emulator_.feed(bytes);
 }
 
 Cell PtySession::cell(int row, int col) const {
-    if (row < 0 || row >= rows_ || col < 0 || col >= cols_) {
-        throw std::out_of_range("cell(" + std::to_string(row) + ", " + std::to_string(col) + ")");
-    }
-    VTermScreenCell c{};
-    vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
-    Cell out;
-    out.ch = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
-    out.fg = colour_of(c.fg);
-    out.bg = colour_of(c.bg);
-    out.bold = c.attrs.bold;
-    out.blink = c.attrs.blink;
-    out.reverse = c.attrs.reverse;
-    return out;
+    return emulator_.cell(row, col);
 }
 
 std::string PtySession::row_text(int row) const {
-    std::string out;
-    for (int col = 0; col < cols_; ++col) {
-        VTermScreenCell c{};
-        vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
-        if (c.chars[0] == static_cast<std::uint32_t>(-1)) continue;  // right half of a wide glyph
-        if (c.chars[0] == 0) {
-            out += ' ';
-            continue;
-        }
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
-            textscreen::append_utf8(out, static_cast<char32_t>(c.chars[i]));
-        }
-    }
-    return out;
+    return emulator_.row_text(row);
 }
 
 std::string PtySession::screen_text() const {
-    std::string out;
-    for (int row = 0; row < rows_; ++row) {
-        std::string line = row_text(row);
-        line.erase(line.find_last_not_of(' ') + 1);
-        out += (row < 10 ? " " : "") + std::to_string(row) + "|" + line + "\n";
-    }
-    return out;
+    return emulator_.screen_text();
 }
 
 CursorState PtySession::cursor() const {
-    CursorState out = cursor_props_;
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    out.row = pos.row;
-    out.col = pos.col;
-    return out;
+    return emulator_.cursor();
 }
 
 termios PtySession::termios_now() const {

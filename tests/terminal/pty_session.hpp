@@ -19,46 +19,11 @@
 #include <utility>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include "emulator.hpp"
 
 namespace e2e {
 
 using Millis = std::chrono::milliseconds;
-
-// A cell's colour as the terminal holds it: the terminal's own default, an entry of its palette
-// (0-15 the 16 ANSI colours, up to 255 with the 256-colour set), or a 24-bit value.
-struct Colour {
-    enum class Kind { terminal_default, palette, rgb };
-    Kind kind = Kind::terminal_default;
-    std::uint32_t value = 0;  // the palette index, or 0xRRGGBB
-
-    static Colour terminal_default() { return {}; }
-    static Colour indexed(int index) { return {Kind::palette, static_cast<std::uint32_t>(index)}; }
-    static Colour rgb(std::uint32_t rrggbb) { return {Kind::rgb, rrggbb}; }
-    friend bool operator==(const Colour&, const Colour&) = default;
-};
-std::ostream& operator<<(std::ostream& os, const Colour& colour);
-
-struct Cell {
-    char32_t ch = U' ';  // an empty cell reads as a blank
-    Colour fg;
-    Colour bg;
-    bool bold = false;
-    bool blink = false;
-    bool reverse = false;
-};
-std::ostream& operator<<(std::ostream& os, const Cell& cell);
-
-enum class CursorShape { block = 1, underline = 2, bar = 3 };
-
-struct CursorState {
-    int row = 0;
-    int col = 0;
-    bool visible = true;
-    CursorShape shape = CursorShape::block;
-    bool blink = true;
-};
 
 // How the child ended: a normal exit with its status, or a signal.
 struct ExitStatus {
@@ -149,8 +114,8 @@ class PtySession {
     const std::string& raw_output() const { return raw_; }
     std::size_t read_count() const { return reads_; }
     const std::string& piped_stdout() const { return piped_stdout_; }
-    // What the emulator would have answered to queries; it is never sent to the child.
-    const std::string& terminal_replies() const { return replies_; }
+    // What the emulator has answered to queries (sent to the child unless answer_queries is off).
+    const std::string& terminal_replies() const { return emulator_.replies(); }
     // With PtyOptions::kitty_keyboard: the flags the program has pushed and not popped (0: none).
     unsigned keyboard_flags() const { return keyboard_flags_.empty() ? 0 : keyboard_flags_.back(); }
 
@@ -161,7 +126,6 @@ class PtySession {
     pid_t pid() const { return pid_; }
 
   private:
-    friend struct EmulatorEvents;
     void start(std::vector<std::string> argv, const Env& env, const PtyOptions& options);
     void release();  // kills and reaps a child that still runs, closes everything
     void read_master_into(std::string& out);
@@ -180,18 +144,15 @@ class PtySession {
     std::optional<ExitStatus> status_;
     std::chrono::microseconds cpu_time_{0};
     termios termios_at_start_{};
-    VTerm* vt_ = nullptr;
-    VTermScreen* screen_ = nullptr;
     std::string raw_;
     std::size_t reads_ = 0;
     std::string piped_stdout_;
-    std::string replies_;
     bool answer_queries_ = true;
     bool kitty_keyboard_ = false;
     bool xterm_ = false;
     std::vector<unsigned> keyboard_flags_;
     std::size_t keyboard_scan_ = 0;
-    CursorState cursor_props_;
+    Emulator emulator_;
 };
 
 // The modes that a program must hand back, compared field by field: c_iflag, c_oflag, c_cflag,
