@@ -1,7 +1,8 @@
 // keytest and keymenu in real xterm and kitty windows: every key is pressed as an X key event,
 // and the program must show what the PC shows for that key. Between the terminal and the program
-// sits `script`, whose log of the program's output is read back through the terminal emulator of
-// the pseudo-terminal tests, and whose log of the terminal's input tells what the terminal sent.
+// sits terminal_tap, whose log of the program's output is read back through the terminal emulator
+// of the pseudo-terminal tests, and whose log of the terminal's input tells what the terminal
+// sent.
 //
 // Each key is followed by a sync key whose message is known; once that message is on the screen
 // the key before it has been handled, and the log is replayed byte by byte to see what the key
@@ -227,15 +228,9 @@ class ProgramInTerminal {
   public:
     ProgramInTerminal(TerminalKind kind, const Program& program)
         : kind_(kind), program_(program), x_(dir_) {
-        std::string wrapper = dir_ / "in-terminal.sh";
-        std::ofstream(wrapper) << "cd '" << dir_.path() << "' || exit 1\n"
-                               << KEY_RECORDER " before\n"
-                               << "script -q -f -e --log-out out.log --log-in in.log -c '" BIN_DIR
-                                  "/"
-                               << program.name << "'\n"
-                               << "echo $? > status.part && mv status.part status\n"
-                               << KEY_RECORDER " after\n";
-        window_.emplace(kind, x_, dir_, "sh '" + wrapper + "'");
+        window_.emplace(
+            kind, x_, dir_,
+            "exec '" TERMINAL_TAP "' '" + dir_.path() + "' '" BIN_DIR "/" + program.name + "'");
     }
 
     // The bytes the terminal sends for a few keys, taken by the recorder in the terminal.
@@ -430,17 +425,8 @@ class ProgramInTerminal {
         return ::stat(path.c_str(), &st) == 0;
     }
     bool ended() const { return exists(dir_ / "status"); }
-    // What the terminal sent to the program: script's input log between its first line (when it
-    // started) and its last (when it was done).
-    std::string input() const {
-        std::string log = read_file(dir_ / "in.log").value_or("");
-        auto start = log.find('\n');
-        if (start == std::string::npos) return {};
-        log.erase(0, start + 1);
-        auto done = log.rfind("\nScript done on ");
-        if (done != std::string::npos) log.erase(done);
-        return log;
-    }
+    // What the terminal has sent to the program.
+    std::string input() const { return read_file(dir_ / "in.log").value_or(""); }
 
     void expect_protocol_esc(std::size_t input_mark) {
         if (kind_ != TerminalKind::kitty) return;

@@ -350,15 +350,6 @@ bool TerminalLog::pump() {
     if (!in) return false;
     in.seekg(static_cast<std::streamoff>(offset_));
     std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!header_skipped_) {
-        // script's first line tells when it started and what it runs; the program's output
-        // follows it.
-        auto end = more.find('\n');
-        if (end == std::string::npos) return false;
-        offset_ += end + 1;
-        more.erase(0, end + 1);
-        header_skipped_ = true;
-    }
     if (more.empty()) return false;
     offset_ += more.size();
     bytes_ += more;

@@ -1,6 +1,7 @@
 // Real terminals for the tests: an X server of the test's own (Xvfb, on a display number it finds
 // free), xterm or kitty on it running a command, keys pressed as X key events (xdotool), and the
-// log that `script` keeps of a program's output read back through the terminal emulator.
+// log of a program's output (written by terminal_tap in the terminal) read back through the
+// terminal emulator.
 //
 // Every process started here is stopped by its pid when its object goes, and killed as well when
 // the test process ends by a signal or dies: nothing is left behind.
@@ -99,8 +100,8 @@ class TerminalWindow {
     std::optional<Child> terminal_;
 };
 
-// The output log of `script` (its --log-out file) as it grows: the bytes the program wrote to the
-// terminal, fed to a terminal emulator of the terminal's size.
+// A log of what a program wrote to its terminal, as it grows, fed to a terminal emulator of the
+// terminal's size.
 class TerminalLog {
   public:
     TerminalLog(std::string path, int rows, int cols);
@@ -112,7 +113,6 @@ class TerminalLog {
   private:
     std::string path_;
     std::size_t offset_ = 0;
-    bool header_skipped_ = false;
     std::string bytes_;
     e2e::Emulator screen_;
 };

@@ -1,0 +1,165 @@
+// terminal_tap DIR PROGRAM: runs in a real terminal window, for the real-terminal tests.
+//
+// 1. Records the bytes that the terminal sends for keys, in raw mode, until a plain q (not
+//    recorded): DIR/before. DIR/before.ready appears once the terminal is in raw mode; DIR/before
+//    itself appears, whole, when the recording ends.
+// 2. Runs PROGRAM on a pseudo-terminal of its own, of the window's size and modes, and passes the
+//    bytes both ways: the terminal's input goes to DIR/in.log and on to the program, the
+//    program's output to DIR/out.log and on to the terminal. DIR/status gets the program's exit
+//    status (128 + the signal that ended it) when it has ended and all its output is passed on.
+// 3. Records keys again, as in 1: DIR/after.
+//
+// When the terminal goes away (its window closed, or killed), the program's pseudo-terminal is
+// closed too: the program gets its hang-up, and nothing is left running.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string dir;
+
+std::string path(const char* name) {
+    return dir + "/" + name;
+}
+
+// Writes a whole file under a temporary name and renames it: it appears complete or not at all.
+void publish(const char* name, const std::string& content) {
+    std::string part = path(name) + ".part";
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return;
+    [[maybe_unused]] ssize_t n = ::write(fd, content.data(), content.size());
+    ::close(fd);
+    std::rename(part.c_str(), path(name).c_str());
+}
+
+bool write_all(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+void set_raw(const termios& saved) {
+    termios raw = saved;
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+// False when the terminal went away before the q.
+bool record_keys(const char* name, const termios& saved) {
+    set_raw(saved);
+    publish((std::string(name) + ".ready").c_str(), "");
+    std::string bytes;
+    char c = 0;
+    bool got_q = false;
+    while (::read(STDIN_FILENO, &c, 1) == 1) {
+        if (c == 'q') {
+            got_q = true;
+            break;
+        }
+        bytes += c;
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    publish(name, bytes);
+    return got_q;
+}
+
+// The program on its own pseudo-terminal; false when the terminal went away first.
+bool run_program(char** argv, const termios& saved) {
+    winsize size{};
+    ioctl(STDIN_FILENO, TIOCGWINSZ, &size);
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, &saved, &size);
+    if (pid < 0) {
+        std::perror("terminal_tap: forkpty");
+        return false;
+    }
+    if (pid == 0) {
+        execv(argv[0], argv);
+        std::perror("terminal_tap: exec");
+        _exit(127);
+    }
+    int in_log = ::open(path("in.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    int out_log = ::open(path("out.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    set_raw(saved);
+
+    bool terminal_there = true;
+    char buffer[4096];
+    for (;;) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {master, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0 && !(n < 0 && errno == EINTR)) {
+                terminal_there = false;
+                break;
+            }
+            if (n > 0) {
+                write_all(in_log, buffer, static_cast<std::size_t>(n));
+                write_all(master, buffer, static_cast<std::size_t>(n));
+            }
+        }
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+            ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // the program and all that shared its terminal have gone
+            write_all(out_log, buffer, static_cast<std::size_t>(n));
+            if (!write_all(STDOUT_FILENO, buffer, static_cast<std::size_t>(n))) {
+                terminal_there = false;
+                break;
+            }
+        }
+    }
+    // Closing the master hangs the program's terminal up, if it still runs.
+    ::close(master);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::close(in_log);
+    ::close(out_log);
+    if (terminal_there) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    int code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    publish("status", std::to_string(code) + "\n");
+    return terminal_there;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: terminal_tap DIR PROGRAM [ARGUMENT...]\n");
+        return 2;
+    }
+    dir = argv[1];
+    // A write to a terminal that has gone must not end the tap before it has hung up the
+    // program's terminal.
+    signal(SIGPIPE, SIG_IGN);
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+        std::perror("terminal_tap: tcgetattr");
+        return 1;
+    }
+    if (!record_keys("before", saved)) return 1;
+    if (!run_program(argv + 2, saved)) return 1;
+    return record_keys("after", saved) ? 0 : 1;
+}
