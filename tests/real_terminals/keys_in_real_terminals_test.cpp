@@ -20,6 +20,7 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,6 +30,11 @@
 #include "real_terminal.hpp"
 
 namespace real_terminals {
+
+void PrintTo(TerminalKind kind, std::ostream* os) {
+    *os << name_of(kind);
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -66,25 +72,26 @@ Keys alt_keypad(std::initializer_list<const char*> keycodes) {
     return k;
 }
 
-// What the program shows for a key.
-enum class Shows {
-    message,  // `text` on the message row from column 15
-    refused,  // keymenu's refusal on the message row, and one bell
-    nothing,  // the key is not delivered: no cell changes, no bell
+// A message that the program draws for a key on its message row (from column 15), and whether a
+// bell follows it.
+struct Shown {
+    std::string text;
+    bool bell = false;
 };
+// What the program shows for a key, in order; nothing at all when empty (the key is not
+// delivered: no cell changes, no bell).
+using Showing = std::vector<Shown>;
 
 struct KeyRow {
     const char* key;  // as a person names it
     const char* pc;   // what the PC's basic read gives for it
     Keys press;
-    Shows shows;
-    std::string text = {};
+    Showing shows;
     // In this terminal (`in`) the key cannot be had even in the terminal's best mode: the row
     // says what the program then shows, and why.
     struct Exception {
         TerminalKind in;
-        Shows shows;
-        std::string text;
+        Showing shows;
         const char* why;
     };
     std::vector<Exception> exceptions = {};
@@ -101,12 +108,27 @@ struct Program {
     std::vector<KeyRow> rows;
 };
 
+// Checked in xterm's modes for keys (modifyOtherKeys 2, metaSendsEscape, the application keypad,
+// modifyKeypadKeys, NumLock handling on and off): with NumLock on, xterm sends the keypad's
+// digits under Alt as plain digits, the same bytes as without Alt, and it reports no release of
+// Alt. The program sees the three digits.
+const char* const xterm_keypad_under_alt =
+    "xterm sends the keypad's digits under Alt as plain digits and never reports Alt's release";
+
+Showing message(std::string text) {
+    return {{std::move(text)}};
+}
+
 // keytest's messages, from column 15 of row 23.
 std::string small_letter(char c) {
     return std::string("     Premuto il Tasto Standard Lettera Minuscola ~") + c + "~         ";
 }
 
-const std::string keytest_other_code = " Premuta combinazione ALT-<NumeroTasto> con Simbolo ~";
+std::string digit(char c) {
+    return std::string("          Premuto il Tasto Standard Numerico ~") + c + "~         ";
+}
+
+const Showing nothing = {};
 
 Program keytest_program() {
     Program p{"keytest",
@@ -118,37 +140,40 @@ Program keytest_program() {
               {}};
     p.rows = {
         // Plain keys, as controls.
-        {"a", "1E61h", key("a"), Shows::message, small_letter('a')},
-        {"Z", "2C5Ah", key("Z"), Shows::message,
-         "     Premuto il Tasto Standard Lettera Maiuscola ~Z~         "},
-        {"5", "0635h", key("5"), Shows::message,
-         "          Premuto il Tasto Standard Numerico ~5~         "},
-        {"F1", "3B00h", key("F1"), Shows::message,
-         "            Premuto il Tasto Funzione <F1>            "},
-        {"Left", "4B00h", key("Left"), Shows::message,
-         "   Premuto il Tasto Funzionale <Freccia a Sinistra>   "},
-        {"Enter", "1C0Dh", key("Return"), Shows::message,
-         "Premuto il Tasto di Controllo <Invio>, Carriage Return"},
-        {"Tab", "0F09h", key("Tab"), Shows::message,
-         "       Premuto il Tasto di Controllo <Tabulate>       "},
-        {"BackSpace", "0E08h", key("BackSpace"), Shows::message,
-         "       Premuto il Tasto di Controllo <BackSpace>      "},
-        // Modified keys.
-        {"Alt+a", "1E00h", key("alt+a"), Shows::nothing},
-        {"Alt+Space", "3920h", key("alt+space"), Shows::message,
-         "        Premuto il Tasto Standard con Simbolo ~ ~         "},
-        {"Alt+Esc", "not delivered", key("alt+Escape"), Shows::nothing},
-        {"Ctrl+Enter", "1C0Ah", key("ctrl+Return"), Shows::message,
-         "   Premuto il Tasto di Controllo <Invio>, Line Feed   "},
-        {"Ctrl+Tab", "not delivered", key("ctrl+Tab"), Shows::nothing},
-        {"Ctrl+1", "not delivered", key("ctrl+1"), Shows::nothing},
-        {"Shift+F1", "5400h", key("shift+F1"), Shows::nothing},
-        {"Ctrl+Left", "7300h", key("ctrl+Left"), Shows::nothing},
-        {"keypad 5, NumLock on", "4C35h", keypad("84", true), Shows::message,
-         "          Premuto il Tasto Standard Numerico ~5~         "},
-        {"keypad 5, NumLock off", "not delivered", keypad("84", false), Shows::nothing},
-        {"Alt+130 on the keypad", "0082h", alt_keypad({"87", "89", "90"}), Shows::message,
-         keytest_other_code + "é~         "},
+        {"a", "1E61h", key("a"), message(small_letter('a'))},
+        {"Z", "2C5Ah", key("Z"),
+         message("     Premuto il Tasto Standard Lettera Maiuscola ~Z~         ")},
+        {"5", "0635h", key("5"), message(digit('5'))},
+        {"F1", "3B00h", key("F1"),
+         message("            Premuto il Tasto Funzione <F1>            ")},
+        {"Left", "4B00h", key("Left"),
+         message("   Premuto il Tasto Funzionale <Freccia a Sinistra>   ")},
+        {"Enter", "1C0Dh", key("Return"),
+         message("Premuto il Tasto di Controllo <Invio>, Carriage Return")},
+        {"Tab", "0F09h", key("Tab"),
+         message("       Premuto il Tasto di Controllo <Tabulate>       ")},
+        {"BackSpace", "0E08h", key("BackSpace"),
+         message("       Premuto il Tasto di Controllo <BackSpace>      ")},
+        // Modified keys, and the keypad.
+        {"Alt+a", "1E00h", key("alt+a"), nothing},
+        {"Alt+Space", "3920h", key("alt+space"),
+         message("        Premuto il Tasto Standard con Simbolo ~ ~         ")},
+        {"Alt+Esc", "not delivered", key("alt+Escape"), nothing},
+        {"Ctrl+Enter", "1C0Ah", key("ctrl+Return"),
+         message("   Premuto il Tasto di Controllo <Invio>, Line Feed   ")},
+        {"Ctrl+Tab", "not delivered", key("ctrl+Tab"), nothing},
+        {"Ctrl+1", "not delivered", key("ctrl+1"), nothing},
+        {"Shift+F1", "5400h", key("shift+F1"), nothing},
+        {"Ctrl+Left", "7300h", key("ctrl+Left"), nothing},
+        {"keypad 5, NumLock on", "4C35h", keypad("84", true), message(digit('5'))},
+        {"keypad 5, NumLock off", "not delivered", keypad("84", false), nothing},
+        {"Alt+130 on the keypad",
+         "0082h",
+         alt_keypad({"87", "89", "90"}),
+         message(" Premuta combinazione ALT-<NumeroTasto> con Simbolo ~é~         "),
+         {{TerminalKind::xterm,
+           {{digit('1')}, {digit('3')}, {digit('0')}},
+           xterm_keypad_under_alt}}},
     };
     return p;
 }
@@ -158,7 +183,8 @@ std::string accepted(char c) {
     return std::string("      Premuto il Tasto Standard con simbolo ~") + c + "~       ";
 }
 
-const std::string keymenu_refusal = "     ************* Tasto NON autorizzato ************ ";
+const Shown refusal = {"     ************* Tasto NON autorizzato ************ ", true};
+const Showing refused = {refusal};
 
 Program keymenu_program() {
     Program p{"keymenu",
@@ -170,43 +196,43 @@ Program keymenu_program() {
               {}};
     p.rows = {
         // Plain keys, as controls.
-        {"a", "1E61h", key("a"), Shows::message, accepted('A')},
-        {"Z", "2C5Ah", key("Z"), Shows::refused},
-        {"5", "0635h", key("5"), Shows::refused},
-        {"F1", "3B00h", key("F1"), Shows::message,
-         "            Premuto il Tasto Funzione <F1>            "},
-        {"Left", "4B00h", key("Left"), Shows::message,
-         "   Premuto il Tasto Funzionale <Freccia a Sinistra>   "},
-        {"Enter", "1C0Dh", key("Return"), Shows::refused},
-        {"Tab", "0F09h", key("Tab"), Shows::refused},
-        {"BackSpace", "0E08h", key("BackSpace"), Shows::refused},
-        // Modified keys.
-        {"Alt+a", "1E00h", key("alt+a"), Shows::refused},
-        {"Alt+Space", "3920h", key("alt+space"), Shows::refused},
-        {"Alt+Esc", "not delivered", key("alt+Escape"), Shows::nothing},
-        {"Ctrl+Enter", "1C0Ah", key("ctrl+Return"), Shows::refused},
-        {"Ctrl+Tab", "not delivered", key("ctrl+Tab"), Shows::nothing},
-        {"Ctrl+1", "not delivered", key("ctrl+1"), Shows::nothing},
-        {"Shift+F1", "5400h", key("shift+F1"), Shows::refused},
-        {"Ctrl+Left", "7300h", key("ctrl+Left"), Shows::refused},
-        {"keypad 3, NumLock on", "5133h", keypad("89", true), Shows::message, accepted('3')},
-        {"keypad 5, NumLock on", "4C35h", keypad("84", true), Shows::refused},
-        {"keypad 5, NumLock off", "not delivered", keypad("84", false), Shows::nothing},
-        {"Alt+130 on the keypad", "0082h", alt_keypad({"87", "89", "90"}), Shows::refused},
+        {"a", "1E61h", key("a"), message(accepted('A'))},
+        {"Z", "2C5Ah", key("Z"), refused},
+        {"5", "0635h", key("5"), refused},
+        {"F1", "3B00h", key("F1"),
+         message("            Premuto il Tasto Funzione <F1>            ")},
+        {"Left", "4B00h", key("Left"),
+         message("   Premuto il Tasto Funzionale <Freccia a Sinistra>   ")},
+        {"Enter", "1C0Dh", key("Return"), refused},
+        {"Tab", "0F09h", key("Tab"), refused},
+        {"BackSpace", "0E08h", key("BackSpace"), refused},
+        // Modified keys, and the keypad.
+        {"Alt+a", "1E00h", key("alt+a"), refused},
+        {"Alt+Space", "3920h", key("alt+space"), refused},
+        {"Alt+Esc", "not delivered", key("alt+Escape"), nothing},
+        {"Ctrl+Enter", "1C0Ah", key("ctrl+Return"), refused},
+        {"Ctrl+Tab", "not delivered", key("ctrl+Tab"), nothing},
+        {"Ctrl+1", "not delivered", key("ctrl+1"), nothing},
+        {"Shift+F1", "5400h", key("shift+F1"), refused},
+        {"Ctrl+Left", "7300h", key("ctrl+Left"), refused},
+        {"keypad 3, NumLock on", "5133h", keypad("89", true), message(accepted('3'))},
+        {"keypad 5, NumLock on", "4C35h", keypad("84", true), refused},
+        {"keypad 5, NumLock off", "not delivered", keypad("84", false), nothing},
+        {"Alt+130 on the keypad",
+         "0082h",
+         alt_keypad({"87", "89", "90"}),
+         refused,
+         {{TerminalKind::xterm,
+           {{accepted('1')}, {accepted('3')}, refusal},
+           xterm_keypad_under_alt}}},
     };
     return p;
 }
 
-const char* name_of(Shows shows) {
-    switch (shows) {
-        case Shows::message:
-            return "its message";
-        case Shows::refused:
-            return "the refusal and a bell";
-        case Shows::nothing:
-            return "nothing";
-    }
-    return "?";
+std::string name_of(const Showing& shows) {
+    if (shows.empty()) return "nothing";
+    if (shows.size() > 1) return std::to_string(shows.size()) + " messages";
+    return shows[0].bell ? "refused, with a bell" : "its message";
 }
 
 using Screen = std::vector<e2e::Cell>;
@@ -291,27 +317,24 @@ class ProgramInTerminal {
         s.resize(std::max(width, s.size() + 1), ' ');
         return s;
     }
-    Shows expected(const KeyRow& row) const {
+    const Showing& expected(const KeyRow& row) const {
         for (const auto& e : row.exceptions)
             if (e.in == kind_) return e.shows;
         return row.shows;
     }
 
     bool check_key(const KeyRow& row) {
-        Shows shows = row.shows;
-        std::string text = row.text;
+        const Showing& shows = expected(row);
         std::string why;
-        for (const auto& e : row.exceptions) {
-            if (e.in == kind_) {
-                shows = e.shows;
-                text = e.text;
-                why = e.why;
-            }
-        }
-        if (shows == Shows::refused) text = keymenu_refusal;
-        const std::string want = shows == Shows::nothing ? "" : std::string(15, ' ') + text;
+        for (const auto& e : row.exceptions)
+            if (e.in == kind_) why = e.why;
         SCOPED_TRACE(std::string(name_of(kind_)) + ", " + program_.name + ", " + row.key + " (" +
                      row.pc + "): " + name_of(shows) + (why.empty() ? "" : " (" + why + ")"));
+        std::vector<std::string> wants;
+        for (const Shown& s : shows)
+            wants.push_back(std::string(15, ' ') + s.text);
+        const auto bells_wanted =
+            std::count_if(shows.begin(), shows.end(), [](const Shown& s) { return s.bell; });
 
         if (row.press.numlock && *row.press.numlock != numlock_) {
             window_->press({"key", "Num_Lock"});
@@ -326,11 +349,12 @@ class ProgramInTerminal {
 
         for (const auto& event : row.press.events)
             window_->press(event);
-        // The sync key: one whose message is neither on the screen nor the key's own.
+        // The sync key: one whose message is neither on the screen nor one of the key's own.
         auto sync =
             std::find_if(program_.sync_keys.begin(), program_.sync_keys.end(), [&](const auto& s) {
                 std::string m = std::string(15, ' ') + s.second;
-                return !starts_with(row_before, m) && m != want;
+                return !starts_with(row_before, m) &&
+                       std::find(wants.begin(), wants.end(), m) == wants.end();
             });
         const std::string sync_message = std::string(15, ' ') + sync->second;
         window_->press({"key", sync->first});
@@ -351,23 +375,28 @@ class ProgramInTerminal {
             return false;
         }
 
-        // Replay what came since the mark, byte by byte.
+        // Replay what came since the mark, byte by byte: the key's messages must show in their
+        // order, and no cell may ever hold anything but its content before the key, after the
+        // sync key, or the glyph of one of the key's messages.
         const Screen after = cells_of(log_.screen());
-        // The glyphs of the key's own message, column by column, as a terminal shows them.
-        e2e::Emulator message(1, kColumns);
-        message.feed(want);
-        bool message_seen = false;
+        std::vector<std::unique_ptr<e2e::Emulator>> glyphs;
+        for (const auto& want : wants) {
+            glyphs.push_back(std::make_unique<e2e::Emulator>(1, kColumns));
+            glyphs.back()->feed(want);
+        }
+        std::size_t seen = 0;
         std::string stray;
         const std::string output = log_.bytes().substr(mark);
         for (char byte : output) {
             replay_.feed(std::string_view(&byte, 1));
-            if (stray.empty()) stray = stray_cell(before, after, message, message.cursor().col);
-            if (!want.empty() && !message_seen) {
-                message_seen = starts_with(replay_.row_text(program_.message_row), want);
+            if (stray.empty()) stray = stray_cell(before, after, glyphs);
+            if (seen < wants.size() &&
+                starts_with(replay_.row_text(program_.message_row), wants[seen])) {
+                ++seen;
             }
         }
         replayed_ = log_.bytes().size();
-        int bells = static_cast<int>(std::count(output.begin(), output.end(), '\a'));
+        const auto bells = std::count(output.begin(), output.end(), '\a');
 
         // What the key and the sync key made the program write, for the messages.
         std::string wrote = printable(output);
@@ -375,12 +404,10 @@ class ProgramInTerminal {
         EXPECT_TRUE(stray.empty()) << "the key drew what it should not; the terminal sent "
                                    << printable(sent) << "; the program wrote " << wrote << "\n"
                                    << stray;
-        if (shows != Shows::nothing) {
-            EXPECT_TRUE(message_seen) << "wanted |" << want << "|; the terminal sent "
-                                      << printable(sent) << "; the program wrote " << wrote;
-        }
-        EXPECT_EQ(bells, shows == Shows::refused ? 1 : 0)
-            << "bells; the terminal sent " << printable(sent);
+        EXPECT_EQ(seen, wants.size())
+            << "wanted |" << (seen < wants.size() ? wants[seen] : "") << "|; the terminal sent "
+            << printable(sent) << "; the program wrote " << wrote;
+        EXPECT_EQ(bells, bells_wanted) << "bells; the terminal sent " << printable(sent);
         return true;
     }
 
@@ -445,17 +472,19 @@ class ProgramInTerminal {
     }
 
     // A cell of the replayed screen that holds neither its content before the key, nor after the
-    // sync key, nor the glyph of the key's own message there (which covers the columns before
-    // `message_end` of the message row): the key drew something else.
-    std::string stray_cell(const Screen& before, const Screen& after, const e2e::Emulator& message,
-                           int message_end) const {
+    // sync key, nor on the message row the glyph of one of the key's messages in `glyphs` (each
+    // a row that shows one message, from column 0 to its cursor): the key drew something else.
+    std::string stray_cell(const Screen& before, const Screen& after,
+                           const std::vector<std::unique_ptr<e2e::Emulator>>& glyphs) const {
         for (int r = 0; r < kRows; ++r) {
             for (int c = 0; c < kColumns; ++c) {
                 e2e::Cell now = replay_.cell(r, c);
                 std::size_t i = static_cast<std::size_t>(r * kColumns + c);
                 if (now == before[i] || now == after[i]) continue;
-                if (r == program_.message_row && c < message_end &&
-                    now.ch == message.cell(0, c).ch) {
+                if (r == program_.message_row &&
+                    std::any_of(glyphs.begin(), glyphs.end(), [&](const auto& g) {
+                        return c < g->cursor().col && now.ch == g->cell(0, c).ch;
+                    })) {
                     continue;
                 }
                 std::ostringstream out;
