@@ -102,6 +102,8 @@ struct Program {
     const char* name;
     int message_row;
     std::string start_message;
+    // Keys whose message shows that the program has read the key before them: keys that no row
+    // presses, so that no key given wrongly can look like them.
     std::vector<std::pair<const char*, std::string>> sync_keys;
     const char* exit_key;
     int exit_status;
@@ -187,13 +189,14 @@ const Shown refusal = {"     ************* Tasto NON autorizzato ************ ",
 const Showing refused = {refusal};
 
 Program keymenu_program() {
-    Program p{"keymenu",
-              12,
-              "     Premi un tasto autorizzato nel Menu Interattivo  ",
-              {{"1", accepted('1')}, {"2", accepted('2')}},
-              "Escape",
-              27,
-              {}};
+    Program p{
+        "keymenu",
+        12,
+        "     Premi un tasto autorizzato nel Menu Interattivo  ",
+        {{"b", accepted('B')}, {"F10", "            Premuto il Tasto Funzione <F10>           "}},
+        "Escape",
+        27,
+        {}};
     p.rows = {
         // Plain keys, as controls.
         {"a", "1E61h", key("a"), message(accepted('A'))},
