@@ -5,8 +5,9 @@
 //    itself appears, whole, when the recording ends.
 // 2. Runs PROGRAM on a pseudo-terminal of its own, of the window's size and modes, and passes the
 //    bytes both ways: the terminal's input goes to DIR/in.log and on to the program, the
-//    program's output to DIR/out.log and on to the terminal. DIR/status gets the program's exit
-//    status (128 + the signal that ended it) when it has ended and all its output is passed on.
+//    program's output on to the terminal and, once the terminal has taken it in, to DIR/out.log.
+//    DIR/status gets the program's exit status (128 + the signal that ended it) when it has
+//    ended and all its output is passed on.
 // 3. Records keys again, as in 1: DIR/after.
 //
 // When the terminal goes away (its window closed, or killed), the program's pseudo-terminal is
@@ -20,10 +21,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -41,6 +45,22 @@ void publish(const char* name, const std::string& content) {
     [[maybe_unused]] ssize_t n = ::write(fd, content.data(), content.size());
     ::close(fd);
     std::rename(part.c_str(), path(name).c_str());
+}
+
+// A status report request (DSR 5) and its answer, "terminal OK".
+constexpr std::string_view status_request = "\x1b[5n";
+constexpr std::string_view status_answer = "\x1b[0n";
+// Generous: a terminal that answers at all answers far sooner.
+constexpr std::chrono::milliseconds answer_timeout{10000};
+
+// How many bytes at the end of `input` could begin the answer.
+std::size_t partial_answer_at_end(const std::string& input) {
+    for (std::size_t k = std::min(input.size(), status_answer.size() - 1); k > 0; --k) {
+        if (status_answer.substr(0, k) == std::string_view(input).substr(input.size() - k)) {
+            return k;
+        }
+    }
+    return 0;
 }
 
 bool write_all(int fd, const char* p, std::size_t n) {
@@ -100,36 +120,84 @@ bool run_program(char** argv, const termios& saved) {
     int out_log = ::open(path("out.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     set_raw(saved);
 
+    // Each piece of the program's output is followed by a status request to the terminal, and
+    // goes into the log only when the terminal has answered it: the terminal answers in order, so
+    // by then it has taken in the piece (a keyboard mode set or reset, say), and a key pressed
+    // after the piece is seen in the log comes in the form the piece asked for. The answers are
+    // the tap's own and never reach the program.
     bool terminal_there = true;
+    bool program_there = true;
+    bool awaiting = false;  // an answer to the status request
+    std::string unlogged;   // output passed on, to be logged with the answer
+    std::string held;       // input that may be the start of the answer
+    auto deadline = std::chrono::steady_clock::now();
+    auto forward = [&](std::string_view bytes) {
+        write_all(in_log, bytes.data(), bytes.size());
+        write_all(master, bytes.data(), bytes.size());
+    };
+    auto log_output = [&] {
+        write_all(out_log, unlogged.data(), unlogged.size());
+        unlogged.clear();
+        awaiting = false;
+    };
     char buffer[4096];
-    for (;;) {
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {master, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+    while (program_there || awaiting) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0},
+                         {program_there && !awaiting ? master : -1, POLLIN, 0}};
+        int timeout = -1;
+        if (awaiting) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            timeout = static_cast<int>(std::max<long long>(left.count(), 0));
+        }
+        int ready = poll(fds, 2, timeout);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
+        if (ready == 0) {  // no answer: a terminal without status reports
+            log_output();
+            continue;
+        }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0 && !(n < 0 && errno == EINTR)) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
                 terminal_there = false;
                 break;
             }
-            if (n > 0) {
-                write_all(in_log, buffer, static_cast<std::size_t>(n));
-                write_all(master, buffer, static_cast<std::size_t>(n));
+            held.append(buffer, static_cast<std::size_t>(n));
+            if (awaiting) {
+                auto at = held.find(status_answer);
+                if (at != std::string::npos) {
+                    forward(std::string_view(held).substr(0, at));
+                    held.erase(0, at + status_answer.size());
+                    log_output();
+                }
             }
+            std::size_t keep = awaiting ? partial_answer_at_end(held) : 0;
+            forward(std::string_view(held).substr(0, held.size() - keep));
+            held.erase(0, held.size() - keep);
         }
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             ssize_t n = ::read(master, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;  // the program and all that shared its terminal have gone
-            write_all(out_log, buffer, static_cast<std::size_t>(n));
-            if (!write_all(STDOUT_FILENO, buffer, static_cast<std::size_t>(n))) {
+            if (n <= 0) {  // the program and all that shared its terminal have gone
+                program_there = false;
+                continue;
+            }
+            unlogged.assign(buffer, static_cast<std::size_t>(n));
+            unlogged.append(status_request);
+            if (!write_all(STDOUT_FILENO, unlogged.data(), unlogged.size())) {
                 terminal_there = false;
                 break;
             }
+            unlogged.resize(static_cast<std::size_t>(n));
+            awaiting = true;
+            deadline = std::chrono::steady_clock::now() + answer_timeout;
         }
     }
+    if (awaiting) log_output();
     // Closing the master hangs the program's terminal up, if it still runs.
     ::close(master);
     int status = 0;
