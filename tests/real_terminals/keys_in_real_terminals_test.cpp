@@ -6,8 +6,9 @@
 //
 // Each key is followed by a sync key whose message is known; once that message is on the screen
 // the key before it has been handled, and the log is replayed byte by byte to see what the key
-// drew on its own: its message, a bell, or nothing at all (every cell only ever held its old
-// content or the sync key's). No wait is a fixed delay.
+// drew on its own: its messages in their order and their bells, and nothing else (every cell only
+// ever held its old content, the sync key's, or a glyph of the key's messages). No wait is a
+// fixed delay.
 //
 // Before the program starts and after it has ended, a recorder in the same terminal takes the
 // bytes of a few keys: the terminal must send the same bytes after the program as before it
