@@ -106,6 +106,9 @@ struct Program {
     // Keys whose message shows that the program has read the key before them: keys that no row
     // presses, so that no key given wrongly can look like them.
     std::vector<std::pair<const char*, std::string>> sync_keys;
+    // After Esc: the exit prompt on row 23 and the key that answers it; none: Esc ends the
+    // program.
+    std::string exit_prompt;
     const char* exit_key;
     int exit_status;
     std::vector<KeyRow> rows;
@@ -138,6 +141,7 @@ Program keytest_program() {
               23,
               "     Premi un tasto qualunque e controlla l'esito     ",
               {{"x", small_letter('x')}, {"y", small_letter('y')}},
+              "        Hai premuto ~Esc~... Premi un tasto qualunque per terminare     ",
               "Return",
               13,
               {}};
@@ -195,7 +199,8 @@ Program keymenu_program() {
         12,
         "     Premi un tasto autorizzato nel Menu Interattivo  ",
         {{"b", accepted('B')}, {"F10", "            Premuto il Tasto Funzione <F10>           "}},
-        "Escape",
+        "",
+        nullptr,
         27,
         {}};
     p.rows = {
@@ -301,9 +306,8 @@ class ProgramInTerminal {
     bool check(const KeyRow& row) {
         const int failures_before = failures();
         bool go_on = check_key(row);
-        table_ += "  " + pad(row.key, 24) + pad(row.pc, 15) + pad(name_of(expected(row)), 24) +
-                  (failures() == failures_before ? "as on the PC" : "WRONG") +
-                  "  (sent with the sync key: " + printable(sent_) + ")\n";
+        add_line(row.key, row.pc, name_of(expected(row)), failures_before,
+                 "sent " + printable(sent_) + " with the sync key");
         return go_on;
     }
 
@@ -420,34 +424,47 @@ class ProgramInTerminal {
     // (keymenu). In kitty the Esc key must come in the keyboard protocol's own form, complete in
     // itself, so that no wait for a following byte is needed.
     void press_esc_and_exit() {
+        const int failures_before = failures();
         log_.pump();
-        std::size_t input_mark = input().size();
+        const std::size_t input_mark = input().size();
         window_->press({"key", "Escape"});
-        if (std::string(program_.name) == "keytest") {
-            const std::string prompt =
-                std::string(8, ' ') +
-                "Hai premuto ~Esc~... Premi un tasto qualunque per terminare     ";
-            bool shown = wait_for(
-                [&] {
-                    log_.pump();
-                    return ended() || starts_with(log_.screen().row_text(23), prompt);
-                },
-                kWait);
-            EXPECT_TRUE(shown && !ended()) << "no exit prompt after Esc:\n"
-                                           << log_.screen().screen_text();
+        const bool prompt = !program_.exit_prompt.empty();
+        bool answered = wait_for(
+            [&] {
+                log_.pump();
+                return ended() ||
+                       (prompt && starts_with(log_.screen().row_text(23), program_.exit_prompt));
+            },
+            kWait);
+        EXPECT_TRUE(answered && ended() != prompt)
+            << (prompt ? "no exit prompt" : "no end") << " after Esc:\n"
+            << log_.screen().screen_text();
+        if (prompt) {
             for (int r = 6; r <= 15; ++r)
                 EXPECT_EQ(log_.screen().row_text(r), std::string(kColumns, ' ')) << "row " << r;
-            expect_protocol_esc(input_mark);
-            input_mark = input().size();
-            window_->press({"key", program_.exit_key});
         }
-        bool done = wait_for([&] { return ended(); }, kWait);
-        ASSERT_TRUE(done) << program_.name << " did not end:\n" << log_.screen().screen_text();
+        // The log may not hold the bytes yet when the screen has already changed.
+        wait_for([&] { return input().size() > input_mark; }, kWait);
+        const std::string sent = input().substr(std::min(input_mark, input().size()));
+        if (kind_ == TerminalKind::kitty) {
+            EXPECT_TRUE(starts_with(sent, "\x1b[27") && sent.find('u') != std::string::npos)
+                << "kitty sent Esc as " << printable(sent)
+                << ", not in its keyboard protocol's form (CSI 27 u)";
+        }
+        add_line("Esc", "011Bh", prompt ? "the exit prompt" : "the end", failures_before,
+                 "sent " + printable(sent));
+
+        if (prompt) window_->press({"key", program_.exit_key});
+        ASSERT_TRUE(wait_for([&] { return ended(); }, kWait)) << program_.name << " did not end:\n"
+                                                              << log_.screen().screen_text();
         EXPECT_EQ(read_file(dir_ / "status").value_or(""),
                   std::to_string(program_.exit_status) + "\n");
-        if (std::string(program_.name) == "keymenu") {
-            expect_protocol_esc(input_mark);
-        }
+    }
+
+    void add_line(const std::string& key, const std::string& pc, const std::string& shows,
+                  int failures_before, const std::string& note) {
+        table_ += "  " + pad(key, 24) + pad(pc, 15) + pad(shows, 24) +
+                  (failures() == failures_before ? "as on the PC" : "WRONG") + "  (" + note + ")\n";
     }
 
   private:
@@ -458,16 +475,6 @@ class ProgramInTerminal {
     bool ended() const { return exists(dir_ / "status"); }
     // What the terminal has sent to the program.
     std::string input() const { return read_file(dir_ / "in.log").value_or(""); }
-
-    void expect_protocol_esc(std::size_t input_mark) {
-        if (kind_ != TerminalKind::kitty) return;
-        // The log may not hold the bytes yet when the screen has already changed.
-        wait_for([&] { return input().size() > input_mark; }, kWait);
-        std::string sent = input().substr(std::min(input_mark, input().size()));
-        EXPECT_TRUE(starts_with(sent, "\x1b[27") && sent.find('u') != std::string::npos)
-            << "kitty sent Esc as " << printable(sent)
-            << ", not in its keyboard protocol's form (CSI 27 u)";
-    }
 
     void catch_up_replay(std::size_t to) {
         if (to > replayed_)
@@ -522,11 +529,15 @@ class KeysInRealTerminal : public ::testing::TestWithParam<TerminalKind> {
         for (const KeyRow& row : program.rows) {
             if (go_on) go_on = run.check(row);
         }
+        if (go_on) run.press_esc_and_exit();
         std::cout << program.name << " in " << name_of(GetParam()) << ":\n" << run.table();
-        if (!go_on) return;
-        run.press_esc_and_exit();
-        EXPECT_EQ(printable(run.record_keys("after")), printable(legacy))
+        if (!go_on || HasFatalFailure()) return;
+        const std::string after = run.record_keys("after");
+        EXPECT_EQ(printable(after), printable(legacy))
             << "the terminal does not send the same keys as before the program";
+        std::cout << "  Alt+a, Ctrl+Enter, Esc after the end: "
+                  << (after == legacy ? "as before the program" : "NOT as before the program")
+                  << " (" << printable(after) << ")\n";
     }
 };
 
