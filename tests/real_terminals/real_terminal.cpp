@@ -89,6 +89,14 @@ std::vector<std::string> environment_with(const Env& env) {
     return out;
 }
 
+// With standard input, output or error closed (a test run with no standard input), the next
+// descriptor opened would take its number, and the child's dup2 onto 0, 1 and 2 would close it.
+void keep_standard_descriptors_open() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0) ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+}
+
 int status_of(int wait_status) {
     return WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
 }
@@ -105,6 +113,7 @@ constexpr Millis start_timeout{30000};
 
 Child::Child(const std::vector<std::string>& argv, const Env& env, const std::string& log_file,
              int inherited_fd) {
+    keep_standard_descriptors_open();
     std::vector<std::string> environment = environment_with(env);
     std::vector<char*> args;
     for (const auto& a : argv)
@@ -218,6 +227,7 @@ TempDir::~TempDir() {
 }
 
 XServer::XServer(const TempDir& dir) {
+    keep_standard_descriptors_open();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe2");
     server_.emplace(
