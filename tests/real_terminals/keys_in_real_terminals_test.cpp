@@ -15,10 +15,9 @@
 // (its keyboard modes handed back).
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -28,7 +27,9 @@
 #include <vector>
 
 #include "emulator.hpp"
+#include "printable.hpp"
 #include "real_terminal.hpp"
+#include "scratch_folder.hpp"
 
 namespace real_terminals {
 
@@ -262,16 +263,16 @@ bool starts_with(const std::string& s, const std::string& prefix) {
 class ProgramInTerminal {
   public:
     ProgramInTerminal(TerminalKind kind, const Program& program)
-        : kind_(kind), program_(program), x_(dir_) {
-        window_.emplace(
-            kind, x_, dir_,
-            "exec '" TERMINAL_TAP "' '" + dir_.path() + "' '" BIN_DIR "/" + program.name + "'");
+        : kind_(kind), program_(program), x_(dir_.path()) {
+        window_.emplace(kind, x_, dir_.path(),
+                        "exec '" TERMINAL_TAP "' '" + dir_.path().string() + "' '" BIN_DIR "/" +
+                            program.name + "'");
     }
 
     // The bytes the terminal sends for a few keys, taken by the recorder in the terminal.
     std::string record_keys(const std::string& name) {
-        std::string file = dir_ / name;
-        if (!wait_for([&] { return exists(file + ".ready"); }, kWait)) {
+        const auto file = dir_.path() / name;
+        if (!wait_for([&] { return exists(dir_.path() / (name + ".ready")); }, kWait)) {
             ADD_FAILURE() << "the key recorder (" << name << ") did not start";
             return {};
         }
@@ -279,10 +280,10 @@ class ProgramInTerminal {
             window_->press({"key", k});
         if (!wait_for([&] { return exists(file); }, kWait)) {
             ADD_FAILURE() << "the terminal sent no plain q to the key recorder (" << name
-                          << "); it sent: " << printable(read_file(file).value_or(""));
+                          << "); it sent: " << printable(file_contents(file));
             return {};
         }
-        return read_file(file).value_or("");
+        return file_contents(file);
     }
 
     bool wait_for_start() {
@@ -296,7 +297,7 @@ class ProgramInTerminal {
         if (!shown) {
             ADD_FAILURE() << program_.name << " did not show its start screen:\n"
                           << log_.screen().screen_text()
-                          << read_file(dir_ / "terminal.log").value_or("");
+                          << file_contents(dir_.path() / "terminal.log");
         }
         return shown;
     }
@@ -457,7 +458,7 @@ class ProgramInTerminal {
         if (prompt) window_->press({"key", program_.exit_key});
         ASSERT_TRUE(wait_for([&] { return ended(); }, kWait)) << program_.name << " did not end:\n"
                                                               << log_.screen().screen_text();
-        EXPECT_EQ(read_file(dir_ / "status").value_or(""),
+        EXPECT_EQ(file_contents(dir_.path() / "status"),
                   std::to_string(program_.exit_status) + "\n");
     }
 
@@ -468,13 +469,13 @@ class ProgramInTerminal {
     }
 
   private:
-    static bool exists(const std::string& path) {
-        struct stat st;
-        return ::stat(path.c_str(), &st) == 0;
+    static bool exists(const std::filesystem::path& path) {
+        std::error_code ignored;
+        return std::filesystem::exists(path, ignored);
     }
-    bool ended() const { return exists(dir_ / "status"); }
+    bool ended() const { return exists(dir_.path() / "status"); }
     // What the terminal has sent to the program.
-    std::string input() const { return read_file(dir_ / "in.log").value_or(""); }
+    std::string input() const { return file_contents(dir_.path() / "in.log"); }
 
     void catch_up_replay(std::size_t to) {
         if (to > replayed_)
@@ -508,10 +509,10 @@ class ProgramInTerminal {
 
     TerminalKind kind_;
     const Program& program_;
-    TempDir dir_;
+    ScratchFolder dir_;
     XServer x_;
     std::optional<TerminalWindow> window_;
-    TerminalLog log_{dir_ / "out.log", kRows, kColumns};
+    TerminalLog log_{dir_.path() / "out.log", kRows, kColumns};
     e2e::Emulator replay_{kRows, kColumns};
     std::size_t replayed_ = 0;
     bool numlock_ = false;  // a new X server starts with NumLock off

@@ -1,5 +1,7 @@
 #include "real_terminal.hpp"
 
+#include "scratch_folder.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -106,12 +108,19 @@ int millis_left(Clock::time_point deadline) {
     return static_cast<int>(std::clamp<long long>(left, 0, 1000000));
 }
 
+// A log file of the test's folder, for a child's output.
+int open_log(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) fail("open " + path.string());
+    return fd;
+}
+
 // Generous: a loaded machine may be slow, only a broken one is this slow.
 constexpr Millis start_timeout{30000};
 
 }  // namespace
 
-Child::Child(const std::vector<std::string>& argv, const Env& env, const std::string& log_file,
+Child::Child(const std::vector<std::string>& argv, const Env& env, int output_fd,
              int inherited_fd) {
     keep_standard_descriptors_open();
     std::vector<std::string> environment = environment_with(env);
@@ -124,8 +133,6 @@ Child::Child(const std::vector<std::string>& argv, const Env& env, const std::st
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    int log = ::open(log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (log < 0) fail("open " + log_file);
     int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null < 0) fail("open /dev/null");
     pid_t parent = getpid();
@@ -142,14 +149,13 @@ Child::Child(const std::vector<std::string>& argv, const Env& env, const std::st
         for (int sig : ending_signals)
             signal(sig, SIG_DFL);
         dup2(null, 0);
-        dup2(log, 1);
-        dup2(log, 2);
+        dup2(output_fd, 1);
+        dup2(output_fd, 2);
         if (inherited_fd >= 0) fcntl(inherited_fd, F_SETFD, 0);
         execvpe(args[0], args.data(), envp.data());
         std::fprintf(stderr, "cannot start %s: %s\n", args[0], std::strerror(errno));
         _exit(127);
     }
-    ::close(log);
     ::close(null);
     register_child(pid_);
 }
@@ -185,15 +191,21 @@ void Child::stop() {
 }
 
 std::string run_tool(const std::vector<std::string>& argv, const Env& env, Millis timeout) {
-    TempDir dir;
-    std::string out_file = dir / "out";
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe2");
     std::optional<int> status;
     {
-        Child tool(argv, env, out_file);
+        Child tool(argv, env, fds[1]);
+        ::close(fds[1]);
         status = tool.wait(timeout);
         if (!status) tool.stop();
     }
-    std::string out = read_file(out_file).value_or("");
+    // The tool has ended: what it wrote is all in the pipe (a tool's few lines fit in it).
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
     if (status != 0) {
         std::string command;
         for (const auto& a : argv)
@@ -215,25 +227,16 @@ bool wait_for(const std::function<bool()>& done, Millis timeout) {
     }
 }
 
-TempDir::TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "real-terminal-XXXXXX").string();
-    if (!mkdtemp(templ.data())) fail("mkdtemp");
-    path_ = templ;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-XServer::XServer(const TempDir& dir) {
+XServer::XServer(const std::filesystem::path& dir) {
     keep_standard_descriptors_open();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe2");
+    int log = open_log(dir / "xvfb.log");
     server_.emplace(
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                  "1024x768x24", "-nolisten", "tcp", "-noreset"},
-        Env{}, dir / "xvfb.log", fds[1]);
+        Env{}, log, fds[1]);
+    ::close(log);
     ::close(fds[1]);
     // The server writes its display number once it listens.
     std::string number;
@@ -251,8 +254,7 @@ XServer::XServer(const TempDir& dir) {
     ::close(fds[0]);
     number.erase(std::remove(number.begin(), number.end(), '\n'), number.end());
     if (number.empty()) {
-        throw std::runtime_error("Xvfb gave no display number: " +
-                                 read_file(dir / "xvfb.log").value_or(""));
+        throw std::runtime_error("Xvfb gave no display number: " + file_contents(dir / "xvfb.log"));
     }
     display_ = ":" + number;
 }
@@ -261,19 +263,19 @@ const char* name_of(TerminalKind kind) {
     return kind == TerminalKind::xterm ? "xterm" : "kitty";
 }
 
-TerminalWindow::TerminalWindow(TerminalKind kind, const XServer& x, const TempDir& dir,
-                               const std::string& command) {
+TerminalWindow::TerminalWindow(TerminalKind kind, const XServer& x,
+                               const std::filesystem::path& dir, const std::string& command) {
     x_env_ = {{"DISPLAY", x.display()}};
     for (const char* sub : {"home", "config", "cache", "runtime"}) {
         std::filesystem::create_directories(dir / sub);
-        ::chmod((dir / sub).c_str(), 0700);
+        std::filesystem::permissions(dir / sub, std::filesystem::perms::owner_all);
     }
     // Nothing of the user's or of an enclosing terminal reaches the terminal and its programs.
     Env env = {{"DISPLAY", x.display()},
-               {"HOME", dir / "home"},
-               {"XDG_CONFIG_HOME", dir / "config"},
-               {"XDG_CACHE_HOME", dir / "cache"},
-               {"XDG_RUNTIME_DIR", dir / "runtime"},
+               {"HOME", (dir / "home").string()},
+               {"XDG_CONFIG_HOME", (dir / "config").string()},
+               {"XDG_CACHE_HOME", (dir / "cache").string()},
+               {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
                {"LANG", "C.UTF-8"},
                {"LC_ALL", "C.UTF-8"},
                {"SHELL", "/bin/sh"},
@@ -316,7 +318,9 @@ TerminalWindow::TerminalWindow(TerminalKind kind, const XServer& x, const TempDi
                 // tab) are off.
                 "-o", "clear_all_shortcuts=yes", "/bin/sh", "-c", command};
     }
-    terminal_.emplace(argv, env, dir / "terminal.log");
+    int log = open_log(dir / "terminal.log");
+    terminal_.emplace(argv, env, log);
+    ::close(log);
 
     // Its window, once mapped, gets the input focus: without a window manager nothing else
     // gives it.
@@ -336,8 +340,8 @@ TerminalWindow::TerminalWindow(TerminalKind kind, const XServer& x, const TempDi
         },
         start_timeout);
     if (!found || window.empty()) {
-        throw std::runtime_error(std::string(name_of(kind)) + " showed no window: " +
-                                 read_file(dir / "terminal.log").value_or(""));
+        throw std::runtime_error(std::string(name_of(kind)) +
+                                 " showed no window: " + file_contents(dir / "terminal.log"));
     }
     run_tool({"xdotool", "windowfocus", "--sync", window}, x_env_, start_timeout);
 }
@@ -352,7 +356,7 @@ void TerminalWindow::press(const std::vector<std::string>& xdotool_arguments) {
     run_tool(argv, x_env_, start_timeout);
 }
 
-TerminalLog::TerminalLog(std::string path, int rows, int cols)
+TerminalLog::TerminalLog(std::filesystem::path path, int rows, int cols)
     : path_(std::move(path)), screen_(rows, cols) {}
 
 bool TerminalLog::pump() {
@@ -365,34 +369,6 @@ bool TerminalLog::pump() {
     bytes_ += more;
     screen_.feed(more);
     return true;
-}
-
-std::optional<std::string> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string printable(std::string_view bytes) {
-    std::ostringstream out;
-    for (unsigned char c : bytes) {
-        if (c == 0x1b) {
-            out << "\\e";
-        } else if (c == '\r') {
-            out << "\\r";
-        } else if (c == '\n') {
-            out << "\\n";
-        } else if (c == '\t') {
-            out << "\\t";
-        } else if (c < 0x20 || c >= 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out << hex;
-        } else {
-            out << c;
-        }
-    }
-    return out.str();
 }
 
 }  // namespace real_terminals

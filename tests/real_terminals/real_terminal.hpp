@@ -10,10 +10,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,10 +25,11 @@ using Millis = std::chrono::milliseconds;
 using Env = std::vector<std::pair<std::string, std::string>>;
 
 // A process of the test. `env` is added to the test's own environment (an empty value removes a
-// variable); its standard input is /dev/null, its output goes to `log_file`.
+// variable); its standard input is /dev/null, its output and error go to `output_fd`, and it
+// inherits `inherited_fd` too.
 class Child {
   public:
-    Child(const std::vector<std::string>& argv, const Env& env, const std::string& log_file,
+    Child(const std::vector<std::string>& argv, const Env& env, int output_fd,
           int inherited_fd = -1);
     ~Child();
     Child(const Child&) = delete;
@@ -52,24 +53,10 @@ std::string run_tool(const std::vector<std::string>& argv, const Env& env, Milli
 // Waits for `done` with short pauses; false if it still does not hold after `timeout`.
 bool wait_for(const std::function<bool()>& done, Millis timeout);
 
-// A private temporary folder, removed with everything in it when the object goes.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-  private:
-    std::string path_;
-};
-
 // Xvfb on the first free display number, which the server itself picks (-displayfd).
 class XServer {
   public:
-    explicit XServer(const TempDir& dir);
+    explicit XServer(const std::filesystem::path& dir);
     const std::string& display() const { return display_; }
 
   private:
@@ -84,7 +71,7 @@ const char* name_of(TerminalKind kind);
 // configuration and runtime folders are the test's own, so no user setting reaches it.
 class TerminalWindow {
   public:
-    TerminalWindow(TerminalKind kind, const XServer& x, const TempDir& dir,
+    TerminalWindow(TerminalKind kind, const XServer& x, const std::filesystem::path& dir,
                    const std::string& command);
     ~TerminalWindow();
     TerminalWindow(const TerminalWindow&) = delete;
@@ -104,23 +91,17 @@ class TerminalWindow {
 // terminal's size.
 class TerminalLog {
   public:
-    TerminalLog(std::string path, int rows, int cols);
+    TerminalLog(std::filesystem::path path, int rows, int cols);
     // Reads what the log holds beyond what was read; true if anything came.
     bool pump();
     const std::string& bytes() const { return bytes_; }
     const e2e::Emulator& screen() const { return screen_; }
 
   private:
-    std::string path_;
+    std::filesystem::path path_;
     std::size_t offset_ = 0;
     std::string bytes_;
     e2e::Emulator screen_;
 };
-
-// The whole content of a file, or nothing if it cannot be read.
-std::optional<std::string> read_file(const std::string& path);
-
-// Bytes as C-style escapes, for messages: "\x1b[27u" shows as "\e[27u".
-std::string printable(std::string_view bytes);
 
 }  // namespace real_terminals
