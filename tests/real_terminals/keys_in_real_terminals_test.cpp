@@ -115,12 +115,12 @@ struct Program {
     std::vector<KeyRow> rows;
 };
 
-// Checked in xterm's modes for keys (modifyOtherKeys 2, metaSendsEscape, the application keypad,
-// modifyKeypadKeys, NumLock handling on and off): with NumLock on, xterm sends the keypad's
-// digits under Alt as plain digits, the same bytes as without Alt, and it reports no release of
-// Alt. The program sees the three digits.
+// xterm reports the release of no key, in any of its modes (checked with modifyOtherKeys 2,
+// metaSendsEscape, the application keypad, modifyKeypadKeys, NumLock handling on and off): the
+// keypad's digits under Alt come (in the application keypad, as ESC O 3 q and so on), but the
+// end of the entry, Alt let go, never does. The program shows nothing for them.
 const char* const xterm_keypad_under_alt =
-    "xterm sends the keypad's digits under Alt as plain digits and never reports Alt's release";
+    "xterm reports no key's release: the Alt+keypad entry never ends";
 
 Showing message(std::string text) {
     return {{std::move(text)}};
@@ -179,9 +179,7 @@ Program keytest_program() {
          "0082h",
          alt_keypad({"87", "89", "90"}),
          message(" Premuta combinazione ALT-<NumeroTasto> con Simbolo ~é~         "),
-         {{TerminalKind::xterm,
-           {{digit('1')}, {digit('3')}, {digit('0')}},
-           xterm_keypad_under_alt}}},
+         {{TerminalKind::xterm, nothing, xterm_keypad_under_alt}}},
     };
     return p;
 }
@@ -232,9 +230,7 @@ Program keymenu_program() {
          "0082h",
          alt_keypad({"87", "89", "90"}),
          refused,
-         {{TerminalKind::xterm,
-           {{accepted('1')}, {accepted('3')}, refusal},
-           xterm_keypad_under_alt}}},
+         {{TerminalKind::xterm, nothing, xterm_keypad_under_alt}}},
     };
     return p;
 }
@@ -307,8 +303,11 @@ class ProgramInTerminal {
     bool check(const KeyRow& row) {
         const int failures_before = failures();
         bool go_on = check_key(row);
+        std::string why;
+        for (const auto& e : row.exceptions)
+            if (e.in == kind_) why = e.why;
         add_line(row.key, row.pc, name_of(expected(row)), failures_before,
-                 "sent " + printable(sent_) + " with the sync key");
+                 "sent " + printable(sent_) + " with the sync key", why);
         return go_on;
     }
 
@@ -462,10 +461,16 @@ class ProgramInTerminal {
                   std::to_string(program_.exit_status) + "\n");
     }
 
+    // A line of the table: the key, the PC's code, what the program must show; whether it did,
+    // as on the PC or, where the terminal cannot give the key (`why`), as it can be there.
     void add_line(const std::string& key, const std::string& pc, const std::string& shows,
-                  int failures_before, const std::string& note) {
+                  int failures_before, const std::string& note, const std::string& why = "") {
+        const bool right = failures() == failures_before;
         table_ += "  " + pad(key, 24) + pad(pc, 15) + pad(shows, 24) +
-                  (failures() == failures_before ? "as on the PC" : "WRONG") + "  (" + note + ")\n";
+                  (!right        ? "WRONG"
+                   : why.empty() ? "as on the PC"
+                                 : "as it can be here") +
+                  "  (" + note + (why.empty() ? "" : "; " + why) + ")\n";
     }
 
   private:
