@@ -1,12 +1,9 @@
 #include "real_terminal.hpp"
 
-#include "scratch_folder.hpp"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "scratch_folder.hpp"
 
 extern char** environ;
 
