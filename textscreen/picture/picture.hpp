@@ -21,8 +21,9 @@ inline constexpr int picture_height = screen_rows * cell_height;   // 400
 // The VGA's two blinks, counted in frames of the display: text mode 3 is drawn 70 times a second
 // (the 28.322 MHz dot clock over 900 dots a line and 449 lines a frame: 70.09 Hz). The cursor
 // turns on or off every 16 frames (FreeVGA, "Manipulating the Text-mode Cursor", Blink Rate); a
-// blinking cell at half that rate, every 32 frames, from the same frame counter. Neither can be
-// changed by a program.
+// blinking cell at half that rate, every 32 frames, from the same frame counter (the attribute
+// controller's blink status, as the VOGONS thread "VGA 256 color blinking" describes it).
+// Neither can be changed by a program.
 inline constexpr double vga_frames_per_second = 28'322'000.0 / (900.0 * 449.0);
 inline constexpr int cursor_blink_frames = 16;  // frames on, then as many off
 inline constexpr int cell_blink_frames = 32;
