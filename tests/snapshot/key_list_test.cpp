@@ -85,6 +85,8 @@ TEST(KeyList, EachKeyGivesItsPcCode) {
         {"<Ctrl+J>", 0x240A},
         {"<Ctrl+BackSpace>", 0x0E7F},
         {"<Ctrl+Break>", 0x0000},
+        {"<Ctrl+@>", 0x0300},
+        {"<Ctrl+Esc>", 0x011B},
         // Alt: extended codes.
         {"<Alt+A>", 0x1E00},
         {"<alt+m>", 0x3200},
@@ -95,6 +97,7 @@ TEST(KeyList, EachKeyGivesItsPcCode) {
         {"<Alt+F1>", 0x6800},
         {"<Alt+F11>", 0x8B00},
         {"<Alt+F12>", 0x8C00},
+        {"<Alt+Space>", 0x3920},
         // Raw codes.
         {"<0x1E61>", 0x1E61},
         {"<0x3b00>", 0x3B00},
@@ -144,6 +147,8 @@ TEST(KeyList, TheFirstKeyThatIsNotOneIsNamed) {
         {"<0x>", "<0x>"},
         {"<Ctrl+Up>", "<Ctrl+Up>"},  // only the enhanced read has a code for it
         {"<Alt+Enter>", "<Alt+Enter>"},
+        {"<Alt+Esc>", "<Alt+Esc>"},
+        {"<Ctrl+Tab>", "<Ctrl+Tab>"},
         {"<Alt+!>", "<Alt+!>"},
         {"<Ctrl+Shift+A>", "<Ctrl+Shift+A>"},
         {"<Shift+A>", "<Shift+A>"},

@@ -176,6 +176,13 @@ KeyCode typed(Key key, std::uint8_t character) {
     return typed(scan_code(key), character);
 }
 
+std::optional<Key> key_of_scan(std::uint8_t scan) {
+    for (const Row& r : rows) {
+        if (r.scan == scan) return r.key;
+    }
+    return std::nullopt;
+}
+
 std::optional<int> keypad_digit(Key key) {
     auto n = static_cast<int>(key) - static_cast<int>(Key::keypad0);
     if (n < 0 || n > 9) return std::nullopt;

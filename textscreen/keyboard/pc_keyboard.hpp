@@ -56,6 +56,10 @@ constexpr KeyCode typed(std::uint8_t scan, std::uint8_t character) {
 }
 KeyCode typed(Key key, std::uint8_t character);
 
+// The key with this scan code; where keys share one, the first in the order of Key (the main
+// keyboard's Enter and slash before the keypad's). nullopt for a code no key has.
+std::optional<Key> key_of_scan(std::uint8_t scan);
+
 // The keypad digit on `key` (0 to 9), or nullopt for any other key.
 std::optional<int> keypad_digit(Key key);
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "keyboard/pc_keyboard.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/keys.hpp"
 
@@ -14,7 +15,8 @@ namespace {
 using textscreen::KeyCode;
 namespace keys = textscreen::keys;
 using keys::extended;
-using keys::with_scan;
+using PcKey = textscreen::keyboard::Key;
+using textscreen::keyboard::Modifiers;
 
 // F11 and F12 as the enhanced keyboard read reports them, plain and with Shift, Ctrl, Alt.
 struct EnhancedFunctionKey {
@@ -25,44 +27,34 @@ constexpr std::array<EnhancedFunctionKey, 2> f11_f12 = {{
     {keys::scan::f12, keys::scan::shift_f12, keys::scan::ctrl_f12, keys::scan::alt_f12},
 }};
 
+// The keys with a name, by their place on the keyboard; the codes they give, alone or with
+// Shift, Ctrl or Alt, are the keyboard's own (textscreen::keyboard).
 struct NamedKey {
     std::string_view name;  // lower case
-    KeyCode code;
+    PcKey key;
 };
-constexpr std::array<NamedKey, 21> plain_keys = {{
-    {"enter", keys::enter},
-    {"lf", keys::line_feed},
-    {"tab", keys::tab},
-    {"backspace", keys::backspace},
-    {"esc", keys::esc},
-    {"escape", keys::esc},
-    {"space", keys::space},
-    {"up", keys::up},
-    {"down", keys::down},
-    {"left", keys::left},
-    {"right", keys::right},
-    {"home", keys::home},
-    {"end", keys::end},
-    {"pgup", keys::page_up},
-    {"pageup", keys::page_up},
-    {"pgdn", keys::page_down},
-    {"pagedown", keys::page_down},
-    {"ins", keys::insert},
-    {"insert", keys::insert},
-    {"del", keys::del},
-    {"delete", keys::del},
-}};
-
-constexpr std::array<NamedKey, 9> ctrl_keys = {{
-    {"left", extended(keys::scan::ctrl_left)},
-    {"right", extended(keys::scan::ctrl_right)},
-    {"home", extended(keys::scan::ctrl_home)},
-    {"end", extended(keys::scan::ctrl_end)},
-    {"pgup", extended(keys::scan::ctrl_page_up)},
-    {"pgdn", extended(keys::scan::ctrl_page_down)},
-    {"enter", keys::ctrl_enter},
-    {"backspace", keys::ctrl_backspace},
-    {"break", keys::ctrl_break},
+constexpr std::array<NamedKey, 21> named_keys = {{
+    {"enter", PcKey::enter},
+    {"tab", PcKey::tab},
+    {"backspace", PcKey::backspace},
+    {"esc", PcKey::escape},
+    {"escape", PcKey::escape},
+    {"space", PcKey::space},
+    {"up", PcKey::up},
+    {"down", PcKey::down},
+    {"left", PcKey::left},
+    {"right", PcKey::right},
+    {"home", PcKey::home},
+    {"end", PcKey::end},
+    {"pgup", PcKey::page_up},
+    {"pageup", PcKey::page_up},
+    {"pgdn", PcKey::page_down},
+    {"pagedown", PcKey::page_down},
+    {"ins", PcKey::insert},
+    {"insert", PcKey::insert},
+    {"del", PcKey::del},
+    {"delete", PcKey::del},
+    {"break", PcKey::pause},  // Ctrl+Break is Ctrl with the Pause key
 }};
 
 // The key that types a character below 0x80 on a US keyboard.
@@ -72,9 +64,9 @@ std::optional<KeyCode> typed_key(char c) {
     return textscreen::ascii_keys[byte];
 }
 
-std::optional<KeyCode> find(std::string_view name, const auto& table) {
-    for (const NamedKey& k : table) {
-        if (k.name == name) return k.code;
+std::optional<PcKey> named_key(std::string_view name) {
+    for (const NamedKey& k : named_keys) {
+        if (k.name == name) return k.key;
     }
     return std::nullopt;
 }
@@ -88,55 +80,15 @@ int function_number(std::string_view name) {
     return n >= 1 && n <= 12 ? n : 0;
 }
 
-enum class Modifier { none, shift, ctrl, alt };
-
-std::optional<KeyCode> function_key(int n, Modifier m) {
+// F1 to F12 with the modifiers; F11 and F12 as the enhanced read reports them.
+std::optional<KeyCode> function_key(int n, Modifiers m) {
     if (n > 10) {
         const EnhancedFunctionKey& k = f11_f12[n - 11];
-        std::uint8_t scan = m == Modifier::none    ? k.plain
-                            : m == Modifier::shift ? k.shift
-                            : m == Modifier::ctrl  ? k.ctrl
-                                                   : k.alt;
+        std::uint8_t scan = m.alt ? k.alt : m.ctrl ? k.ctrl : m.shift ? k.shift : k.plain;
         return extended(scan);
     }
-    auto offset = static_cast<std::uint8_t>(n - 1);
-    switch (m) {
-        case Modifier::none:
-            return keys::function_key(n);
-        case Modifier::shift:
-            return extended(keys::scan::shift_f1 + offset);
-        case Modifier::ctrl:
-            return extended(keys::scan::ctrl_f1 + offset);
-        case Modifier::alt:
-            return extended(keys::scan::alt_f1 + offset);
-    }
-    return std::nullopt;
-}
-
-// Ctrl with a letter or one of @ [ \ ] ^ _ (2, 6 and - are the keys of @, ^ and _): the scan
-// code of that key and the control code 00 to 1F.
-std::optional<KeyCode> ctrl_character(char c) {
-    c = c == '2' ? '@' : c == '6' ? '^' : c == '-' ? '_' : c;
-    char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper < '@' || upper > '_') return std::nullopt;
-    auto key = typed_key(upper);
-    if (!key) return std::nullopt;
-    return with_scan(textscreen::scan_code(*key), static_cast<std::uint8_t>(upper - '@'));
-}
-
-// Alt with a letter, a digit, '-' or '=': an extended code.
-std::optional<KeyCode> alt_character(char c) {
-    if (std::isalpha(static_cast<unsigned char>(c))) {
-        auto key = typed_key(c);
-        if (!key) return std::nullopt;
-        return extended(textscreen::scan_code(*key));
-    }
-    if (c >= '1' && c <= '9')
-        return extended(static_cast<std::uint8_t>(keys::scan::alt_1 + c - '1'));
-    if (c == '0') return extended(static_cast<std::uint8_t>(keys::scan::alt_1 + 9));
-    if (c == '-') return extended(keys::scan::alt_minus);
-    if (c == '=') return extended(keys::scan::alt_equals);
-    return std::nullopt;
+    return textscreen::keyboard::basic_read(static_cast<PcKey>(static_cast<int>(PcKey::f1) + n - 1),
+                                            m, false);
 }
 
 std::optional<KeyCode> raw_code(std::string_view name) {
@@ -177,40 +129,39 @@ std::optional<KeyCode> character_key(textscreen::Utf8Character written) {
 std::optional<KeyCode> key_of_name(std::string_view written) {
     std::string name = lower(written);
     if (auto raw = raw_code(name)) return raw;
-    if (int n = function_number(name)) return function_key(n, Modifier::none);
-    if (auto plain = find(name, plain_keys)) return plain;
+    if (name == "lf") return keys::line_feed;  // Ctrl+J, what a terminal's LF gives
 
-    Modifier m = Modifier::none;
-    std::string_view rest;
+    Modifiers m;
+    std::string_view rest = name;
     for (auto [prefix, modifier] :
-         {std::pair{"shift+", Modifier::shift}, std::pair{"ctrl+", Modifier::ctrl},
-          std::pair{"alt+", Modifier::alt}}) {
+         {std::pair{"shift+", &Modifiers::shift}, std::pair{"ctrl+", &Modifiers::ctrl},
+          std::pair{"alt+", &Modifiers::alt}}) {
         std::string_view p = prefix;
         if (std::string_view(name).substr(0, p.size()) == p) {
-            m = modifier;
+            m.*modifier = true;
             rest = std::string_view(name).substr(p.size());
         }
     }
-    if (m == Modifier::none || rest.empty()) return std::nullopt;
+    if (rest.empty()) return std::nullopt;
     if (int n = function_number(rest)) return function_key(n, m);
+    bool modified = m.shift || m.ctrl || m.alt;
 
-    switch (m) {
-        case Modifier::shift:
-            // The basic read reports the grey cursor keys alike with Shift or without.
-            if (rest == "tab") return extended(keys::scan::shift_tab);
-            if (auto k = find(rest, plain_keys); k && textscreen::character_code(*k) == 0) return k;
-            return std::nullopt;
-        case Modifier::ctrl:
-            if (auto k = find(rest, ctrl_keys)) return k;
-            if (rest.size() == 1) return ctrl_character(rest[0]);
-            return std::nullopt;
-        case Modifier::alt:
-            if (rest.size() == 1) return alt_character(rest[0]);
-            return std::nullopt;
-        case Modifier::none:
-            break;
+    // The key named, or the key that types the one character on a US keyboard.
+    std::optional<PcKey> key = named_key(rest);
+    bool shifted_character = false;
+    if (!key && modified && rest.size() == 1) {
+        if (auto typed = typed_key(rest[0])) {
+            key = textscreen::keyboard::key_of_scan(textscreen::scan_code(*typed));
+            shifted_character = key && textscreen::keyboard::basic_read(*key, {}, false) != *typed;
+        }
     }
-    return std::nullopt;
+    if (!key) return std::nullopt;
+    // Shift names only the keys that Shift turns into an extended code (Shift+Tab, Shift+F1); a
+    // character with Alt is written as its key types it (Alt+1, not Alt+!).
+    if (m.alt && shifted_character) return std::nullopt;
+    auto code = textscreen::keyboard::basic_read(*key, m, false);
+    if (m.shift && code && textscreen::character_code(*code) != 0) return std::nullopt;
+    return code;
 }
 
 std::optional<std::vector<Key>> parse_key_list(std::string_view list, std::string* bad) {
