@@ -2,6 +2,7 @@
 // the boundaries of the groups, the library operations a call came from, and the summary.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -169,7 +170,8 @@ TEST(Trace, NamesTheLibraryOperationsACallCameFrom) {
     EXPECT_EQ(first_in_group_1("AH=02h").from, From{"set_cursor"});
     EXPECT_EQ(first_in_group_1("AH=09h").from, (From{"write_string", "write_cell"}));
     EXPECT_EQ(trace::line(first_in_group_1("AH=09h")).substr(56),
-              "write ' ' in 1Fh, bright white on blue, at (23,15)  [write_string → write_cell]");
+              "write ' ' in 1Fh, bright white on blue, at (23,15)  [write_string → write_cell]  " +
+                  trace::place_label(first_in_group_1("AH=09h").place));
     EXPECT_EQ(calls.front().from, From{"set_text_mode"});
 
     // exit_program calls terminate; the smallest programs call it themselves.
@@ -178,6 +180,102 @@ TEST(Trace, NamesTheLibraryOperationsACallCameFrom) {
     std::vector<Call> rowcol_calls = traced_run(rowcol::run, {keys::esc});
     EXPECT_EQ(rowcol_calls.back().function, "AH=4Ch");
     EXPECT_TRUE(rowcol_calls.back().from.empty());
+}
+
+// The line of a program's source that holds `code`, counted from 1; 0 where no line does.
+unsigned line_holding(const char* source, const std::string& code) {
+    std::ifstream in(std::string(PROGRAMS_SOURCE_DIR) + "/" + source);
+    std::string text;
+    for (unsigned n = 1; std::getline(in, text); ++n) {
+        if (text.find(code) != std::string::npos) return n;
+    }
+    return 0;
+}
+
+// A call of a traced run, the first in its group whose line holds a text.
+struct Pick {
+    void (*program)();
+    std::vector<KeyCode> keys;
+    int group;
+    const char* holds;  // a part of its line: its registers, its words
+};
+void PrintTo(const Pick& pick, std::ostream* os) {
+    *os << "group " << pick.group << ", " << pick.holds;
+}
+
+// Where each call was made: the line of the program's code that called the library, however
+// deep inside the library the call was made, or that called the service itself.
+TEST(Trace, NamesTheLineOfTheProgramThatMadeACall) {
+    struct Place {
+        const char* source;  // from the root of the tree
+        const char* code;    // what its line holds
+        const char* caller;  // a part of the function's name
+    };
+    using Case = TableCase<Pick, Place>;
+    const Case cases[] = {
+        {{rowcol::run, {0x1E61}, 0, "INT 10h AH=00h"},
+         {"demos/rowcol/rowcol.cpp", "set_text_mode();", "rowcol::run"}},
+        {{rowcol::run, {0x1E61}, 0, "INT 10h AH=09h AL=20h"},
+         {"demos/rowcol/rowcol.cpp", "draw_text(10, 20", "rowcol::run"}},
+        {{rowcol::run, {0x1E61}, 0, "INT 16h"},
+         {"demos/rowcol/rowcol.cpp", "read_key();", "rowcol::run"}},
+        {{rowcol::run, {0x1E61}, 1, "INT 21h AH=4Ch"},
+         {"demos/rowcol/rowcol.cpp", "firmware().terminate(", "rowcol::run"}},
+        {{keytest::run, {0x1E61}, 1, "INT 10h AH=02h BH=00h DH=17h DL=0Fh"},
+         {"keytest/keytest.cpp", "set_cursor(bar_row, message_column);", "keytest"}},
+        {{keytest::run, {0x1E61}, 1, "INT 10h AH=09h AL=20h"},
+         {"keytest/keytest.cpp", "write_string(message);", "keytest"}},
+        {{keytest::run, {0x1E61}, 1, "write 'a' in 1Fh, bright white on blue, at (23,65)"},
+         {"keytest/keytest.cpp", "write_cell(", "keytest"}},
+        {{keymenu::run, {keys::esc}, 1, "INT 21h AH=4Ch"},
+         {"keymenu/keymenu.cpp", "exit_program(", "keymenu"}},
+    };
+    for_each_row(cases, [](const Case& k) {
+        std::vector<Call> calls = traced_run(k.input.program, k.input.keys);
+        const Call* picked = nullptr;
+        for (const Call& c : calls) {
+            if (c.group == k.input.group &&
+                trace::line(c).find(k.input.holds) != std::string::npos) {
+                picked = &c;
+                break;
+            }
+        }
+        ASSERT_NE(picked, nullptr);
+        ASSERT_TRUE(picked->place.has_value()) << trace::line(*picked);
+        std::string source = k.expected.source;
+        EXPECT_EQ(picked->place->file, source.substr(source.rfind('/') + 1));
+        unsigned expected_line = line_holding(k.expected.source, k.expected.code);
+        ASSERT_NE(expected_line, 0u) << k.expected.code;
+        EXPECT_EQ(picked->place->line, expected_line) << trace::line(*picked);
+        EXPECT_NE(picked->place->function.find(k.expected.caller), std::string::npos)
+            << picked->place->function;
+    });
+}
+
+TEST(Trace, SummaryCountsEachLineOfTheProgram) {
+    std::vector<Call> calls = traced_run(rowcol::run, {0x1E61});
+    const std::string rowcol = "rowcol.cpp:";
+    auto at = [&](const char* code) {
+        return rowcol + std::to_string(line_holding("demos/rowcol/rowcol.cpp", code));
+    };
+    EXPECT_EQ(trace::summary(calls),
+              "-- start --  INT 10h AH=00h x1, AH=01h x1, AH=02h x41, AH=03h x40, AH=09h x40; "
+              "INT 16h x1\n"
+              "    " +
+                  at("set_text_mode();") +
+                  "  INT 10h AH=00h x1\n"
+                  "    " +
+                  at("cursor_hidden();") +
+                  "  INT 10h AH=01h x1\n"
+                  "    " +
+                  at("draw_text(10, 20") +
+                  "  INT 10h AH=02h x41, AH=03h x40, AH=09h x40\n"
+                  "    " +
+                  at("read_key();") +
+                  "  INT 16h x1\n"
+                  "-- key 1: 'a' 1E61h --  INT 21h x1\n"
+                  "    " +
+                  at("firmware().terminate(") + "  INT 21h x1\n");
 }
 
 TEST(Trace, NobodyListensWithoutATracer) {

@@ -11,8 +11,8 @@ constexpr std::uint8_t frame_attribute = 0x04;  // red on black
 constexpr std::uint8_t block_attribute = 0x1F;  // white on blue
 }  // namespace
 
-void draw_blue_bars() {
-    OperationScope scope("draw_blue_bars");
+void draw_blue_bars(std::source_location where) {
+    OperationScope scope("draw_blue_bars", where);
     store_attribute(0x1F);
     for (int i = 0; i < 80; ++i)
         write_cell(' ');
@@ -21,13 +21,14 @@ void draw_blue_bars() {
         write_cell(' ');
 }
 
-void draw_course_banner() {
-    OperationScope scope("draw_course_banner");
+void draw_course_banner(std::source_location where) {
+    OperationScope scope("draw_course_banner", where);
     draw_text(24, 1, 0x04, course_banner);
 }
 
-void draw_boxed_title_and_menu(const Cp437Text<78>& title, std::span<const MenuItem> items) {
-    OperationScope scope("draw_boxed_title_and_menu");
+void draw_boxed_title_and_menu(const Cp437Text<78>& title, std::span<const MenuItem> items,
+                               std::source_location where) {
+    OperationScope scope("draw_boxed_title_and_menu", where);
     // One text draws each box: the wrap at column 79 stacks its three rows. From row 21 it ends
     // at (23, 79) and leaves the cursor at (24, 0).
     draw_text(0, 0, frame_attribute, wide_frame.c_str());

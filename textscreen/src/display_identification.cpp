@@ -84,8 +84,8 @@ void set_mono_display() {
     display_info.is_colour = 0;
 }
 
-void identify_display() {
-    OperationScope scope("identify_display");
+void identify_display(std::source_location where) {
+    OperationScope scope("identify_display", where);
     DisplayInfo& d = display_info;
     d.crtc_port = 0x3D4;
     d.video_segment = 0xB800;

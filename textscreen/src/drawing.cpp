@@ -10,8 +10,9 @@ void store_attribute(std::uint8_t attribute) {
     adapt_attribute();
 }
 
-void draw_text(std::uint8_t row, std::uint8_t column, std::uint8_t attribute, const char* text) {
-    OperationScope scope("draw_text");
+void draw_text(std::uint8_t row, std::uint8_t column, std::uint8_t attribute, const char* text,
+               std::source_location where) {
+    OperationScope scope("draw_text", where);
     set_cursor(row, column);
     store_attribute(attribute);
     write_string(text);

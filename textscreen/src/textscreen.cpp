@@ -12,13 +12,9 @@ namespace {
 constexpr std::uint8_t page = 0;
 constexpr std::uint8_t text_mode = 3;
 Firmware* installed = nullptr;
-}  // namespace
 
-void install_firmware(Firmware& fw) {
-    installed = &fw;
-}
-
-Firmware& firmware() {
+// The installed firmware, as the operations reach it: the place of the call is already known.
+Firmware& machine() {
     if (installed == nullptr) {
         // An operation before install_firmware: a fault of the caller, said plainly.
         std::fputs("textscreen: no firmware installed: install_firmware() comes first\n", stderr);
@@ -26,36 +22,51 @@ Firmware& firmware() {
     }
     return *installed;
 }
+}  // namespace
+
+void install_firmware(Firmware& fw) {
+    installed = &fw;
+}
+
+Firmware& firmware(std::source_location where) {
+#ifndef TEXTSCREEN_WITHOUT_OPERATION_SCOPES
+    // With no operation open, the program itself calls a service: its line is the caller's.
+    if (OperationStack* s = operation_listener; s && s->depth == 0) s->caller = where;
+#else
+    (void)where;
+#endif
+    return machine();
+}
 
 void reset_state() {
     current_attribute = 0x0F;
     display_info = builtin_display_info;
 }
 
-void set_text_mode() {
-    OperationScope scope("set_text_mode");
-    firmware().set_video_mode(text_mode);
+void set_text_mode(std::source_location where) {
+    OperationScope scope("set_text_mode", where);
+    machine().set_video_mode(text_mode);
 }
 
-void cursor_hidden() {
-    OperationScope scope("cursor_hidden");
-    firmware().set_cursor_shape(0x20, 0x00);
+void cursor_hidden(std::source_location where) {
+    OperationScope scope("cursor_hidden", where);
+    machine().set_cursor_shape(0x20, 0x00);
 }
 
-void cursor_normal() {
-    OperationScope scope("cursor_normal");
-    firmware().set_cursor_shape(6, 7);
+void cursor_normal(std::source_location where) {
+    OperationScope scope("cursor_normal", where);
+    machine().set_cursor_shape(6, 7);
 }
 
-void set_cursor(std::uint8_t row, std::uint8_t column) {
-    OperationScope scope("set_cursor");
-    firmware().set_cursor_position(page, {row, column});
+void set_cursor(std::uint8_t row, std::uint8_t column, std::source_location where) {
+    OperationScope scope("set_cursor", where);
+    machine().set_cursor_position(page, {row, column});
 }
 
-void write_cell(std::uint8_t character) {
-    OperationScope scope("write_cell");
-    CursorPosition p = firmware().read_cursor_position(page);
-    firmware().write_character_attribute(character, current_attribute, page, 1);
+void write_cell(std::uint8_t character, std::source_location where) {
+    OperationScope scope("write_cell", where);
+    CursorPosition p = machine().read_cursor_position(page);
+    machine().write_character_attribute(character, current_attribute, page, 1);
     // The screen never scrolls: the cell after (24, 79) is (0, 0).
     ++p.column;
     if (p.column == 80) {
@@ -63,37 +74,37 @@ void write_cell(std::uint8_t character) {
         ++p.row;
         if (p.row == 25) p.row = 0;
     }
-    firmware().set_cursor_position(page, p);
+    machine().set_cursor_position(page, p);
 }
 
-void write_space() {
-    OperationScope scope("write_space");
+void write_space(std::source_location where) {
+    OperationScope scope("write_space", where);
     write_cell(' ');
 }
 
-void write_string(const char* text) {
-    OperationScope scope("write_string");
+void write_string(const char* text, std::source_location where) {
+    OperationScope scope("write_string", where);
     for (; *text != '\0'; ++text)
         write_cell(static_cast<std::uint8_t>(*text));
 }
 
-KeyCode read_key() {
-    OperationScope scope("read_key");
-    return firmware().read_key();
+KeyCode read_key(std::source_location where) {
+    OperationScope scope("read_key", where);
+    return machine().read_key();
 }
 
-void teletype(std::uint8_t character) {
-    OperationScope scope("teletype");
-    firmware().teletype(character, page);
+void teletype(std::uint8_t character, std::source_location where) {
+    OperationScope scope("teletype", where);
+    machine().teletype(character, page);
 }
 
-void beep() {
-    OperationScope scope("beep");
+void beep(std::source_location where) {
+    OperationScope scope("beep", where);
     teletype(0x07);
 }
 
-void new_line() {
-    OperationScope scope("new_line");
+void new_line(std::source_location where) {
+    OperationScope scope("new_line", where);
     teletype(0x0A);
     teletype(0x0D);
 }
@@ -104,11 +115,11 @@ void adapt_attribute() {
     }
 }
 
-void exit_program(std::uint8_t status) {
-    OperationScope scope("exit_program");
+void exit_program(std::uint8_t status, std::source_location where) {
+    OperationScope scope("exit_program", where);
     cursor_normal();
     set_cursor(23, 0);
-    firmware().terminate(status);
+    machine().terminate(status);
     std::abort();  // terminate never returns
 }
 

@@ -65,6 +65,7 @@ std::string line(const Call& call) {
             out += (i == 0 ? "" : " → ") + call.from[i];
         out += "]";
     }
+    if (call.place) out += "  " + place_label(call.place);
     return out;
 }
 
@@ -86,58 +87,84 @@ std::string full_text(const std::vector<Call>& calls) {
     return out;
 }
 
-std::vector<std::string> summary_lines(const std::vector<Call>& calls) {
-    struct Count {
-        std::string service;
-        int n;
-    };
-    struct Instruction {
-        std::string name;
-        std::vector<Count> counts;
-    };
-    std::vector<std::string> out;
-    std::vector<Instruction> group;
-    std::string heading = group_heading(0, 0);
-    auto close = [&] {
-        std::string parts;
-        for (const Instruction& i : group) {
-            std::string part = i.name;
-            for (std::size_t k = 0; k < i.counts.size(); ++k) {
-                const Count& c = i.counts[k];
-                part += (k == 0 ? " " : ", ") + (c.service.empty() ? "" : c.service + " ") + "x" +
-                        std::to_string(c.n);
-            }
-            parts += (parts.empty() ? "" : "; ") + part;
+std::string place_label(const std::optional<SourcePlace>& place) {
+    if (!place) return "(no line known)";
+    return place->file + ":" + std::to_string(place->line);
+}
+
+void ServiceCounts::add(const Call& call) {
+    std::string service = call.instruction == "INT 10h" ? call.function : "";
+    Instruction* in = nullptr;
+    for (Instruction& i : instructions_) {
+        if (i.name == call.instruction) in = &i;
+    }
+    if (!in) in = &instructions_.emplace_back(Instruction{call.instruction, {}});
+    Count* count = nullptr;
+    for (Count& k : in->counts) {
+        if (k.service == service) count = &k;
+    }
+    if (!count) count = &in->counts.emplace_back(Count{service, 0});
+    ++count->n;
+}
+
+std::string ServiceCounts::text() const {
+    std::string parts;
+    for (const Instruction& i : instructions_) {
+        std::string part = i.name;
+        for (std::size_t k = 0; k < i.counts.size(); ++k) {
+            const Count& c = i.counts[k];
+            part += (k == 0 ? " " : ", ") + (c.service.empty() ? "" : c.service + " ") + "x" +
+                    std::to_string(c.n);
         }
-        out.push_back(heading + "  " + parts);
-        group.clear();
-    };
+        parts += (parts.empty() ? "" : "; ") + part;
+    }
+    return parts;
+}
+
+void GroupSummary::add(const Call& call) {
+    total.add(call);
+    std::string label = place_label(call.place);
+    for (auto& [place, counts] : by_line) {
+        if (place == label) return counts.add(call);
+    }
+    by_line.emplace_back(std::move(label), ServiceCounts{}).second.add(call);
+}
+
+std::vector<std::string> GroupSummary::lines() const {
+    std::vector<std::string> out{heading + "  " + total.text()};
+    for (const auto& [place, counts] : by_line)
+        out.push_back("    " + place + "  " + counts.text());
+    return out;
+}
+
+std::vector<GroupSummary> summarise(const std::vector<Call>& calls) {
+    std::vector<GroupSummary> out;
+    GroupSummary group{group_heading(0, 0), {}, {}};
     for (const Call& c : calls) {
-        std::string service = c.instruction == "INT 10h" ? c.function : "";
-        Instruction* in = nullptr;
-        for (Instruction& i : group) {
-            if (i.name == c.instruction) in = &i;
-        }
-        if (!in) in = &group.emplace_back(Instruction{c.instruction, {}});
-        Count* count = nullptr;
-        for (Count& k : in->counts) {
-            if (k.service == service) count = &k;
-        }
-        if (!count) count = &in->counts.emplace_back(Count{service, 0});
-        ++count->n;
+        group.add(c);
         if (c.key) {
-            close();
-            heading = group_heading(c.group + 1, *c.key);
+            out.push_back(std::move(group));
+            group = GroupSummary{group_heading(c.group + 1, *c.key), {}, {}};
         }
     }
-    if (!group.empty() || calls.empty() || calls.back().key) close();
+    // The group of the calls after the last key read, or the start of a run that made none.
+    if (!group.by_line.empty() || out.empty() || calls.back().key) out.push_back(std::move(group));
+    return out;
+}
+
+std::vector<std::string> summary_lines(const std::vector<Call>& calls) {
+    std::vector<std::string> out;
+    for (const GroupSummary& g : summarise(calls))
+        out.push_back(g.lines().front());
     return out;
 }
 
 std::string summary(const std::vector<Call>& calls) {
     std::string out;
-    for (const std::string& line : summary_lines(calls))
-        out += line + "\n";
+    for (const GroupSummary& g : summarise(calls)) {
+        for (const std::string& line : g.lines())
+            out += line + "\n";
+    }
     return out;
 }
 
@@ -151,6 +178,11 @@ std::string json(const Call& call) {
         out += (i == 0 ? "" : ",") + quoted(call.from[i]);
     out += "]";
     if (call.key) out += ",\"key\":" + quoted(key_label(*call.key));
+    if (call.place) {
+        out += ",\"file\":" + quoted(call.place->file) +
+               ",\"line\":" + std::to_string(call.place->line) +
+               ",\"caller\":" + quoted(call.place->function);
+    }
     return out + "}";
 }
 

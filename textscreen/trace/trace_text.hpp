@@ -3,14 +3,17 @@
 // scripts.
 //
 //   -- key 1: 'a' 1E61h --
-//   INT 10h AH=02h BH=00h DH=17h DL=0Fh      cursor to (23,15)  [set_cursor]
+//   INT 10h AH=02h BH=00h DH=17h DL=0Fh      cursor to (23,15)  [set_cursor]  keytest.cpp:150
 //   INT 10h AH=03h BH=00h → DH=17h DL=0Fh CH=20h CL=00h
 //                                            read the cursor: ...  [write_string → write_cell]
+//                                            keytest.cpp:150
 //
 // (the registers are padded to one width, so the words line up; here they are folded).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "trace/tracing_firmware.hpp"
@@ -20,8 +23,8 @@ namespace textscreen::trace {
 // How to read the lines: three lines, each begun by ';', that head a trace.
 inline constexpr char legend[] =
     "; Every call of the program to the PC firmware and DOS, in order: the instruction and the\n"
-    "; registers passed (→ those given back), what it did, [the library operations it came\n"
-    "; from]. Under each key read, what the program did with that key.\n";
+    "; registers passed (→ those given back), what it did, [the library operations it came from]\n"
+    "; and the program's line that called them. Under each key read, what it did with that key.\n";
 
 // The heading of a group: "-- start --", or "-- key 2: 'a' 1E61h --" for the calls made after
 // the second key read, which gave back `key`.
@@ -41,17 +44,53 @@ class TextLines {
 
 std::string full_text(const std::vector<Call>& calls);
 
-// One line per group: its heading, then how many calls of each service, by instruction, in the
-// order they first came: "-- key 1: 'a' 1E61h --  INT 10h AH=02h x62, AH=03h x61, AH=09h x61;
-// INT 16h x1". A service is named by its function where its interrupt offers the programs
-// several (INT 10h), by its instruction alone otherwise.
+// "keytest.cpp:150": the line of the program's code that made a call.
+std::string place_label(const std::optional<SourcePlace>& place);
+
+// How many calls of each service, by instruction, in the order they first came:
+// "INT 10h AH=02h x62, AH=03h x61, AH=09h x61; INT 16h x1". A service is named by its function
+// where its interrupt offers the programs several (INT 10h), by its instruction alone otherwise.
+class ServiceCounts {
+  public:
+    void add(const Call& call);
+    std::string text() const;
+
+  private:
+    struct Count {
+        std::string service;
+        int n;
+    };
+    struct Instruction {
+        std::string name;
+        std::vector<Count> counts;
+    };
+    std::vector<Instruction> instructions_;
+};
+
+// The counts of one group, in all and by the line of the program's code that made the calls, in
+// the order the lines first came.
+struct GroupSummary {
+    std::string heading;
+    ServiceCounts total;
+    std::vector<std::pair<std::string, ServiceCounts>> by_line;
+
+    void add(const Call& call);
+    // "-- key 1: 'a' 1E61h --  INT 10h AH=02h x62, ...", then one line per line of the program:
+    // "    keytest.cpp:150  INT 10h AH=02h x62, AH=03h x61, AH=09h x61".
+    std::vector<std::string> lines() const;
+};
+
+std::vector<GroupSummary> summarise(const std::vector<Call>& calls);
+// One line per group: its heading and its counts in all.
 std::vector<std::string> summary_lines(const std::vector<Call>& calls);
-std::string summary(const std::vector<Call>& calls);  // the lines, each with its end of line
+// Each group's line followed by its lines by line of the program, each with its end of line.
+std::string summary(const std::vector<Call>& calls);
 
 // One JSON object on one line:
 // {"group":1,"instruction":"INT 10h","function":"AH=09h","passed":"AL=61h BH=00h BL=1Fh
 // CX=0001h","given_back":"","words":"write 'a' ...","from":["write_string","write_cell"]},
-// with "key":"'a' 1E61h" on a key read that gave a key back.
+// with "key":"'a' 1E61h" on a key read that gave a key back, and "file":"keytest.cpp",
+// "line":150, "caller":"void keytest::run()" where the line of the program's code is known.
 std::string json(const Call& call);
 
 // The lines written to a file as the program runs: written out whenever the program may stop

@@ -35,6 +35,16 @@ std::string reg16(const char* name, unsigned value) {
     return std::string(name) + "=" + hex4(value);
 }
 
+// The program's line that a stack names, if any.
+std::optional<SourcePlace> place_of(const std::source_location& where) {
+    if (where.line() == 0) return std::nullopt;
+    std::string_view file = where.file_name();
+    if (auto slash = file.find_last_of("/\\"); slash != std::string_view::npos) {
+        file.remove_prefix(slash + 1);
+    }
+    return SourcePlace{std::string(file), where.line(), where.function_name()};
+}
+
 std::string position(CursorPosition p) {
     return "(" + std::to_string(p.row) + "," + std::to_string(p.column) + ")";
 }
@@ -164,6 +174,7 @@ Call TracingFirmware::call(std::string instruction, std::string function, std::s
         operations_.depth < OperationStack::capacity ? operations_.depth : OperationStack::capacity;
     for (int i = 0; i < kept; ++i)
         c.from.emplace_back(operations_.names[i]);
+    c.place = place_of(operations_.caller);
     return c;
 }
 

@@ -13,6 +13,15 @@
 
 namespace textscreen::trace {
 
+// A line of the program's code: the file's name without its folders ("rowcol.cpp"), the line,
+// and the function as the compiler names it ("void rowcol::run()").
+struct SourcePlace {
+    std::string file;
+    unsigned line = 0;
+    std::string function;
+    friend bool operator==(const SourcePlace&, const SourcePlace&) = default;
+};
+
 struct Call {
     int group = 0;            // keys read before this call: 0 for the start, k after the k-th key
     std::string instruction;  // "INT 10h", "INT 16h", "INT 21h", "IN AL,DX", "OUT DX,AL"
@@ -23,6 +32,9 @@ struct Call {
     std::vector<std::string> from;  // the library operations open, outermost first; empty when
                                     // the program called the firmware itself
     std::optional<KeyCode> key;     // what a key read gave back; none while it waits
+    // The line of the program's code that called the library (or the service itself); none
+    // where it is not known.
+    std::optional<SourcePlace> place;
 };
 
 // Where the calls go, one by one as they complete.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
 #include "textscreen/textscreen.hpp"
 
@@ -60,7 +61,8 @@ class Firmware {
 
 // The firmware every library operation goes through; set once before a program runs.
 void install_firmware(Firmware& firmware);
-// The installed firmware; with none installed the process ends with a message (abort).
-Firmware& firmware();
+// The installed firmware; with none installed the process ends with a message (abort). A program
+// that calls a service itself (firmware().terminate(status)) is named in a trace by `where`.
+Firmware& firmware(std::source_location where = std::source_location::current());
 
 }  // namespace textscreen

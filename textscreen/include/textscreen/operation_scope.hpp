@@ -1,5 +1,6 @@
 // The library operations open at a moment, for a tracer of the firmware calls: which operation
-// (write_string, then write_cell inside it) made the call the firmware sees.
+// (write_string, then write_cell inside it) made the call the firmware sees, and the line of the
+// program's code that called the outermost of them.
 //
 // Every library operation opens an OperationScope. Unless a tracer has put up a stack to listen,
 // the scope costs one test of a pointer on the way in and one on the way out; with a stack, it
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <source_location>
 
 namespace textscreen {
 
@@ -15,6 +17,9 @@ struct OperationStack {
     static constexpr int capacity = 8;
     std::array<const char*, capacity> names{};  // outermost first
     int depth = 0;                              // may exceed capacity; the deepest are not kept
+    // Where the program called the library: the call of the outermost operation open, or, with
+    // none open, of firmware() by a program that calls a service itself. Line 0: not known.
+    std::source_location caller{};
 };
 
 // The stack a tracer listens with, or nullptr: nobody listens.
@@ -23,18 +28,22 @@ inline OperationStack* operation_listener = nullptr;
 class OperationScope {
   public:
 #ifndef TEXTSCREEN_WITHOUT_OPERATION_SCOPES
-    explicit OperationScope(const char* name) : stack_(operation_listener) {
+    // `where` is the place the operation was called from; only the outermost one's is kept,
+    // since the inner ones are the library's own lines.
+    OperationScope(const char* name, const std::source_location& where)
+        : stack_(operation_listener) {
         if (stack_) {
+            if (stack_->depth == 0) stack_->caller = where;
             if (stack_->depth < OperationStack::capacity) stack_->names[stack_->depth] = name;
             ++stack_->depth;
         }
     }
     ~OperationScope() {
-        if (stack_) --stack_->depth;
+        if (stack_ && --stack_->depth == 0) stack_->caller = {};
     }
 #else
     // The benchmark's build of the library without the markers, to measure what they cost.
-    explicit OperationScope(const char*) {}
+    OperationScope(const char*, const std::source_location&) {}
 #endif
     OperationScope(const OperationScope&) = delete;
     OperationScope& operator=(const OperationScope&) = delete;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
 namespace textscreen {
 
@@ -52,21 +53,32 @@ inline constexpr char course_banner[] =
     " Corso di programmazione a basso livello del PC - esempi svolti in modo testo ";
 static_assert(sizeof(course_banner) - 1 == 78, "the course banner covers columns 1 to 78");
 
-void set_text_mode();  // mode 3; screen blank in 0x07, cursor at (0, 0)
-void cursor_hidden();  // shape start 20h, end 00h: no cursor
-void cursor_normal();  // shape start 6, end 7: underline
-void set_cursor(std::uint8_t row, std::uint8_t column);
-void write_cell(std::uint8_t character);  // at the cursor in current_attribute; cursor moves on
-void write_space();
-void write_string(const char* text);  // each byte up to the NUL through write_cell
-KeyCode read_key();
-void teletype(std::uint8_t character);
-void beep();
-void new_line();
+// Each operation also takes the place it is called from (`where`), filled in by the compiler: a
+// trace of the firmware calls names the line of the program's code that made each one. Callers
+// never pass it.
+// Mode 3; the screen blank in 0x07, the cursor at (0, 0).
+void set_text_mode(std::source_location where = std::source_location::current());
+// Shape start 20h, end 00h: no cursor.
+void cursor_hidden(std::source_location where = std::source_location::current());
+// Shape start 6, end 7: underline.
+void cursor_normal(std::source_location where = std::source_location::current());
+void set_cursor(std::uint8_t row, std::uint8_t column,
+                std::source_location where = std::source_location::current());
+// At the cursor in current_attribute; the cursor moves on.
+void write_cell(std::uint8_t character,
+                std::source_location where = std::source_location::current());
+void write_space(std::source_location where = std::source_location::current());
+// Each byte up to the NUL through write_cell.
+void write_string(const char* text, std::source_location where = std::source_location::current());
+KeyCode read_key(std::source_location where = std::source_location::current());
+void teletype(std::uint8_t character, std::source_location where = std::source_location::current());
+void beep(std::source_location where = std::source_location::current());
+void new_line(std::source_location where = std::source_location::current());
 void adapt_attribute();  // the monochrome rendition of current_attribute on monochrome displays
 void set_mono_display();
-void identify_display();
-[[noreturn]] void exit_program(std::uint8_t status);
+void identify_display(std::source_location where = std::source_location::current());
+[[noreturn]] void exit_program(std::uint8_t status,
+                               std::source_location where = std::source_location::current());
 
 // The monochrome rendition of an attribute: black on light grey where any background bit is set
 // (blink kept), otherwise light grey on black (intensity and blink kept).
