@@ -11,7 +11,7 @@ constexpr std::uint8_t frame_attribute = 0x04;  // red on black
 constexpr std::uint8_t block_attribute = 0x1F;  // white on blue
 }  // namespace
 
-void draw_blue_bars(std::source_location where) {
+void draw_blue_bars(SourceLocation where) {
     OperationScope scope("draw_blue_bars", where);
     store_attribute(0x1F);
     for (int i = 0; i < 80; ++i)
@@ -21,13 +21,13 @@ void draw_blue_bars(std::source_location where) {
         write_cell(' ');
 }
 
-void draw_course_banner(std::source_location where) {
+void draw_course_banner(SourceLocation where) {
     OperationScope scope("draw_course_banner", where);
     draw_text(24, 1, 0x04, course_banner);
 }
 
 void draw_boxed_title_and_menu(const Cp437Text<78>& title, std::span<const MenuItem> items,
-                               std::source_location where) {
+                               SourceLocation where) {
     OperationScope scope("draw_boxed_title_and_menu", where);
     // One text draws each box: the wrap at column 79 stacks its three rows. From row 21 it ends
     // at (23, 79) and leaves the cursor at (24, 0).

@@ -84,7 +84,7 @@ void set_mono_display() {
     display_info.is_colour = 0;
 }
 
-void identify_display(std::source_location where) {
+void identify_display(SourceLocation where) {
     OperationScope scope("identify_display", where);
     DisplayInfo& d = display_info;
     d.crtc_port = 0x3D4;

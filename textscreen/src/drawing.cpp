@@ -11,7 +11,7 @@ void store_attribute(std::uint8_t attribute) {
 }
 
 void draw_text(std::uint8_t row, std::uint8_t column, std::uint8_t attribute, const char* text,
-               std::source_location where) {
+               SourceLocation where) {
     OperationScope scope("draw_text", where);
     set_cursor(row, column);
     store_attribute(attribute);

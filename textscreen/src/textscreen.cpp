@@ -28,7 +28,7 @@ void install_firmware(Firmware& fw) {
     installed = &fw;
 }
 
-Firmware& firmware(std::source_location where) {
+Firmware& firmware(SourceLocation where) {
 #ifndef TEXTSCREEN_WITHOUT_OPERATION_SCOPES
     // With no operation open, the program itself calls a service: its line is the caller's.
     if (OperationStack* s = operation_listener; s && s->depth == 0) s->caller = where;
@@ -43,27 +43,27 @@ void reset_state() {
     display_info = builtin_display_info;
 }
 
-void set_text_mode(std::source_location where) {
+void set_text_mode(SourceLocation where) {
     OperationScope scope("set_text_mode", where);
     machine().set_video_mode(text_mode);
 }
 
-void cursor_hidden(std::source_location where) {
+void cursor_hidden(SourceLocation where) {
     OperationScope scope("cursor_hidden", where);
     machine().set_cursor_shape(0x20, 0x00);
 }
 
-void cursor_normal(std::source_location where) {
+void cursor_normal(SourceLocation where) {
     OperationScope scope("cursor_normal", where);
     machine().set_cursor_shape(6, 7);
 }
 
-void set_cursor(std::uint8_t row, std::uint8_t column, std::source_location where) {
+void set_cursor(std::uint8_t row, std::uint8_t column, SourceLocation where) {
     OperationScope scope("set_cursor", where);
     machine().set_cursor_position(page, {row, column});
 }
 
-void write_cell(std::uint8_t character, std::source_location where) {
+void write_cell(std::uint8_t character, SourceLocation where) {
     OperationScope scope("write_cell", where);
     CursorPosition p = machine().read_cursor_position(page);
     machine().write_character_attribute(character, current_attribute, page, 1);
@@ -77,33 +77,33 @@ void write_cell(std::uint8_t character, std::source_location where) {
     machine().set_cursor_position(page, p);
 }
 
-void write_space(std::source_location where) {
+void write_space(SourceLocation where) {
     OperationScope scope("write_space", where);
     write_cell(' ');
 }
 
-void write_string(const char* text, std::source_location where) {
+void write_string(const char* text, SourceLocation where) {
     OperationScope scope("write_string", where);
     for (; *text != '\0'; ++text)
         write_cell(static_cast<std::uint8_t>(*text));
 }
 
-KeyCode read_key(std::source_location where) {
+KeyCode read_key(SourceLocation where) {
     OperationScope scope("read_key", where);
     return machine().read_key();
 }
 
-void teletype(std::uint8_t character, std::source_location where) {
+void teletype(std::uint8_t character, SourceLocation where) {
     OperationScope scope("teletype", where);
     machine().teletype(character, page);
 }
 
-void beep(std::source_location where) {
+void beep(SourceLocation where) {
     OperationScope scope("beep", where);
     teletype(0x07);
 }
 
-void new_line(std::source_location where) {
+void new_line(SourceLocation where) {
     OperationScope scope("new_line", where);
     teletype(0x0A);
     teletype(0x0D);
@@ -115,7 +115,7 @@ void adapt_attribute() {
     }
 }
 
-void exit_program(std::uint8_t status, std::source_location where) {
+void exit_program(std::uint8_t status, SourceLocation where) {
     OperationScope scope("exit_program", where);
     cursor_normal();
     set_cursor(23, 0);

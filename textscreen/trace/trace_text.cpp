@@ -87,7 +87,7 @@ std::string full_text(const std::vector<Call>& calls) {
     return out;
 }
 
-std::string place_label(const std::optional<SourcePlace>& place) {
+std::string place_label(const std::optional<ProgramLine>& place) {
     if (!place) return "(no line known)";
     return place->file + ":" + std::to_string(place->line);
 }

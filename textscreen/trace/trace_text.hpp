@@ -45,7 +45,7 @@ class TextLines {
 std::string full_text(const std::vector<Call>& calls);
 
 // "keytest.cpp:150": the line of the program's code that made a call.
-std::string place_label(const std::optional<SourcePlace>& place);
+std::string place_label(const std::optional<ProgramLine>& place);
 
 // How many calls of each service, by instruction, in the order they first came:
 // "INT 10h AH=02h x62, AH=03h x61, AH=09h x61; INT 16h x1". A service is named by its function

@@ -36,13 +36,13 @@ std::string reg16(const char* name, unsigned value) {
 }
 
 // The program's line that a stack names, if any.
-std::optional<SourcePlace> place_of(const std::source_location& where) {
+std::optional<ProgramLine> place_of(const SourceLocation& where) {
     if (where.line() == 0) return std::nullopt;
     std::string_view file = where.file_name();
     if (auto slash = file.find_last_of("/\\"); slash != std::string_view::npos) {
         file.remove_prefix(slash + 1);
     }
-    return SourcePlace{std::string(file), where.line(), where.function_name()};
+    return ProgramLine{std::string(file), where.line(), where.function_name()};
 }
 
 std::string position(CursorPosition p) {

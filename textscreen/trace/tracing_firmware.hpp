@@ -15,11 +15,11 @@ namespace textscreen::trace {
 
 // A line of the program's code: the file's name without its folders ("rowcol.cpp"), the line,
 // and the function as the compiler names it ("void rowcol::run()").
-struct SourcePlace {
+struct ProgramLine {
     std::string file;
     unsigned line = 0;
     std::string function;
-    friend bool operator==(const SourcePlace&, const SourcePlace&) = default;
+    friend bool operator==(const ProgramLine&, const ProgramLine&) = default;
 };
 
 struct Call {
@@ -34,7 +34,7 @@ struct Call {
     std::optional<KeyCode> key;     // what a key read gave back; none while it waits
     // The line of the program's code that called the library (or the service itself); none
     // where it is not known.
-    std::optional<SourcePlace> place;
+    std::optional<ProgramLine> place;
 };
 
 // Where the calls go, one by one as they complete.

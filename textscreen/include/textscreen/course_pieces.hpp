@@ -3,19 +3,19 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <span>
 
 #include "textscreen/cp437.hpp"
+#include "textscreen/source_location.hpp"
 
 namespace textscreen {
 
 // Rows 0 and 23 filled with blanks in 0x1F, right after the start (the cursor at (0, 0), where
 // set_text_mode left it). The cursor is then at (24, 0).
-void draw_blue_bars(std::source_location where = std::source_location::current());
+void draw_blue_bars(SourceLocation where = SourceLocation::current());
 
 // The course banner at (24, 1) in 0x04; the cursor is then at (24, 79).
-void draw_course_banner(std::source_location where = std::source_location::current());
+void draw_course_banner(SourceLocation where = SourceLocation::current());
 
 // A box three rows high and 80 columns wide in one text of 240 characters with no line break:
 // written from column 0, the wrap of write_cell stacks its three rows of 80.
@@ -48,6 +48,6 @@ struct MenuItem {
 // 0x04, then the items in the order given on row 22 in 0x1F. The frame's own blanks between the
 // items keep them apart. The cursor is left just behind the last item.
 void draw_boxed_title_and_menu(const Cp437Text<78>& title, std::span<const MenuItem> items,
-                               std::source_location where = std::source_location::current());
+                               SourceLocation where = SourceLocation::current());
 
 }  // namespace textscreen

@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
+
+#include "textscreen/source_location.hpp"
 
 namespace textscreen {
 
@@ -12,6 +13,6 @@ void store_attribute(std::uint8_t attribute);
 // The drawing step of every text: set_cursor to its position, store its attribute, adapt it,
 // write_string. The cursor is left just behind the last character, by the wrap of write_cell.
 void draw_text(std::uint8_t row, std::uint8_t column, std::uint8_t attribute, const char* text,
-               std::source_location where = std::source_location::current());
+               SourceLocation where = SourceLocation::current());
 
 }  // namespace textscreen

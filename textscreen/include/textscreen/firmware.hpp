@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
+#include "textscreen/source_location.hpp"
 #include "textscreen/textscreen.hpp"
 
 namespace textscreen {
@@ -63,6 +63,6 @@ class Firmware {
 void install_firmware(Firmware& firmware);
 // The installed firmware; with none installed the process ends with a message (abort). A program
 // that calls a service itself (firmware().terminate(status)) is named in a trace by `where`.
-Firmware& firmware(std::source_location where = std::source_location::current());
+Firmware& firmware(SourceLocation where = SourceLocation::current());
 
 }  // namespace textscreen

@@ -9,7 +9,8 @@
 #pragma once
 
 #include <array>
-#include <source_location>
+
+#include "textscreen/source_location.hpp"
 
 namespace textscreen {
 
@@ -19,7 +20,7 @@ struct OperationStack {
     int depth = 0;                              // may exceed capacity; the deepest are not kept
     // Where the program called the library: the call of the outermost operation open, or, with
     // none open, of firmware() by a program that calls a service itself. Line 0: not known.
-    std::source_location caller{};
+    SourceLocation caller{};
 };
 
 // The stack a tracer listens with, or nullptr: nobody listens.
@@ -30,8 +31,7 @@ class OperationScope {
 #ifndef TEXTSCREEN_WITHOUT_OPERATION_SCOPES
     // `where` is the place the operation was called from; only the outermost one's is kept,
     // since the inner ones are the library's own lines.
-    OperationScope(const char* name, const std::source_location& where)
-        : stack_(operation_listener) {
+    OperationScope(const char* name, const SourceLocation& where) : stack_(operation_listener) {
         if (stack_) {
             if (stack_->depth == 0) stack_->caller = where;
             if (stack_->depth < OperationStack::capacity) stack_->names[stack_->depth] = name;
@@ -43,7 +43,7 @@ class OperationScope {
     }
 #else
     // The benchmark's build of the library without the markers, to measure what they cost.
-    OperationScope(const char*, const std::source_location&) {}
+    OperationScope(const char*, const SourceLocation&) {}
 #endif
     OperationScope(const OperationScope&) = delete;
     OperationScope& operator=(const OperationScope&) = delete;

@@ -11,7 +11,8 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
+
+#include "textscreen/source_location.hpp"
 
 namespace textscreen {
 
@@ -57,28 +58,27 @@ static_assert(sizeof(course_banner) - 1 == 78, "the course banner covers columns
 // trace of the firmware calls names the line of the program's code that made each one. Callers
 // never pass it.
 // Mode 3; the screen blank in 0x07, the cursor at (0, 0).
-void set_text_mode(std::source_location where = std::source_location::current());
+void set_text_mode(SourceLocation where = SourceLocation::current());
 // Shape start 20h, end 00h: no cursor.
-void cursor_hidden(std::source_location where = std::source_location::current());
+void cursor_hidden(SourceLocation where = SourceLocation::current());
 // Shape start 6, end 7: underline.
-void cursor_normal(std::source_location where = std::source_location::current());
+void cursor_normal(SourceLocation where = SourceLocation::current());
 void set_cursor(std::uint8_t row, std::uint8_t column,
-                std::source_location where = std::source_location::current());
+                SourceLocation where = SourceLocation::current());
 // At the cursor in current_attribute; the cursor moves on.
-void write_cell(std::uint8_t character,
-                std::source_location where = std::source_location::current());
-void write_space(std::source_location where = std::source_location::current());
+void write_cell(std::uint8_t character, SourceLocation where = SourceLocation::current());
+void write_space(SourceLocation where = SourceLocation::current());
 // Each byte up to the NUL through write_cell.
-void write_string(const char* text, std::source_location where = std::source_location::current());
-KeyCode read_key(std::source_location where = std::source_location::current());
-void teletype(std::uint8_t character, std::source_location where = std::source_location::current());
-void beep(std::source_location where = std::source_location::current());
-void new_line(std::source_location where = std::source_location::current());
+void write_string(const char* text, SourceLocation where = SourceLocation::current());
+KeyCode read_key(SourceLocation where = SourceLocation::current());
+void teletype(std::uint8_t character, SourceLocation where = SourceLocation::current());
+void beep(SourceLocation where = SourceLocation::current());
+void new_line(SourceLocation where = SourceLocation::current());
 void adapt_attribute();  // the monochrome rendition of current_attribute on monochrome displays
 void set_mono_display();
-void identify_display(std::source_location where = std::source_location::current());
+void identify_display(SourceLocation where = SourceLocation::current());
 [[noreturn]] void exit_program(std::uint8_t status,
-                               std::source_location where = std::source_location::current());
+                               SourceLocation where = SourceLocation::current());
 
 // The monochrome rendition of an attribute: black on light grey where any background bit is set
 // (blink kept), otherwise light grey on black (intensity and blink kept).
