@@ -1,22 +1,21 @@
-// The eleven programs a snapshot can run, by the name of their executable.
+// The programs a snapshot can run, by the name of their executable. The table is the tool's:
+// the snapshot tool links the eleven (all_programs.cpp), NAME-snapshot its one program.
 #pragma once
 
 #include <span>
 #include <string_view>
 
-#include "program_list.hpp"
-
 namespace snapshot {
 
-using program_list::Program;
+struct Program {
+    std::string_view name;
+    void (*run)();
+};
 
-inline std::span<const Program> programs() {
-    return program_list::all;
-}
+// The table the tool is linked with.
+std::span<const Program> programs();
 
 // The program of that name, or nullptr.
-inline const Program* find_program(std::string_view name) {
-    return program_list::find(name);
-}
+const Program* find_program(std::string_view name);
 
 }  // namespace snapshot

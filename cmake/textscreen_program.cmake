@@ -1,0 +1,99 @@
+# textscreen_add_program(NAME SOURCES file.cpp... [LINKS target...])
+#
+# Makes a program of a run(): NAME's sources define `void NAME::run()`, the program from its start
+# to its end, and this function gives it everything around it:
+#   NAME_program    its code as a library (the tests of this tree run it on a virtual PC);
+#   NAME            the program on the terminal, its main() generated;
+#   NAME-snapshot   the snapshot tool for NAME alone: NAME-snapshot --keys KEYS --format FORMAT,
+#                   --expect FILE.screen, --trace (where the package's snapshot part is there);
+# and, in a build tree for the browser (emcmake), instead of NAME and NAME-snapshot: the modules
+# NAME.js (with NAME.wasm), NAME.traced.js and NAME.single.js, and NAME.html, the program's
+# self-contained page, all in TEXTSCREEN_SITE_DIR (site/ of the build tree unless set).
+#
+# The same file serves this tree and the installed package: the templates are found under the
+# folder the global property TEXTSCREEN_FILES names, in the tree's own layout.
+
+function(_textscreen_file out relative)
+    get_property(root GLOBAL PROPERTY TEXTSCREEN_FILES)
+    set(${out} ${root}/${relative} PARENT_SCOPE)
+endfunction()
+
+# An executable NAME from a host's main template, linked with the host's firmware.
+function(_textscreen_host_executable name template firmware)
+    _textscreen_file(template_path ${template})
+    configure_file(${template_path} ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp @ONLY)
+    add_executable(${name} ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
+    target_link_libraries(${name} PRIVATE ${name}_program ${firmware})
+endfunction()
+
+# The program for the browser: its three modules and its self-contained page.
+function(_textscreen_web_program name)
+    if(NOT TARGET textscreen::web_run)
+        message(FATAL_ERROR "textscreen_add_program(${name}): this textscreen has no web part; "
+            "build the page against a checkout of the library (-DTEXTSCREEN_SOURCE_DIR=...)")
+    endif()
+    if(NOT TEXTSCREEN_SITE_DIR)
+        set(TEXTSCREEN_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+    endif()
+    _textscreen_file(template_path textscreen/web/web_main.cpp.in)
+    configure_file(${template_path} ${CMAKE_CURRENT_BINARY_DIR}/${name}_web_main.cpp @ONLY)
+    # NAME.js (and .wasm), NAME.traced.js with the trace shown, NAME.single.js all in one.
+    foreach(kind IN ITEMS module traced single)
+        set(target ${name}_${kind})
+        add_executable(${target} ${CMAKE_CURRENT_BINARY_DIR}/${name}_web_main.cpp)
+        set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TEXTSCREEN_SITE_DIR})
+    endforeach()
+    target_link_libraries(${name}_module PRIVATE ${name}_program textscreen::web_run)
+    target_link_libraries(${name}_traced PRIVATE ${name}_program textscreen::web_run_traced)
+    target_link_libraries(${name}_single PRIVATE ${name}_program textscreen::web_run)
+    target_link_options(${name}_module PRIVATE -sEXPORT_NAME=textmode_${name})
+    target_link_options(${name}_traced PRIVATE -sEXPORT_NAME=textmode_${name}_traced)
+    target_link_options(${name}_single PRIVATE -sEXPORT_NAME=textmode_${name} -sSINGLE_FILE=1)
+    set_target_properties(${name}_module PROPERTIES OUTPUT_NAME ${name})
+    set_target_properties(${name}_traced PROPERTIES OUTPUT_NAME ${name}.traced)
+    set_target_properties(${name}_single PROPERTIES OUTPUT_NAME ${name}.single)
+    # NAME.html: the page's script and style and NAME.single.js in one file.
+    _textscreen_file(page_dir web)
+    add_custom_command(OUTPUT ${TEXTSCREEN_SITE_DIR}/${name}.html
+        COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DSOURCE=${page_dir} -DSITE=${TEXTSCREEN_SITE_DIR}
+            -P ${page_dir}/single_page.cmake
+        DEPENDS ${name}_single ${page_dir}/single_page.cmake ${page_dir}/single.html
+            ${page_dir}/screen.js ${page_dir}/style.css
+        COMMENT "Self-contained page ${name}.html")
+    add_custom_target(${name}_page ALL DEPENDS ${TEXTSCREEN_SITE_DIR}/${name}.html)
+endfunction()
+
+function(textscreen_add_program name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    # The name is the program's namespace and the executable's name.
+    if(NOT name MATCHES "^[a-z_][a-z0-9_]*$")
+        message(FATAL_ERROR "textscreen_add_program(${name}): the name is the namespace of "
+            "its run(), a lower-case C++ identifier")
+    endif()
+    if(NOT ARG_SOURCES)
+        message(FATAL_ERROR "textscreen_add_program(${name}): no SOURCES")
+    endif()
+    add_library(${name}_program STATIC ${ARG_SOURCES})
+    target_include_directories(${name}_program PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name}_program PUBLIC textscreen::textscreen ${ARG_LINKS})
+    set_property(GLOBAL APPEND PROPERTY TEXTSCREEN_PROGRAMS ${name})
+
+    # One branch a host: its main template and its firmware. A further host (a console, say) is
+    # one more elseif() before the terminal's.
+    if(EMSCRIPTEN)
+        _textscreen_web_program(${name})
+        return()
+    else()
+        _textscreen_host_executable(${name} textscreen/terminal/terminal_main.cpp.in
+            textscreen::terminal)
+    endif()
+
+    # NAME-snapshot, where the snapshot part is there (it needs libpng).
+    if(TARGET textscreen::snapshot)
+        _textscreen_file(template_path tools/snapshot/snapshot_main.cpp.in)
+        configure_file(${template_path} ${CMAKE_CURRENT_BINARY_DIR}/${name}_snapshot_main.cpp
+            @ONLY)
+        add_executable(${name}-snapshot ${CMAKE_CURRENT_BINARY_DIR}/${name}_snapshot_main.cpp)
+        target_link_libraries(${name}-snapshot PRIVATE ${name}_program textscreen::snapshot)
+    endif()
+endfunction()

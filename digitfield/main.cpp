@@ -1,6 +1,0 @@
-#include "digitfield.hpp"
-#include "terminal/terminal_firmware.hpp"
-
-int main() {
-    textscreen::terminal::run_on_terminal("digitfield", digitfield::run);
-}

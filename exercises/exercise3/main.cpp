@@ -1,6 +1,0 @@
-#include "exercise3.hpp"
-#include "terminal/terminal_firmware.hpp"
-
-int main() {
-    textscreen::terminal::run_on_terminal("exercise3", exercise3::run);
-}

@@ -1,6 +1,0 @@
-#include "grid.hpp"
-#include "terminal/terminal_firmware.hpp"
-
-int main() {
-    textscreen::terminal::run_on_terminal("grid", grid::run);
-}
