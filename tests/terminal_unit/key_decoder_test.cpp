@@ -179,6 +179,10 @@ const std::vector<Case>& cases() {
         {"\x1b[27;9;97~\x1b[27;3;249~\x1b[27;5~\x1b[27;5;13;1~\x1b[27;5;13:1~"
          "a",
          {0x1E61}},
+        // Control characters that no key of their own types: nothing.
+        {"\x1b[27;1;0~\x1b[27;5;0~\x1b[27;2;1~\x1b[27;3;31~"
+         "a",
+         {0x1E61}},
 
         // The kitty keyboard protocol, disambiguated (flags 1): CSI code ; modifiers u.
         {"\x1b[27u\x1b[27;3u\x1b[27;5u", {0x011B, 0x011B}},
@@ -191,12 +195,19 @@ const std::vector<Case>& cases() {
          "a",
          {0x1E61}},
         {"\x1b[97;69u\x1b[97;133u\x1b[97;197u", {0x1E01, 0x1E01, 0x1E01}},  // Caps Lock, NumLock
+        // Event types other than press (1), repeat (2) and release (3): dropped.
+        {"\x1b[97;1:0u\x1b[97;1:4u\x1b[97;1:999u\x1b[13;5:0u\x1b[1;1:4A\x1b[15;1:0~"
+         "b",
+         {0x3062}},
         // F1 to F4 without a parameter; a cursor-position report (CSI row ; column R) is none.
         {"\x1b[P\x1b[Q\x1b[R\x1b[S\x1b[1;2R\x1b[1;5S",
          {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x5600, 0x6100}},
         {"\x1b[25;80R\x1b[2;1R\x1b[12;40R"
          "a",
          {0x1E61}},
+        // CSI 1 ; m R is F3 with modifiers, never a report: the program never asks for the
+        // cursor's position, and a report for row 1 has the same bytes as Ctrl+F3.
+        {"\x1b[1;5R\x1b[1;3R\x1b[1;1R", {0x6000, 0x6A00, 0x3D00}},
 
         // The kitty keyboard protocol with every key as a sequence, press, repeat and release
         // events, alternate keys and the text (flags 31). Releases and modifier keys alone give
@@ -267,6 +278,31 @@ const std::vector<Case>& cases() {
         {"\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c\x1b[>41;379;0c\x1b[?31u\x1b[?1036;1$y"
          "a",
          {0x1E61}},
+        {"\x1bP1$r2 q\x1b\\\x1bP0$r\x1b\\"
+         "a",
+         {0x1E61}},
+
+        // The 8-bit forms of CSI, SS3 and the strings, as their ESC forms: keys and replies as
+        // those give, and a string of them, never typed, is dropped even where it breaks off.
+        {"\x9b?64;1c\x9b>41;379;0c\x9b?31u"
+         "a",
+         {0x1E61}},
+        {"\x9b"
+         "A\x8fP\x9b"
+         "1;5D\x9b"
+         "15~",
+         {0x4800, 0x3B00, 0x7300, 0x3F00}},
+        {"\x90"
+         "1$r2 q\x9c\x9d"
+         "0;t\x07\x9f"
+         "Gi\x1b\\\x9e"
+         "pm\x9c\x98"
+         "s\x9c"
+         "a",
+         {0x1E61}},
+        {"\x9d"
+         "ab\rc\x90q",
+         {0x1C0D, 0x2E63}},
 
         // Characters of code page 437 from UTF-8.
         {"\xc3\xb9\xc2\xb0\xc3\xa9", {0x0097, 0x00F8, 0x0082}},
@@ -432,6 +468,40 @@ TEST(KeyDecoder, PendingWhileBytesAwaitTheNextByteOrATimeout) {
     });
 }
 
+// A reply is known by its shape from its first bytes on: the firmware then waits for the rest
+// however slowly it comes.
+TEST(KeyDecoder, AReplyIsOpenFromItsShape) {
+    // The bytes read, and whether they are the start of a reply.
+    using ReplyShapeCase = TableCase<std::string, bool>;
+    const ReplyShapeCase table[] = {
+        {"\x1b[?", true},
+        {"\x1b[?64;1", true},
+        {"\x1b[>41;", true},
+        {"\x9b?6", true},
+        {"\x1bP1$r", true},
+        {"\x1bP0$r2 q\x1b", true},
+        {"\x90"
+         "1$r2",
+         true},
+        {"\x1b[?64;1c", false},
+        {"\x1b", false},
+        {"\x1b[", false},
+        {"\x1b[1;5", false},
+        {"\x1b[<0;1", false},
+        {"\x1bP1$", false},
+        {"\x1bPq", false},
+        {"\x1b]1$r", false},
+        {"\x1bO", false},
+    };
+    for_each_row(table, [](const ReplyShapeCase& c) {
+        KeyDecoder decoder;
+        Keys keys;
+        decoder.feed(c.input, keys);
+        EXPECT_EQ(decoder.reply_open(), c.expected);
+        EXPECT_TRUE(keys.empty());
+    });
+}
+
 // Where the firmware has made BackSpace send DEL, BS is Ctrl+BackSpace; elsewhere BackSpace.
 TEST(KeyDecoder, BsIsCtrlBackSpaceWhereBackSpaceSendsDel) {
     // Rows of {BS is Ctrl+BackSpace, the keys of BS, DEL and ESC BS}.
@@ -452,13 +522,19 @@ TEST(KeyDecoder, KeepsTheRepliesToQueries) {
     using ReplyCase = TableCase<std::string, TerminalReplies>;
     const ReplyCase table[] = {
         {"", {}},
-        {"\x1b[?0u\x1b[>1;4000;19c\x1b[?62;c", {0, 1, true}},  // kitty, nothing pushed yet
-        {"\x1b[?31u", {31, {}, false}},
-        {"\x1b[>41;379;0c\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c", {{}, 41, true}},  // xterm
-        {"\x1b[>84;0;0c\x1b[?1;2c", {{}, 84, true}},                                   // tmux
-        {"\x1b[?6c", {{}, {}, true}},  // the Linux console
-        {"\x1b[?u\x1b[>c\x1b[?c", {0, 0, true}},
+        {"\x1b[?0u\x1b[>1;4000;19c\x1b[?62;c", {0, 1, true, {}}},  // kitty, nothing pushed yet
+        {"\x1b[?31u", {31, {}, false, {}}},
+        {"\x1b[>41;379;0c\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c", {{}, 41, true, {}}},  // xterm
+        {"\x1b[>84;0;0c\x1b[?1;2c", {{}, 84, true, {}}},                                   // tmux
+        {"\x1b[?6c", {{}, {}, true, {}}},  // the Linux console
+        {"\x1b[?u\x1b[>c\x1b[?c", {0, 0, true, {}}},
         {"a\x1b[?1;2", {}},
+        // The cursor style, from DECRQSS for DECSCUSR: either Ps, 7-bit or 8-bit.
+        {"\x1bP1$r2 q\x1b\\", {{}, {}, false, 2}},
+        {"\x90"
+         "0$r4 q\x9c",
+         {{}, {}, false, 4}},
+        {"\x1bP0$r\x1b\\\x1bP1$r q\x1b\\\x1bP1$r123 q\x1b\\\x1bP1$r0m\x1b\\", {}},
     };
     for_each_row(table, [](const ReplyCase& c) {
         for (std::size_t split = 0; split <= c.input.size(); ++split) {

@@ -131,6 +131,25 @@ bool is_final(std::uint8_t byte) {
     return byte >= 0x40 && byte <= 0x7E;
 }
 
+// The 8-bit introducers of the terminal strings, as the byte after ESC of their 7-bit forms:
+// DCS, SOS, OSC, PM, APC.
+std::optional<std::uint8_t> string_of_c1(std::uint8_t byte) {
+    switch (byte) {
+        case 0x90:
+            return 'P';
+        case 0x98:
+            return 'X';
+        case 0x9D:
+            return ']';
+        case 0x9E:
+            return '^';
+        case 0x9F:
+            return '_';
+        default:
+            return std::nullopt;
+    }
+}
+
 void emit(std::optional<KeyCode> key, std::vector<KeyCode>& keys) {
     if (key) keys.push_back(*key);
 }
@@ -243,6 +262,14 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<KeyCode>& keys) {
         emit(keyboard::basic_read(Key::backspace, {.ctrl = true}, false), keys);
     } else if (byte < 0x80) {
         keys.push_back(ascii_keys[byte]);
+    } else if (byte == 0x9B) {
+        start_csi(false);
+    } else if (byte == 0x8F) {
+        state_ = State::ss3;
+        unusable_ = false;
+        alt_prefix_ = false;
+    } else if (std::optional<std::uint8_t> introducer = string_of_c1(byte)) {
+        start_string(*introducer, true);
     } else {
         start_utf8(byte, false);
     }
@@ -375,6 +402,7 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& keys)
     unsigned modifiers = modifier_parameter - 1;
     if (alt_prefix_) modifiers |= bit::alt;
     unsigned event = p.get(1, 1, press);
+    if (event < press || event > release) return;  // the protocol has press, repeat, release
 
     if (final_byte == 'u') {
         // CSI code[:shifted[:base layout]] ; modifiers[:event] ; text u. The base layout key is
@@ -411,13 +439,13 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& keys)
                 std::optional<std::uint8_t> code = typed_character(character);
                 if (code) keys.push_back(*code < 0x80 ? ascii_keys[*code] : *code);
                 if (!code && character < 0x80) {
-                    if (std::optional<Key> key = key_of_character(character)) {
+                    if (std::optional<Key> key = key_of_protocol_number(character)) {
                         key_event(*key, modifiers, press, std::nullopt, keys);
                     }
                 }
                 return;
             }
-            if (std::optional<Key> key = key_of_character(character)) {
+            if (std::optional<Key> key = key_of_protocol_number(character)) {
                 key_event(*key, modifiers, press, std::nullopt, keys);
             }
             return;
@@ -461,18 +489,45 @@ void KeyDecoder::key_event(Key key, unsigned modifiers, unsigned event,
     emit(handler_.press(key, held, (modifiers & bit::num_lock) != 0), keys);
 }
 
-void KeyDecoder::start_string(std::uint8_t introducer) {
+void KeyDecoder::start_string(std::uint8_t introducer, bool c1) {
     state_ = State::string;
     string_introducer_ = introducer;
     string_length_ = 0;
     string_overflowed_ = false;
+    string_c1_ = c1;
+}
+
+bool KeyDecoder::reply_open() const {
+    if (state_ == State::csi) return marker_ == '?' || marker_ == '>';
+    if (state_ != State::string && state_ != State::string_escape) return false;
+    std::string_view text(string_bytes_.data(), string_length_);
+    return string_introducer_ == 'P' && text.size() >= 3 && text[0] >= '0' && text[0] <= '9' &&
+           text.substr(1, 2) == "$r";
+}
+
+// A string has ended: the answer to the cursor style's query (DCS Ps $ r style SP q ST, where
+// terminals differ on whether Ps 0 or 1 means valid) is kept; any other string is dropped.
+void KeyDecoder::finish_string() {
+    state_ = State::ground;
+    std::string_view text(string_bytes_.data(), string_length_);
+    if (string_introducer_ != 'P' || string_overflowed_ || text.size() < 6) return;
+    if (text[0] != '0' && text[0] != '1') return;
+    if (text.substr(1, 2) != "$r" || !text.ends_with(" q")) return;
+    std::string_view style = text.substr(3, text.size() - 5);
+    if (style.empty() || style.size() > 2) return;
+    unsigned value = 0;
+    for (char c : style) {
+        if (c < '0' || c > '9') return;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    replies_.cursor_style = value;
 }
 
 // Inside a string every byte is its text, up to BEL or ST (ESC \). Any other control byte
 // breaks it off: it was typed, and it is read as keys with the byte after it.
 void KeyDecoder::string(std::uint8_t byte, std::vector<KeyCode>& keys) {
-    if (byte == 0x07) {
-        state_ = State::ground;
+    if (byte == 0x07 || (byte == 0x9C && string_c1_)) {
+        finish_string();
     } else if (byte == 0x1B) {
         state_ = State::string_escape;
     } else if (byte < 0x20) {
@@ -487,7 +542,7 @@ void KeyDecoder::string(std::uint8_t byte, std::vector<KeyCode>& keys) {
 
 void KeyDecoder::string_escape(std::uint8_t byte, std::vector<KeyCode>& keys) {
     if (byte == '\\') {
-        state_ = State::ground;
+        finish_string();
         return;
     }
     replay_string(keys);
@@ -496,10 +551,11 @@ void KeyDecoder::string_escape(std::uint8_t byte, std::vector<KeyCode>& keys) {
 }
 
 // A string that was not the terminal's: its introducer is Alt with that key, and its text is
-// read as typed. One that ran past what is kept is the terminal's all the same, and is dropped.
+// read as typed. One that ran past what is kept, or began with an 8-bit introducer, is the
+// terminal's all the same, and is dropped.
 void KeyDecoder::replay_string(std::vector<KeyCode>& keys) {
     state_ = State::ground;
-    if (string_overflowed_) return;
+    if (string_overflowed_ || string_c1_) return;
     emit(alt_key(string_introducer_), keys);
     std::uint8_t length = string_length_;
     string_length_ = 0;
@@ -534,9 +590,10 @@ void KeyDecoder::start_utf8(std::uint8_t lead, bool after_escape) {
 
 void KeyDecoder::utf8(std::uint8_t byte, std::vector<KeyCode>& keys) {
     if (byte < next_low_ || byte > next_high_) {
-        // The character is broken off: it is dropped and the byte decoded on its own.
+        // The character is broken off: it is dropped, with a continuation byte out of its range
+        // (never an 8-bit introducer here); any other byte is decoded on its own.
         state_ = State::ground;
-        step(byte, keys);
+        if (byte < 0x80 || byte > 0xBF) step(byte, keys);
         return;
     }
     code_point_ = (code_point_ << 6) | (byte & 0x3F);

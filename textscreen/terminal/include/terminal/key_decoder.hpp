@@ -12,9 +12,12 @@
 // code page 437 ...) is consumed and never delivered, and so is every sequence the decoder does
 // not know: its bytes never come out as keys. Strings a terminal sends (OSC, DCS, APC, PM, SOS)
 // are dropped whole up to their terminator; one that is broken off, too slow or never ends was
-// typed, and its bytes are read as keys (up to `max_string_replay` of them). Replies to queries
-// (device attributes, the keyboard protocol's flags) are never keys: they are kept in
-// `replies()` for the firmware that asked.
+// typed, and its bytes are read as keys (up to `max_string_replay` of them). The 8-bit forms of
+// the introducers (CSI 0x9B, SS3 0x8F, DCS 0x90, OSC 0x9D, ...) are read as their ESC forms; no
+// key types them, so a string they start is never read as keys. Replies to queries (device
+// attributes, the keyboard protocol's flags, the cursor style) are never keys: they are kept in
+// `replies()` for the firmware that asked; one that has begun (`reply_open()`) is known by its
+// shape, and waits for its next byte however slowly the bytes come.
 #pragma once
 
 #include <array>
@@ -34,6 +37,8 @@ struct TerminalReplies {
     std::optional<unsigned> keyboard_flags;  // CSI ? flags u: the kitty keyboard protocol is there
     std::optional<unsigned> terminal_type;   // CSI > type ; version ; ... c (41: xterm)
     bool device_attributes = false;          // CSI ? ... c, the last answer to come
+    // DCS 1 $ r style SP q ST: the cursor style (DECSCUSR) the terminal had, up to 99.
+    std::optional<unsigned> cursor_style;
     friend bool operator==(const TerminalReplies&, const TerminalReplies&) = default;
 };
 
@@ -49,6 +54,11 @@ class KeyDecoder {
     void timeout(std::vector<KeyCode>& keys);
     // True while bytes are held that the next byte or a timeout will settle.
     bool pending() const { return state_ != State::ground; }
+    // True while the bytes held are the start of a reply by their shape: a control sequence
+    // with a private marker (CSI ? ... or CSI > ..., as device attributes and the keyboard
+    // protocol's flags are), or a status report (DCS digits $ r ...). No key starts so, and a
+    // terminal that sends its answer slowly is to be waited for byte by byte.
+    bool reply_open() const;
 
     const TerminalReplies& replies() const { return replies_; }
 
@@ -88,7 +98,8 @@ class KeyDecoder {
     void string_escape(std::uint8_t byte, std::vector<KeyCode>& keys);
     void start_csi(bool alt);
     void start_utf8(std::uint8_t lead, bool after_escape);
-    void start_string(std::uint8_t introducer);
+    void start_string(std::uint8_t introducer, bool c1 = false);
+    void finish_string();
     void replay_string(std::vector<KeyCode>& keys);
     void finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& keys);
     void key_event(keyboard::Key key, unsigned modifiers, unsigned event,
@@ -118,6 +129,7 @@ class KeyDecoder {
     std::uint8_t string_length_ = 0;
     std::uint8_t string_introducer_ = 0;
     bool string_overflowed_ = false;
+    bool string_c1_ = false;  // begun by an 8-bit introducer: never typed, ended by ST 0x9C too
 
     // Press and release events of the keyboard protocol, and the Alt+keypad entry.
     keyboard::KeyboardHandler handler_;
