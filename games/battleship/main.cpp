@@ -1,5 +1,5 @@
 #include "battleship.hpp"
-#include "terminal/terminal_firmware.hpp"
+#include "terminal/run_on_terminal.hpp"
 
 int main() {
     textscreen::terminal::run_on_terminal("battleship", battleship::run);

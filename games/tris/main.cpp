@@ -1,4 +1,4 @@
-#include "terminal/terminal_firmware.hpp"
+#include "terminal/run_on_terminal.hpp"
 #include "tris.hpp"
 
 int main() {
