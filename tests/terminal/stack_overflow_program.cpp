@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "terminal/terminal_firmware.hpp"
+#include "terminal/run_on_terminal.hpp"
 #include "textscreen/textscreen.hpp"
 
 namespace {

@@ -8,12 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <vector>
 
 #include "terminal/tty.hpp"
-#include "trace/trace_text.hpp"
-#include "trace/tracing_firmware.hpp"
 
 namespace textscreen::terminal {
 
@@ -270,42 +267,6 @@ void TerminalFirmware::terminate(std::uint8_t status) {
 
 void TerminalFirmware::fail(const char* why) {
     end(70, why);
-}
-
-void run_on_terminal(const char* name, void (*program)()) {
-    // The one setting the programs read: TEXTMODE_TRACE names a file that receives the trace of
-    // every firmware call. It is only ever written, and refused rather than followed where it
-    // is a symbolic link.
-    const char* trace_path = std::getenv("TEXTMODE_TRACE");
-    int trace_fd = -1;
-    if (trace_path && *trace_path) {
-        trace_fd = trace::open_trace_file(trace_path);
-        if (trace_fd < 0) {
-            std::string line = std::string(name) + ": cannot write the trace to " + trace_path +
-                               ": " + std::strerror(errno) + "\n";
-            [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
-            std::exit(1);
-        }
-    }
-    static TerminalFirmware firmware(name, STDIN_FILENO, STDOUT_FILENO);
-    Firmware* front = &firmware;
-    if (trace_fd >= 0) {
-        // For the life of the process, as the firmware: it ends inside terminate, which writes
-        // the trace out before it passes the call on.
-        static trace::FileSink sink(trace_fd);
-        static trace::TracingFirmware tracer(firmware, sink);
-        front = &tracer;
-    }
-    install_firmware(*front);
-    try {
-        program();
-    } catch (const std::exception& e) {
-        firmware.fail(e.what());
-    } catch (...) {
-        firmware.fail("unexpected failure");
-    }
-    front->terminate(0);
-    std::abort();  // terminate never returns
 }
 
 }  // namespace textscreen::terminal

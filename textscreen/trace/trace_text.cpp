@@ -1,8 +1,5 @@
 #include "trace/trace_text.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -137,34 +134,38 @@ std::vector<std::string> GroupSummary::lines() const {
     return out;
 }
 
-std::vector<GroupSummary> summarise(const std::vector<Call>& calls) {
-    std::vector<GroupSummary> out;
-    GroupSummary group{group_heading(0, 0), {}, {}};
-    for (const Call& c : calls) {
-        group.add(c);
-        if (c.key) {
-            out.push_back(std::move(group));
-            group = GroupSummary{group_heading(c.group + 1, *c.key), {}, {}};
-        }
+void SummaryLines::add(const Call& call, std::string& out) {
+    group_.add(call);
+    if (call.key) {
+        finish(out);
+        group_ = GroupSummary{group_heading(call.group + 1, *call.key), {}, {}};
     }
-    // The group of the calls after the last key read, or the start of a run that made none.
-    if (!group.by_line.empty() || out.empty() || calls.back().key) out.push_back(std::move(group));
-    return out;
+}
+
+// The last group ends with the trace: its line, even when it holds no call yet (the program
+// waits for a key it never had, or made no call at all).
+void SummaryLines::finish(std::string& out) {
+    for (const std::string& line : group_.lines())
+        out += line + "\n";
 }
 
 std::vector<std::string> summary_lines(const std::vector<Call>& calls) {
+    std::string text = summary(calls);
     std::vector<std::string> out;
-    for (const GroupSummary& g : summarise(calls))
-        out.push_back(g.lines().front());
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (text[at] != ' ') out.push_back(text.substr(at, end - at));  // not a line's counts
+        at = end + 1;
+    }
     return out;
 }
 
 std::string summary(const std::vector<Call>& calls) {
     std::string out;
-    for (const GroupSummary& g : summarise(calls)) {
-        for (const std::string& line : g.lines())
-            out += line + "\n";
-    }
+    SummaryLines lines;
+    for (const Call& c : calls)
+        lines.add(c, out);
+    lines.finish(out);
     return out;
 }
 
@@ -186,27 +187,73 @@ std::string json(const Call& call) {
     return out + "}";
 }
 
-FileSink::~FileSink() {
+TextSink::TextSink(Form form, std::function<bool(std::string_view)> emit, std::uint64_t limit,
+                   std::string limit_words)
+    : form_(form), emit_(std::move(emit)), limit_(limit), limit_words_(std::move(limit_words)) {}
+
+TextSink::~TextSink() {
+    finish();
+}
+
+void TextSink::add(const std::string& text) {
+    if (stopped_ != Stop::none || text.empty()) return;
+    if (text.size() > limit_ - taken_) {
+        std::string words = "the trace stops here: it reached its limit of " + limit_words_;
+        pending_ +=
+            form_ == Form::json ? "{\"stopped\":" + quoted(words) + "}\n" : "; " + words + "\n";
+        flush();
+        stop(Stop::limit);
+        return;
+    }
+    taken_ += text.size();
+    pending_ += text;
+    if (pending_.size() >= batch) flush();
+}
+
+void TextSink::take(const Call& call) {
+    if (stopped_ != Stop::none) return;
+    std::string text;
+    switch (form_) {
+        case Form::full:
+            lines_.add(call, text);
+            break;
+        case Form::summary:
+            summary_.add(call, text);
+            break;
+        case Form::json:
+            text = json(call) + "\n";
+            break;
+    }
+    add(text);
+}
+
+void TextSink::flush() {
+    if (pending_.empty() || stopped_ == Stop::failed) return;
+    bool written = emit_(pending_);
+    int error = errno;
+    pending_.clear();
+    if (!written) {
+        error_ = error;
+        stop(Stop::failed);
+    }
+}
+
+void TextSink::finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (form_ == Form::summary && stopped_ == Stop::none) {
+        std::string text;
+        summary_.finish(text);
+        add(text);
+    }
     flush();
 }
 
-void FileSink::take(const Call& call) {
-    lines_.add(call, pending_);
-}
-
-void FileSink::flush() {
-    std::size_t done = 0;
-    while (done < pending_.size()) {
-        ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // a trace that cannot be written is dropped, never the program
-        done += static_cast<std::size_t>(n);
-    }
+void TextSink::stop(Stop why) {
+    if (stopped_ != Stop::none) return;
+    stopped_ = why;
     pending_.clear();
-}
-
-int open_trace_file(const char* path) {
-    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (on_stop) on_stop(why);
 }
 
 }  // namespace textscreen::trace

@@ -2,12 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <tuple>
 
+#include "files/files.hpp"
 #include "formats.hpp"
 #include "png.hpp"
 #include "trace/trace_text.hpp"
@@ -52,6 +56,12 @@ class Help : public CLI::Formatter {
 };
 
 enum class TraceForm { none, full, summary, json };
+
+textscreen::trace::Form form_of(TraceForm form) {
+    return form == TraceForm::summary ? textscreen::trace::Form::summary
+           : form == TraceForm::json  ? textscreen::trace::Form::json
+                                      : textscreen::trace::Form::full;
+}
 
 struct Options {
     std::string program;
@@ -173,42 +183,44 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
     return o;
 }
 
-std::string trace_text(const Snapshot& s, TraceForm form) {
-    using namespace textscreen::trace;
-    switch (form) {
-        case TraceForm::full:
-            return full_text(s.trace);
-        case TraceForm::summary:
-            return summary(s.trace);
-        case TraceForm::json: {
-            std::string out;
-            for (const Call& c : s.trace)
-                out += json(c) + "\n";
-            return out;
-        }
-        case TraceForm::none:
-            break;
+// A file the tool writes: opened before the run, so that a refusal comes before any work, and
+// removed again where the tool made it and then writes nothing into it.
+struct Output {
+    std::string path;
+    textscreen::files::OutputFile file;
+    Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output() {
+        if (file.fd >= 0) ::close(file.fd);
     }
-    return "";
+    void discard() {
+        if (file.fd >= 0 && file.created) ::unlink(path.c_str());
+    }
+};
+
+// The bytes to a stream; false with errno where they could not be written.
+bool write_to(std::ostream& stream, std::string_view bytes) {
+    errno = 0;
+    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    stream.flush();
+    if (stream) return true;
+    if (errno == 0) errno = EIO;
+    return false;
 }
 
-bool write_file(const std::string& path, const std::string& contents, std::ostream& err) {
-    std::ofstream file(path, std::ios::binary);
-    if (file) file << contents;
-    if (file) file.close();
-    if (!file) {
-        err << "snapshot: cannot write " << path << ": " << std::strerror(errno) << "\n";
-        return false;
-    }
-    return true;
-}
+constexpr std::size_t max_font_size = std::size_t{64} << 20;
 
 }  // namespace
 
 int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 bool out_is_terminal) {
-    auto refuse = [&err](const std::string& why, bool with_usage) {
-        err << "snapshot: " << why << "\n";
+    using textscreen::files::shown;
+    // Every line names what it is about as the user gave it, control characters escaped, so
+    // that an argument never drives the terminal that shows the message.
+    auto say = [&err](const std::string& line) { err << "snapshot: " << shown(line) << "\n"; };
+    auto refuse = [&](const std::string& why, bool with_usage) {
+        say(why);
         if (with_usage) err << usage << "\n";
         return 2;
     };
@@ -233,18 +245,89 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         return refuse("a PNG is not for the terminal: give --out FILE or redirect the output",
                       false);
     }
+    // A font named is read and checked whatever the format: only a regular file, of a
+    // font's size.
     std::optional<textscreen::BitmapFont> font_file;
-    if (*format == Format::png && o->font) {
-        font_file = textscreen::load_font(*o->font, &why);
+    if (o->font) {
+        std::optional<std::string> text =
+            textscreen::files::read_regular_file(*o->font, max_font_size, why);
+        if (!text) return refuse("cannot read the font file " + *o->font + ": " + why, false);
+        std::istringstream in(*text);
+        font_file = textscreen::read_font(in, *o->font, &why);
         if (!font_file) return refuse(why, false);
-        if (font_file->missing > 0) {
-            err << "snapshot: " << *o->font << " lacks " << font_file->missing
-                << " of the 256 glyphs; they are drawn as hollow boxes\n";
+        if (*format == Format::png && font_file->missing > 0) {
+            say(*o->font + " lacks " + std::to_string(font_file->missing) +
+                " of the 256 glyphs; they are drawn as hollow boxes");
         }
     }
     const textscreen::BitmapFont& font = font_file ? *font_file : textscreen::builtin_font();
 
-    Snapshot s = take_snapshot(*program, std::move(*keys), o->trace != TraceForm::none);
+    // The files, opened (never through a symbolic link, only regular files) before the run and
+    // emptied only once they are known to be two different files.
+    const char* same = "--out and --trace-out name the same file";
+    if (o->out && o->trace_out && *o->out == *o->trace_out) return refuse(same, false);
+    std::optional<Output> picture_file, trace_file;
+    for (auto [path, into, mode] : {std::tuple{&o->out, &picture_file, mode_t{0666}},
+                                    std::tuple{&o->trace_out, &trace_file, mode_t{0600}}}) {
+        if (!*path) continue;
+        into->emplace();
+        (*into)->path = **path;
+        (*into)->file = textscreen::files::open_output_file(**path, mode);
+        if ((*into)->file.fd < 0) {
+            say("cannot write " + **path + ": " + (*into)->file.why);
+            if (picture_file && into != &picture_file) picture_file->discard();
+            return 1;
+        }
+    }
+    if (picture_file && trace_file &&
+        textscreen::files::same_file(picture_file->file.fd, trace_file->file.fd)) {
+        picture_file->discard();
+        return refuse(same, false);
+    }
+    for (std::optional<Output>* f : {&picture_file, &trace_file}) {
+        if (*f && !textscreen::files::empty_file((*f)->file.fd)) {
+            say("cannot write " + (*f)->path + ": " + std::strerror(errno));
+            return 1;
+        }
+    }
+
+    // The trace, written as it is made (for the HTML page, kept and written after the run).
+    using textscreen::trace::TextSink;
+    const char* trace_name = trace_file ? trace_file->path.c_str() : "standard error";
+    auto trace_emit = [&](std::string_view bytes) {
+        return trace_file ? textscreen::files::write_all(trace_file->file.fd, bytes)
+                          : write_to(err, bytes);
+    };
+    std::optional<TextSink> trace;
+    if (o->trace != TraceForm::none) trace.emplace(form_of(o->trace), trace_emit);
+    Tracing tracing;
+    tracing.keep = trace && *format == Format::html;
+    if (trace && !tracing.keep) tracing.sink = &*trace;
+    Snapshot s;
+    try {
+        s = take_snapshot(*program, std::move(*keys), tracing);
+    } catch (const TooLongToKeep&) {
+        if (picture_file) picture_file->discard();
+        if (trace_file) trace_file->discard();
+        return refuse("the HTML page shows the trace of at most " +
+                          std::to_string(max_kept_groups) + " keys and " +
+                          std::to_string(max_kept_calls) +
+                          " calls, and this run makes more: write the trace in another form "
+                          "with --trace-out, beside a picture in another format",
+                      false);
+    }
+    int status = 0;
+    if (trace) {
+        for (const textscreen::trace::Call& c : s.trace)
+            trace->take(c);
+        trace->finish();
+        if (trace->stopped() != TextSink::Stop::none) {
+            say("cannot write the trace to " + std::string(trace_name) + ": " +
+                std::strerror(trace->error()));
+            status = 1;
+        }
+    }
+
     std::string picture;
     switch (*format) {
         case Format::text:
@@ -259,30 +342,27 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
         case Format::png: {
             auto png = encode_png(textscreen::draw_picture(s.video, font), &why);
             if (!png) {
-                err << "snapshot: " << why << "\n";
+                say(why);
                 return 1;
             }
             picture = std::move(*png);
             break;
         }
     }
-    if (o->trace != TraceForm::none) {
-        std::string trace = trace_text(s, o->trace);
-        if (!o->trace_out) {
-            err << trace;
-        } else if (!write_file(*o->trace_out, trace, err)) {
-            return 1;
-        }
-    }
     for (const std::string& line : describe(s))
-        err << "snapshot: " << line << "\n";
+        say(line);
 
-    if (!o->out) {
-        out << picture;
-        out.flush();
-        return out ? 0 : 1;
+    bool written = picture_file ? textscreen::files::write_all(picture_file->file.fd, picture)
+                                : write_to(out, picture);
+    if (!written) {
+        say("cannot write the picture to " +
+            (picture_file ? picture_file->path : std::string("standard output")) + ": " +
+            std::strerror(errno));
+        status = 1;
     }
-    return write_file(*o->out, picture, err) ? 0 : 1;
+    // An account that could not be written: the status is all that is left to tell it.
+    err.flush();
+    return err ? status : 1;
 }
 
 }  // namespace snapshot

@@ -19,23 +19,41 @@ std::string after_key(const Snapshot& s, int read) {
 
 }  // namespace
 
-Snapshot take_snapshot(const Program& program, std::vector<Key> keys, bool traced) {
+namespace {
+
+// The calls kept, as many as the page may show.
+class KeptCalls : public textscreen::trace::Sink {
+  public:
+    explicit KeptCalls(std::vector<textscreen::trace::Call>& calls) : calls_(calls) {}
+    void take(const textscreen::trace::Call& call) override {
+        if (calls_.size() == max_kept_calls) throw TooLongToKeep{};
+        calls_.push_back(call);
+    }
+
+  private:
+    std::vector<textscreen::trace::Call>& calls_;
+};
+
+}  // namespace
+
+Snapshot take_snapshot(const Program& program, std::vector<Key> keys, Tracing tracing) {
     textscreen::VirtualPc pc;
     for (const Key& k : keys)
         pc.press(k.code);
     Snapshot s;
-    textscreen::trace::Recording recording;
+    KeptCalls kept(s.trace);
+    textscreen::trace::Sink* sink = tracing.keep ? &kept : tracing.sink;
     std::optional<textscreen::trace::TracingFirmware> tracer;
-    if (traced) {
-        tracer.emplace(pc, recording);
+    if (sink) tracer.emplace(pc, *sink);
+    if (tracing.keep) {
         // Every group ends in a key read, but the last, which may end in terminate instead.
         pc.before_read_key = [&s](const textscreen::VirtualPc& machine) {
+            if (s.group_screens.size() == max_kept_groups) throw TooLongToKeep{};
             s.group_screens.push_back(machine.video);
         };
     }
     textscreen::VirtualPc::Outcome outcome = pc.run(program.run, tracer ? &*tracer : nullptr);
-    if (traced && outcome.ended) s.group_screens.push_back(pc.video);
-    s.trace = std::move(recording.calls);
+    if (tracing.keep && outcome.ended) s.group_screens.push_back(pc.video);
     s.program = std::string(program.name);
     s.keys = std::move(keys);
     s.video = pc.video;

@@ -2,6 +2,7 @@
 // the program waits for its next key (or as it ended), the beeps and the exit status.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,20 +22,27 @@ struct Snapshot {
     int keys_read = 0;
     bool ended = false;
     std::uint8_t status = 0;
-    // With a trace: every firmware call of the run, and the screen at the end of each group of
-    // calls (the start, then after each key read), as the program waits for its next key or as
-    // it ended.
+    // Kept for the HTML page only: every firmware call of the run, and the screen at the end of
+    // each group of calls (the start, then after each key read), as the program waits for its
+    // next key or as it ended.
     std::vector<textscreen::trace::Call> trace;
     std::vector<textscreen::VideoMemory> group_screens;
 };
 
-// The trace and the picture come from the same run.
-Snapshot take_snapshot(const Program& program, std::vector<Key> keys, bool traced = false);
+// How a run is traced: each call to `sink` as it is made, or with `keep` every call and each
+// group's screen kept in the snapshot, at most `max_kept_calls` and `max_kept_groups`; a run
+// that makes more throws TooLongToKeep.
+struct Tracing {
+    textscreen::trace::Sink* sink = nullptr;
+    bool keep = false;
+};
+inline constexpr std::size_t max_kept_calls = 200'000;
+inline constexpr std::size_t max_kept_groups = 1'000;
+struct TooLongToKeep {};
 
-// The run for a reader, one line each: what the program came to, the cursor, the beeps.
-//   keymenu waits for its next key, after 1 key
-//   cursor at row 12, column 15, hidden
-//   1 beep: 1 after key 1 (x)
+// The trace and the picture come from the same run.
+Snapshot take_snapshot(const Program& program, std::vector<Key> keys, Tracing tracing = {});
+
 std::vector<std::string> describe(const Snapshot& snapshot);
 
 }  // namespace snapshot

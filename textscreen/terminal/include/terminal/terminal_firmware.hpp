@@ -80,7 +80,4 @@ class TerminalFirmware : public VgaFirmware {
     bool monochrome_ = false;
 };
 
-// Runs a program on the terminal of standard input and output; never returns.
-[[noreturn]] void run_on_terminal(const char* name, void (*program)());
-
 }  // namespace textscreen::terminal

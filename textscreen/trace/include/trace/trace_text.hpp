@@ -11,8 +11,11 @@
 // (the registers are padded to one width, so the words line up; here they are folded).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,7 +83,17 @@ struct GroupSummary {
     std::vector<std::string> lines() const;
 };
 
-std::vector<GroupSummary> summarise(const std::vector<Call>& calls);
+// The summary's lines as the calls come: a group's lines once its key read has come, the last
+// group's at the end.
+class SummaryLines {
+  public:
+    void add(const Call& call, std::string& out);
+    void finish(std::string& out);
+
+  private:
+    GroupSummary group_{group_heading(0, 0), {}, {}};
+};
+
 // One line per group: its heading and its counts in all.
 std::vector<std::string> summary_lines(const std::vector<Call>& calls);
 // Each group's line followed by its lines by line of the program, each with its end of line.
@@ -93,24 +106,51 @@ std::string summary(const std::vector<Call>& calls);
 // "line":150, "caller":"void keytest::run()" where the line of the program's code is known.
 std::string json(const Call& call);
 
-// The lines written to a file as the program runs: written out whenever the program may stop
-// (before a key read, before it ends), so a run that ends in any way keeps what it did up to
-// its last key.
-class FileSink : public Sink {
+// The forms of the trace: the full lines, the summary, one JSON object per call.
+enum class Form { full, summary, json };
+
+// The trace written as it is made, in one of its forms, through `emit` (a file, a stream, a
+// page): written out whenever the program may stop (before a key read, before it ends) and
+// whenever `batch` bytes wait, so that what it holds never grows with the trace, and a run that
+// ends in any way keeps what it did up to its last key. At most `limit` bytes: a call whose
+// lines would pass it is left out for one line that says where the trace stopped, and nothing
+// more is written ("; the trace stops here: it reached its limit of 256 MB", `limit_words`
+// naming the limit); an emit that fails (false, with errno) stops it too. Either way `on_stop`
+// hears it once, and the program goes on.
+class TextSink : public Sink {
   public:
-    explicit FileSink(int fd) : fd_(fd) {}
-    ~FileSink() override;
+    static constexpr std::uint64_t no_limit = ~std::uint64_t{0};
+    enum class Stop { none, limit, failed };
+
+    TextSink(Form form, std::function<bool(std::string_view)> emit, std::uint64_t limit = no_limit,
+             std::string limit_words = "");
+    ~TextSink() override;
     void take(const Call& call) override;
     void flush() override;
+    // What the end completes (the summary's last line), written out; once.
+    void finish();
+
+    Stop stopped() const { return stopped_; }
+    int error() const { return error_; }  // the errno of a failed emit
+    std::function<void(Stop)> on_stop;
+
+    static constexpr std::size_t batch = 64 * 1024;
 
   private:
-    int fd_;
-    TextLines lines_;
-    std::string pending_;
-};
+    void add(const std::string& text);
+    void stop(Stop why);
 
-// Opens a trace file for writing: created 0600 where it is missing, emptied where it is there,
-// never through a symbolic link. -1 with errno on failure.
-int open_trace_file(const char* path);
+    Form form_;
+    std::function<bool(std::string_view)> emit_;
+    std::uint64_t limit_;
+    std::string limit_words_;
+    std::uint64_t taken_ = 0;  // bytes passed to pending_ so far
+    TextLines lines_;
+    SummaryLines summary_;
+    std::string pending_;
+    Stop stopped_ = Stop::none;
+    int error_ = 0;
+    bool finished_ = false;
+};
 
 }  // namespace textscreen::trace

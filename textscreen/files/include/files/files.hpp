@@ -1,0 +1,54 @@
+// The files a program or a tool writes of its own (a trace, a picture) and the files it reads
+// (a font): opened so that a name can never make it write somewhere else or wait forever, and
+// named in messages so that a name can never drive the terminal that shows the message.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textscreen::files {
+
+// A file opened for writing, or why not.
+struct OutputFile {
+    int fd = -1;           // from 3 up, never standard input, output or error; close-on-exec
+    bool created = false;  // the file did not exist before
+    std::string why;       // when fd is -1: "Not a regular file", "A symbolic link", ...
+};
+
+// How the links of a path are refused: by the kernel (openat2 with RESOLVE_NO_SYMLINKS) where it
+// offers that, else by opening the path one directory at a time, each without following a link.
+enum class LinkCheck { best, walk };
+
+// Opens `path` for writing: created with `mode` (less the umask) where it is missing. Refused
+// where any part of the path is a symbolic link, where it is not a regular file (a directory,
+// a FIFO, a device: never waited for, since it is opened without blocking and looked at before
+// any write), or where it cannot be opened. The file is not emptied: see empty_file.
+OutputFile open_output_file(const std::string& path, mode_t mode, LinkCheck how = LinkCheck::best);
+
+// Empties a file opened by open_output_file; false with errno on failure.
+bool empty_file(int fd);
+
+// Whether two open files are the same file.
+bool same_file(int a, int b);
+
+// Writes all of `bytes`, going on after a signal; false with errno on failure.
+bool write_all(int fd, std::string_view bytes);
+
+// The whole of a regular file of at most `limit` bytes, or nullopt with `why` ("No such file or
+// directory", "Is a directory", "Not a regular file", "Larger than 64 MB").
+std::optional<std::string> read_regular_file(const std::string& path, std::size_t limit,
+                                             std::string& why);
+
+// A name or an argument as a message shows it: control characters (C0, DEL, C1) and bytes that
+// are not UTF-8 as \xNN, the backslash doubled, every other character as it is.
+std::string shown(std::string_view text);
+
+// A number of bytes for a reader: "256 MB", "64 KB", "100 bytes".
+std::string size_words(std::uint64_t bytes);
+
+}  // namespace textscreen::files

@@ -1,0 +1,139 @@
+#include "terminal/run_on_terminal.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "files/files.hpp"
+#include "terminal/terminal_firmware.hpp"
+#include "trace/trace_text.hpp"
+#include "trace/tracing_firmware.hpp"
+
+namespace textscreen::terminal {
+
+namespace {
+
+// The trace's size where TEXTMODE_TRACE_LIMIT does not say: a keytest key makes about 23 KB of
+// it, so this holds some ten thousand keys, and a burst of stray input cannot fill a disk.
+constexpr std::uint64_t default_trace_limit = std::uint64_t{256} << 20;
+
+// "1000", "64K", "256M", "2G" (K, M and G in 1024s), or nothing where it is not a size from 1
+// byte to 1 TB.
+std::optional<std::uint64_t> size_of(const char* text) {
+    std::uint64_t n = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        n = n * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (n > (std::uint64_t{1} << 40)) return std::nullopt;
+    }
+    if (p == text) return std::nullopt;
+    int shift = *p == 'K' ? 10 : *p == 'M' ? 20 : *p == 'G' ? 30 : 0;
+    if (shift) ++p;
+    if (*p || n == 0 || n > (std::uint64_t{1} << (40 - shift))) return std::nullopt;
+    return n << shift;
+}
+
+void say(const std::string& line) {
+    [[maybe_unused]] bool written = files::write_all(STDERR_FILENO, line + "\n");
+}
+
+// A line about the trace that comes while the program has the terminal waits for its end, when
+// the terminal is handed back, so that it never lands in the picture.
+std::string held_line;
+void say_held_line() {
+    if (!held_line.empty()) say(held_line);
+}
+
+bool trace_lost = false;
+
+// The terminal firmware, but that a program that ends well after its trace could not be
+// written ends with status 1, as the trace it was asked for is not whole.
+class TracedTerminalFirmware : public TerminalFirmware {
+  public:
+    using TerminalFirmware::TerminalFirmware;
+    [[noreturn]] void terminate(std::uint8_t status) override {
+        TerminalFirmware::terminate(status == 0 && trace_lost ? 1 : status);
+    }
+};
+
+[[noreturn]] void refuse(const std::string& line) {
+    say(line);
+    std::exit(1);
+}
+
+}  // namespace
+
+void run_on_terminal(const char* name, void (*program)()) {
+    // TEXTMODE_TRACE names a file that receives the trace of every firmware call, of at most
+    // TEXTMODE_TRACE_LIMIT bytes. The file is only ever written, never through a symbolic link
+    // and only where it is a regular file.
+    const char* trace_path = std::getenv("TEXTMODE_TRACE");
+    const bool traced = trace_path && *trace_path;
+    const std::string shown_path = traced ? files::shown(trace_path) : "";
+    int trace_fd = -1;
+    std::uint64_t limit = default_trace_limit;
+    if (traced) {
+        const char* limit_text = std::getenv("TEXTMODE_TRACE_LIMIT");
+        if (limit_text && *limit_text) {
+            std::optional<std::uint64_t> size = size_of(limit_text);
+            if (!size) {
+                refuse(std::string(name) + ": TEXTMODE_TRACE_LIMIT is not a size: '" +
+                       files::shown(limit_text) + "' (bytes, or a number with K, M or G)");
+            }
+            limit = *size;
+        }
+        files::OutputFile file = files::open_output_file(trace_path, 0600);
+        if (file.fd < 0 || !files::empty_file(file.fd)) {
+            refuse(std::string(name) + ": cannot write the trace to " + shown_path + ": " +
+                   (file.fd < 0 ? file.why : std::strerror(errno)));
+        }
+        trace_fd = file.fd;
+        std::atexit(say_held_line);
+    }
+    static TracedTerminalFirmware firmware(name, STDIN_FILENO, STDOUT_FILENO);
+    Firmware* front = &firmware;
+    if (traced) {
+        // For the life of the process, as the firmware: it ends inside terminate, which writes
+        // the trace out before it passes the call on.
+        static trace::TextSink sink(
+            trace::Form::full,
+            [trace_fd](std::string_view bytes) { return files::write_all(trace_fd, bytes); }, limit,
+            files::size_words(limit) + " (TEXTMODE_TRACE_LIMIT)");
+        sink.on_stop = [name, shown_path, limit](trace::TextSink::Stop why) {
+            std::string line = std::string(name) + ": ";
+            if (why == trace::TextSink::Stop::limit) {
+                line += "the trace to " + shown_path + " stopped at its limit of " +
+                        files::size_words(limit) + " (TEXTMODE_TRACE_LIMIT)";
+            } else {
+                trace_lost = true;
+                line += "cannot write the trace to " + shown_path + ": " +
+                        std::strerror(sink.error()) + "; the program goes on without it";
+            }
+            if (isatty(STDERR_FILENO) == 1) {
+                held_line = line;
+            } else {
+                say(line);
+            }
+        };
+        static trace::TracingFirmware tracer(firmware, sink);
+        front = &tracer;
+    }
+    install_firmware(*front);
+    try {
+        program();
+    } catch (const std::exception& e) {
+        firmware.fail(e.what());
+    } catch (...) {
+        firmware.fail("unexpected failure");
+    }
+    front->terminate(0);
+    std::abort();  // terminate never returns
+}
+
+}  // namespace textscreen::terminal
