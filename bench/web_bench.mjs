@@ -47,7 +47,7 @@ console.log(
 );
 
 const browser = await openBrowser(site);
-const page = await browser.context.newPage();
+const page = await browser.newPage();
 const firstFrames = [];
 const keyTimes = [];
 let beforeNextFrame = 0;

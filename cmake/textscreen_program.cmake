@@ -58,7 +58,7 @@ function(_textscreen_web_program name)
         COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DSOURCE=${page_dir} -DSITE=${TEXTSCREEN_SITE_DIR}
             -P ${page_dir}/single_page.cmake
         DEPENDS ${name}_single ${page_dir}/single_page.cmake ${page_dir}/single.html
-            ${page_dir}/screen.js ${page_dir}/style.css
+            ${page_dir}/screen.js ${page_dir}/style.css ${page_dir}/favicon.svg
         COMMENT "Self-contained page ${name}.html")
     add_custom_target(${name}_page ALL DEPENDS ${TEXTSCREEN_SITE_DIR}/${name}.html)
 endfunction()

@@ -9,12 +9,6 @@
 const BEEP_HZ = 1193182 / 1331;
 const BEEP_SECONDS = 31 / 64;
 
-// A browser ends a module by throwing its ExitStatus; after a key (the module resumed from a
-// promise) nobody catches it. It is the program's end, not a fault.
-window.addEventListener("unhandledrejection", (event) => {
-  if (event.reason && event.reason.name === "ExitStatus") event.preventDefault();
-});
-
 // The speaker: Web Audio may only start after a gesture of the user on the page.
 const speaker = {
   context: null,

@@ -1,46 +1,87 @@
-// A small static server for the page, on 127.0.0.1 only.
+// The page's server, on 127.0.0.1 only: the site's files by sirv, which also sends the .br and .gz
+// copies the build made beside each file to a browser that takes them.
 //   node web/serve.mjs DIR [PORT]    serves DIR on PORT (8000, or a free port where it is taken;
 //                                    0: a free port) and prints its address
 // The tests start one on a free port and close it themselves (startServer).
+// Before sirv sees a request, the server answers itself:
+// - a method other than GET and HEAD: 405 (the site is read, never written);
+// - a Host header other than 127.0.0.1 or localhost with the server's port: 421, so that a page
+//   of another site whose name was pointed at 127.0.0.1 (DNS rebinding) cannot read the site;
+// - a path that does not decode (a broken percent-escape): 400;
+// - a file that a symbolic link places outside DIR: 404, as if it were not there.
 import { createServer } from "node:http";
-import { readFile } from "node:fs/promises";
-import { extname, join, normalize, resolve, sep } from "node:path";
+import { realpathSync } from "node:fs";
+import { join, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
+import sirv from "sirv";
 
-const types = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript; charset=utf-8",
-  ".mjs": "text/javascript; charset=utf-8",
-  ".css": "text/css; charset=utf-8",
-  ".wasm": "application/wasm",
-  ".png": "image/png",
-};
+// The names sirv may serve for a path: the file, NAME.html, a folder's index, and the precompressed
+// copies of each.
+function candidates(file) {
+  const names = [file, file + ".html", join(file, "index.html")];
+  return names.flatMap((name) => [name, name + ".gz", name + ".br"]);
+}
+
+// Whether every file the path may name lies inside `root` once its links are followed.
+function inside(root, path) {
+  for (const name of candidates(join(root, path))) {
+    let real;
+    try {
+      real = realpathSync(name);
+    } catch {
+      continue; // not there
+    }
+    if (real !== root && !real.startsWith(root + sep)) return false;
+  }
+  return true;
+}
+
+function answer(response, status, text, headers = {}) {
+  response.writeHead(status, { "Content-Type": "text/plain; charset=utf-8", ...headers });
+  response.end(text + "\n");
+}
 
 export function startServer(dir, port = 0) {
-  const root = resolve(dir);
-  const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
-    const file = normalize(join(root, path.endsWith("/") ? path + "index.html" : path));
-    if (file !== root && !file.startsWith(root + sep)) {
-      response.writeHead(403).end();
+  const root = realpathSync(resolve(dir));
+  // dev: each request looks at the folder as it is now, so that a build while the server runs is
+  // served whole (sirv's other mode lists the files once, at the start).
+  const files = sirv(root, { dev: true, gzip: true, brotli: true, extensions: ["html"] });
+  let hosts = [];
+  const server = createServer((request, response) => {
+    if (request.method !== "GET" && request.method !== "HEAD") {
+      answer(response, 405, "method not allowed", { Allow: "GET, HEAD" });
+      return;
+    }
+    if (!hosts.includes((request.headers.host || "").toLowerCase())) {
+      answer(response, 421, "this server answers only for " + hosts[0]);
+      return;
+    }
+    // The path as sirv takes it: the request's target up to its query, percent-decoded.
+    let path = null;
+    try {
+      path = decodeURIComponent(request.url.split(/[?#]/)[0]);
+    } catch {}
+    if (path === null || !path.startsWith("/")) {
+      answer(response, 400, "bad request");
+      return;
+    }
+    if (path.includes("\0") || !inside(root, path)) {
+      answer(response, 404, "not found");
       return;
     }
     try {
-      const body = await readFile(file);
-      response.writeHead(200, {
-        "Content-Type": types[extname(file)] || "application/octet-stream",
-        "Cache-Control": "no-store",
-      });
-      response.end(body);
+      files(request, response, () => answer(response, 404, "not found"));
     } catch {
-      response.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n");
+      if (!response.headersSent) answer(response, 500, "the server failed");
     }
   });
   return new Promise((done, fail) => {
     server.once("error", fail);
     server.listen(port, "127.0.0.1", () => {
-      const address = `http://127.0.0.1:${server.address().port}/`;
-      done({ address, close: () => new Promise((closed) => server.close(closed)) });
+      const actual = server.address().port;
+      hosts = [`127.0.0.1:${actual}`, `localhost:${actual}`];
+      const address = `http://127.0.0.1:${actual}/`;
+      done({ address, port: actual, close: () => new Promise((closed) => server.close(closed)) });
     });
   });
 }

@@ -20,6 +20,10 @@ EM_JS(void, page_ended, (int status), { Module.screen.ended(status); });
 // Resolves as soon as a key has been queued (at once if one is waiting); the module sleeps until
 // then, and the page's event loop runs.
 EM_ASYNC_JS(void, page_next_key, (), { await Module.screen.nextKey(); });
+// Never resolves: the ended module stays suspended until the page lets it go. Ending it by exit()
+// would throw the runtime's ExitStatus out of a promise, which a browser reports as an uncaught
+// error (Firefox whatever the page does).
+EM_ASYNC_JS(void, page_stop, (), { await new Promise(function(){}); });
 
 namespace textscreen {
 
@@ -86,7 +90,8 @@ void WebFirmware::terminate(std::uint8_t status) {
     phases_ = {};
     draw_frame();
     page_ended(status);
-    std::exit(status);
+    page_stop();
+    std::abort();  // never reached: page_stop does not return
 }
 
 WebFirmware& page_firmware() {

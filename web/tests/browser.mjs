@@ -1,22 +1,75 @@
-// Debian's Chromium, headless, driven by playwright-core (which never downloads a browser), and
-// the page served on 127.0.0.1 for as long as the caller needs it.
-import { chromium } from "playwright-core";
+// Debian's Chromium (over the DevTools protocol) or Debian's Firefox ESR (over WebDriver BiDi),
+// headless, driven by puppeteer-core (which never downloads a browser), and the page served on
+// 127.0.0.1 for as long as the caller needs it.
+import puppeteer from "puppeteer-core";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { startServer } from "../serve.mjs";
 
-export async function openBrowser(site) {
-  const server = await startServer(site);
+export const BROWSERS = ["chromium", "firefox"];
+
+const DESKTOP = { width: 1000, height: 900, deviceScaleFactor: 1 };
+
+async function launch(name, profile) {
+  if (name === "firefox") {
+    // A profile of its own, thrown away after, so that no run sees another's state.
+    return puppeteer.launch({
+      browser: "firefox",
+      executablePath: "/usr/bin/firefox-esr",
+      headless: true,
+      userDataDir: profile,
+    });
+  }
   // As root, Chromium refuses to start without --no-sandbox. A container's /dev/shm may be too
   // small for it: it keeps its shared memory in /tmp instead.
   const args = ["--disable-dev-shm-usage"];
   if (process.geteuid && process.geteuid() === 0) args.push("--no-sandbox");
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args });
-  const context = await browser.newContext({ deviceScaleFactor: 1, viewport: { width: 1000, height: 900 } });
+  return puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args, userDataDir: profile });
+}
+
+export async function openBrowser(site, name = "chromium") {
+  if (!BROWSERS.includes(name)) throw new Error("no browser " + name);
+  const server = await startServer(site);
+  const profile = mkdtempSync(join(tmpdir(), "page-" + name + "-"));
+  const browser = await launch(name, profile);
   return {
+    name,
     address: server.address,
-    context,
+    // A new page of the size given (a desktop's by default); page.errors collects what the page
+    // throws and what it writes to the console as an error or a warning.
+    async newPage(viewport = {}) {
+      const page = await browser.newPage();
+      page.errors = [];
+      page.on("pageerror", (e) => page.errors.push(String(e.message ?? e)));
+      page.on("console", (m) => {
+        if (m.type() === "error" || m.type() === "warn") page.errors.push(m.type() + ": " + m.text());
+      });
+      await page.setViewport({ ...DESKTOP, ...viewport });
+      return page;
+    },
     async close() {
       await browser.close();
       await server.close();
+      rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// A key with its modifiers, as "Shift+B", "Control+ArrowLeft", "Alt+F4": the modifiers held
+// while the key is pressed.
+export async function press(page, combination) {
+  const parts = combination.split("+");
+  const key = parts.pop();
+  for (const m of parts) await page.keyboard.down(m);
+  await page.keyboard.press(key);
+  for (const m of parts.reverse()) await page.keyboard.up(m);
+}
+
+// The button with this text, clicked as a user clicks it (a real pointer event, which counts as
+// the user's gesture).
+export async function clickButton(page, text) {
+  const button = await page.waitForSelector(`button::-p-text(${text})`, { visible: true });
+  await button.click();
+  await button.dispose();
 }

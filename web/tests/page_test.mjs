@@ -1,19 +1,25 @@
-// The page in headless Chromium: for each program, after a table of keys typed on the page, the
+// The page in a headless browser (Chromium or Firefox): for each program, after a table of keys typed on the page, the
 // canvas's pixels are the snapshot tool's PNG for the same keys and the status shown is the
 // program's; the browser's keys as the PC's KeyCodes; a run again; two programs at once; a burst
 // of keys; the self-contained page from file://.
 //   node web/tests/page_test.mjs --site BUILD-WEB/site --snapshot BUILD/bin/snapshot
+//                                [--browser chromium|firefox]
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { parseArgs } from "node:util";
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { openBrowser } from "./browser.mjs";
+import { openBrowser, press, clickButton } from "./browser.mjs";
 
 const { values: options } = parseArgs({
-  options: { site: { type: "string" }, snapshot: { type: "string" } },
+  options: {
+    site: { type: "string" },
+    snapshot: { type: "string" },
+    browser: { type: "string", default: "chromium" },
+  },
 });
+const firefox = options.browser === "firefox";
 const site = resolve(options.site);
 
 // The snapshot tool's picture and account of a program run with these keys.
@@ -27,7 +33,7 @@ function snapshot(program, keys) {
 
 let browser;
 before(async () => {
-  browser = await openBrowser(site);
+  browser = await openBrowser(site, options.browser);
 });
 after(async () => {
   await browser.close();
@@ -35,14 +41,11 @@ after(async () => {
 
 // The page with one program, its blinks held in their visible phase as in the snapshot.
 async function openProgram(program, url = browser.address + "#" + program) {
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(e.message));
+  const page = await browser.newPage();
   await page.goto(url);
   await page.waitForFunction(() => window.textmodeView && window.textmodeView.frames > 0);
   await page.evaluate(() => window.textmodeView.setStill(true));
   await settled(page);
-  page.errors = errors;
   return page;
 }
 
@@ -76,8 +79,15 @@ async function differences(page, png, index = 0) {
       const context = scratch.getContext("2d");
       context.drawImage(image, 0, 0);
       const want = context.getImageData(0, 0, 720, 400).data;
+      // Read through a copy: reading the screen's own canvas again and again makes the browser
+      // warn of it in the console.
       const canvas = document.querySelectorAll(".textscreen canvas")[index];
-      const got = canvas.getContext("2d").getImageData(0, 0, 720, 400).data;
+      const copy = document.createElement("canvas");
+      copy.width = 720;
+      copy.height = 400;
+      const copied = copy.getContext("2d", { willReadFrequently: true });
+      copied.drawImage(canvas, 0, 0);
+      const got = copied.getImageData(0, 0, 720, 400).data;
       let count = 0;
       let first = null;
       for (let i = 0; i < want.length; i += 4) {
@@ -96,14 +106,22 @@ async function differences(page, png, index = 0) {
 }
 
 async function statusOf(page, index = 0) {
-  return page.locator(".status").nth(index).textContent();
+  return page.$$eval(".status", (all, index) => all[index].textContent, index);
+}
+
+async function focusScreen(page, index = 0) {
+  await page.$$eval(".textscreen canvas", (all, index) => all[index].focus(), index);
+}
+
+async function screenRows(page) {
+  return (await page.$eval(".screen-text", (e) => e.textContent)).split("\n");
 }
 
 // Each program with keys as the page types them and as the snapshot tool writes them.
 const runs = [
   { program: "rowcol", typed: ["x"], keys: "x", status: 120 },
   { program: "frame", typed: ["Enter"], keys: "<Enter>", status: 13 },
-  { program: "frameinline", typed: ["Space"], keys: "<Space>", status: 32 },
+  { program: "frameinline", typed: [" "], keys: "<Space>", status: 32 },
   { program: "keytest", typed: ["a", "F1"], keys: "a <F1>", status: null },
   { program: "keytest", typed: ["a", "Shift+B", "F1", "Control+A", "ArrowLeft", "Escape", "x"],
     keys: "a B <F1> <Ctrl+A> <Left> <Esc> x", status: 120 },
@@ -126,7 +144,7 @@ test("every program's canvas is the snapshot's PNG, and its status the program's
   for (const run of runs) {
     await t.test(`${run.program} after ${run.keys}`, async () => {
       const page = await openProgram(run.program);
-      for (const key of run.typed) await page.keyboard.press(key);
+      for (const key of run.typed) await press(page, key);
       await settled(page);
       const want = snapshot(run.program, run.keys);
       assert.equal(want.status, run.status, "the snapshot's status");
@@ -146,7 +164,8 @@ test("every program's canvas is the snapshot's PNG, and its status the program's
 });
 
 // Keys typed on the page, as keytest is given them. Headless Chromium types the keypad as with
-// NumLock off (Numpad5 is "Clear", Numpad1 "End") and cannot toggle it; `synthetic` is an event
+// NumLock off (Numpad5 is "Clear", Numpad1 "End") and cannot toggle it; Firefox, driven over
+// WebDriver, types it as with NumLock on (`inFirefox`); `synthetic` is an event
 // the test makes itself, for what it cannot type: the keypad with NumLock on, another layout.
 const keyCodes = [
   { name: "Shift+A", press: "Shift+A", want: [0x1e41] },
@@ -157,8 +176,8 @@ const keyCodes = [
   { name: "Ctrl+Left", press: "Control+ArrowLeft", want: [0x7300] },
   { name: "Shift+Tab", press: "Shift+Tab", want: [0x0f00] },
   { name: "Numpad5 with NumLock", synthetic: { code: "Numpad5", key: "5" }, want: [0x4c35] },
-  { name: "Numpad5 without NumLock", press: "Numpad5", want: [] },
-  { name: "Numpad1 without NumLock", press: "Numpad1", want: [0x4f00] },
+  { name: "Numpad5 as the browser types it", press: "Numpad5", want: [], inFirefox: [0x4c35] },
+  { name: "Numpad1 as the browser types it", press: "Numpad1", want: [0x4f00], inFirefox: [0x4f31] },
   { name: "F11 is taken, nothing delivered", press: "F11", want: [] },
   { name: "F12 is taken, nothing delivered", press: "F12", want: [] },
   { name: "Ctrl+Pause", press: "Control+Pause", want: [0x0000] },
@@ -171,7 +190,7 @@ test("the browser's keys reach the program as the PC's KeyCodes", async (t) => {
     await t.test(k.name, async () => {
       await page.evaluate(() => (window.textmodeView.delivered = []));
       if (k.press) {
-        await page.keyboard.press(k.press);
+        await press(page, k.press);
       } else {
         const prevented = await page.evaluate((e) => {
           const canvas = window.textmodeView.canvas;
@@ -183,7 +202,8 @@ test("the browser's keys reach the program as the PC's KeyCodes", async (t) => {
         assert.ok(prevented, "the page takes the key");
       }
       await settled(page);
-      assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), k.want);
+      const want = firefox && k.inFirefox ? k.inFirefox : k.want;
+      assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), want);
     });
   }
   await t.test("Alt+130 on the keypad gives é, 82h", async () => {
@@ -191,20 +211,22 @@ test("the browser's keys reach the program as the PC's KeyCodes", async (t) => {
     await typeAltNumber(page, "130");
     await settled(page);
     assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x0082]);
-    const rows = (await page.locator(".screen-text").textContent()).split("\n");
+    const rows = await screenRows(page);
     assert.match(rows[23], /Premuta combinazione ALT-<NumeroTasto> con Simbolo ~é~/);
   });
   assert.deepEqual(page.errors, []);
   await page.close();
 });
 
-test("full screen locks the keyboard: the keys a browser keeps reach the program", async () => {
+test("full screen locks the keyboard: the keys a browser keeps reach the program", {
+  skip: firefox && "Firefox cannot lock the keyboard",
+}, async () => {
   const page = await openProgram("keytest");
-  await page.getByRole("button", { name: "Full screen" }).click();
+  await clickButton(page, "Full screen");
   await page.waitForFunction(() => document.fullscreenElement !== null);
   await page.waitForFunction(() => /keyboard locked/.test(document.getElementById("key-note").textContent));
   await page.evaluate(() => (window.textmodeView.delivered = []));
-  for (const key of ["Control+KeyW", "Control+KeyT", "Control+KeyN", "Alt+F4"]) await page.keyboard.press(key);
+  for (const key of ["Control+KeyW", "Control+KeyT", "Control+KeyN", "Alt+F4"]) await press(page, key);
   await settled(page);
   assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x1117, 0x1414, 0x310e, 0x6b00]);
   assert.deepEqual(page.errors, []);
@@ -225,15 +247,15 @@ test("a beep before the user's first gesture is shown in the status line", async
 
 test("the trace shows every call the program made, under the key that led to it", async () => {
   const page = await openProgram("keytest");
-  await page.locator(".trace summary").click();  // runs keytest again, traced
+  await page.click(".trace summary");  // runs keytest again, traced
   await page.waitForFunction(() => window.textmodeView.traced && window.textmodeView.frames > 1);
   await page.evaluate(() => window.textmodeView.setStill(true));
   await settled(page);
-  await page.locator(".textscreen canvas").focus();
+  await focusScreen(page);
   await page.keyboard.press("a");
   await settled(page);
   assert.equal((await differences(page, snapshot("keytest", "a").png)).count, 0);
-  const trace = await page.locator(".trace pre").textContent();
+  const trace = await page.$eval(".trace pre", (e) => e.textContent);
   assert.match(trace, /^; Every call of the program/);
   assert.match(trace, /-- start --\n.*INT 10h AH=00h AL=03h/s);
   assert.match(trace, /-- key 1: 'a' 1E61h --\n/);
@@ -247,7 +269,7 @@ test("a program runs again after its end, as a new instance", async () => {
   await page.keyboard.press("x");
   await settled(page);
   assert.match(await statusOf(page), /ended with status 120/);
-  await page.getByRole("button", { name: "Run again" }).click();
+  await clickButton(page, "Run again");
   await page.waitForFunction(() => window.textmodeView.exitStatus === null);
   await settled(page);
   assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
@@ -269,14 +291,14 @@ test("two programs run on one page at once", async () => {
     second.run("keymenu");
   });
   await settled(page);
-  await page.locator(".textscreen canvas").nth(1).focus();
+  await focusScreen(page, 1);
   await page.keyboard.press("1");
-  await page.locator(".textscreen canvas").nth(0).focus();
+  await focusScreen(page, 0);
   await page.keyboard.press("a");
   await settled(page);
   assert.equal((await differences(page, snapshot("keytest", "a").png, 0)).count, 0);
   assert.equal((await differences(page, snapshot("keymenu", "1").png, 1)).count, 0);
-  await page.locator(".textscreen canvas").nth(1).focus();
+  await focusScreen(page, 1);
   await page.keyboard.press("q");
   await settled(page);
   assert.match(await statusOf(page, 1), /ended with status 81/);
@@ -322,9 +344,7 @@ test("keys typed while a program's module loads wait for it", async () => {
 });
 
 test("the self-contained page runs from file://", async () => {
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(e.message));
+  const page = await browser.newPage();
   await page.goto(pathToFileURL(resolve(site, "keytest.html")).href);
   await page.waitForFunction(() => document.querySelector(".textscreen").textscreen?.frames > 0);
   await page.evaluate(() => {
@@ -333,19 +353,19 @@ test("the self-contained page runs from file://", async () => {
   });
   await settled(page);
   assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
-  await page.locator("canvas").focus();
+  await focusScreen(page);
   await typeAltNumber(page, "130");
   await settled(page);
-  const rows = (await page.locator(".screen-text").textContent()).split("\n");
+  const rows = await screenRows(page);
   assert.match(rows[23], /Simbolo ~é~/);
   await page.keyboard.press("Escape");
   await page.keyboard.press("Enter");
   await settled(page);
   assert.match(await statusOf(page), /ended with status 13/);
-  await page.getByRole("button", { name: "Run again" }).click();
+  await clickButton(page, "Run again");
   await page.waitForFunction(() => window.textmodeView.exitStatus === null);
   await settled(page);
   assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
-  assert.deepEqual(errors, []);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });

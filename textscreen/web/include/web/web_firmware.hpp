@@ -22,7 +22,7 @@ class WebFirmware : public VgaFirmware {
     // Draws the frame, then waits (the module suspended, the page free) until a key is queued.
     KeyCode read_key() override;
     // Draws the frame (the blinks stopped in their visible phase), tells the page the status, and
-    // ends the module.
+    // stops the module for good (suspended, never resumed).
     [[noreturn]] void terminate(std::uint8_t status) override;
 
     // A keyboard event from the page: what the basic read delivers for it is queued.

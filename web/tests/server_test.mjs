@@ -1,0 +1,175 @@
+// The page's server (web/serve.mjs) on a small site of its own, by raw HTTP requests (a client
+// library would mend the broken ones): methods, Host, broken escapes, paths out of the site,
+// symbolic links, the precompressed copies. After each refused request the server still answers.
+//   node web/tests/server_test.mjs
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { connect } from "node:net";
+import { mkdtempSync, mkdirSync, rmSync, symlinkSync, writeFileSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { brotliDecompressSync, gunzipSync } from "node:zlib";
+import { startServer } from "../serve.mjs";
+
+const web = join(dirname(fileURLToPath(import.meta.url)), "..");
+const page = "<!doctype html><title>t</title>" + "<p>the page</p>\n".repeat(200);
+const script = "console.log('the script');\n".repeat(100);
+
+let server;
+let scratch;
+let site;
+let secret;
+before(async () => {
+  scratch = mkdtempSync(join(tmpdir(), "serve-test-"));
+  site = join(scratch, "site");
+  mkdirSync(join(site, "sub"), { recursive: true });
+  writeFileSync(join(site, "index.html"), page);
+  writeFileSync(join(site, "screen.js"), script);
+  writeFileSync(join(site, "tiny.wasm"), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
+  writeFileSync(join(site, "sub", "index.html"), page);
+  // A secret beside the site, and links to it from inside.
+  secret = join(scratch, "secret.txt");
+  writeFileSync(secret, "the secret\n");
+  mkdirSync(join(scratch, "outside"));
+  writeFileSync(join(scratch, "outside", "file.txt"), "outside\n");
+  symlinkSync(secret, join(site, "secret.txt"));
+  symlinkSync("/etc/passwd", join(site, "passwd"));
+  symlinkSync(join(scratch, "outside"), join(site, "outside"));
+  symlinkSync(join(site, "screen.js"), join(site, "alias.js"));
+  const made = spawnSync(process.execPath, [join(web, "precompress.mjs"), site]);
+  assert.equal(made.status, 0, made.stderr.toString());
+  server = await startServer(site);
+});
+after(async () => {
+  await server.close();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+// One request as written, on a connection of its own: the status, the headers, the body.
+function request(target, { method = "GET", host = `127.0.0.1:${server.port}`, headers = {} } = {}) {
+  const lines = [`${method} ${target} HTTP/1.1`];
+  if (host !== null) lines.push("Host: " + host);
+  for (const [name, value] of Object.entries(headers)) lines.push(`${name}: ${value}`);
+  lines.push("Connection: close", "", "");
+  return new Promise((done, fail) => {
+    const socket = connect(server.port, "127.0.0.1");
+    const chunks = [];
+    socket.on("data", (c) => chunks.push(c));
+    socket.on("error", fail);
+    socket.on("end", () => {
+      const raw = Buffer.concat(chunks);
+      const split = raw.indexOf("\r\n\r\n");
+      const head = raw.subarray(0, split).toString("latin1").split("\r\n");
+      const status = Number(head[0].split(" ")[1]);
+      const fields = {};
+      for (const line of head.slice(1)) {
+        const colon = line.indexOf(":");
+        fields[line.slice(0, colon).toLowerCase()] = line.slice(colon + 1).trim();
+      }
+      done({ status, headers: fields, body: raw.subarray(split + 4) });
+    });
+    socket.write(lines.join("\r\n"));
+  });
+}
+
+async function stillUp() {
+  const r = await request("/");
+  assert.equal(r.status, 200, "the server answers the next request");
+  assert.equal(r.body.toString(), page);
+}
+
+test("the site's files are served, a folder by its index.html", async () => {
+  for (const [target, body, type] of [
+    ["/", page, /^text\/html/],
+    ["/index.html", page, /^text\/html/],
+    ["/sub/", page, /^text\/html/],
+    ["/screen.js?x=1", script, /^text\/javascript/],
+    ["/alias.js", script, /^text\/javascript/], // a link that stays inside the site
+  ]) {
+    const r = await request(target);
+    assert.equal(r.status, 200, target);
+    assert.match(r.headers["content-type"], type, target);
+    assert.equal(r.body.toString(), body, target);
+  }
+  const wasm = await request("/tiny.wasm");
+  assert.equal(wasm.headers["content-type"], "application/wasm");
+  assert.equal((await request("/missing.js")).status, 404);
+});
+
+test("a method other than GET and HEAD is refused with 405", async () => {
+  for (const method of ["POST", "PUT", "DELETE", "PATCH", "OPTIONS"]) {
+    const r = await request("/index.html", { method });
+    assert.equal(r.status, 405, method);
+    assert.equal(r.headers.allow, "GET, HEAD");
+    assert.doesNotMatch(r.body.toString(), /the page/);
+    await stillUp();
+  }
+  const head = await request("/index.html", { method: "HEAD" });
+  assert.equal(head.status, 200);
+  assert.equal(Number(head.headers["content-length"]), page.length);
+  assert.equal(head.body.length, 0);
+});
+
+test("a Host other than the loopback address with the server's port is refused", async () => {
+  for (const host of ["rebound.example", `rebound.example:${server.port}`, "127.0.0.1", `127.0.0.1:1`, null]) {
+    const r = await request("/index.html", { host });
+    // No Host at all: node's HTTP parser refuses the request itself.
+    assert.equal(r.status, host === null ? 400 : 421, String(host));
+    assert.doesNotMatch(r.body.toString(), /the page/);
+    await stillUp();
+  }
+  assert.equal((await request("/", { host: `localhost:${server.port}` })).status, 200);
+  assert.equal((await request("/", { host: `LOCALHOST:${server.port}` })).status, 200);
+});
+
+test("a path with a broken percent-escape is answered 400", async () => {
+  for (const target of ["/%E0%A4%A", "/%", "/%zz", "/screen.js%", "/%C0%AF"]) {
+    const r = await request(target);
+    assert.equal(r.status, 400, target);
+    await stillUp();
+  }
+});
+
+test("nothing outside the site is served: paths up and out, links out", async () => {
+  for (const target of [
+    "/../secret.txt",
+    "/%2e%2e/secret.txt",
+    "/sub/../../secret.txt",
+    "/..%2fsecret.txt",
+    "//etc/passwd",
+    "/secret.txt",
+    "/passwd",
+    "/outside/file.txt",
+    "/index.html%00",
+  ]) {
+    const r = await request(target);
+    assert.ok(r.status === 404 || r.status === 400, `${target}: ${r.status}`);
+    assert.doesNotMatch(r.body.toString(), /secret|outside|root:/, target);
+    await stillUp();
+  }
+});
+
+test("the precompressed copies go to a browser that takes them", async () => {
+  for (const [accept, encoding, decode] of [
+    ["br, gzip", "br", brotliDecompressSync],
+    ["gzip, deflate", "gzip", gunzipSync],
+    ["identity", undefined, (b) => b],
+  ]) {
+    for (const [target, body, type] of [
+      ["/screen.js", script, /^text\/javascript/],
+      ["/", page, /^text\/html/],
+    ]) {
+      const r = await request(target, { headers: { "Accept-Encoding": accept } });
+      assert.equal(r.status, 200);
+      assert.equal(r.headers["content-encoding"], encoding, `${target} for ${accept}`);
+      assert.match(r.headers["content-type"], type);
+      assert.equal(decode(r.body).toString(), body);
+      if (encoding) assert.ok(r.body.length < body.length / 4, "compressed");
+    }
+  }
+  // A file that compression does not shrink has no copies.
+  assert.equal((await request("/tiny.wasm", { headers: { "Accept-Encoding": "br" } })).headers["content-encoding"], undefined);
+  assert.deepEqual(readFileSync(join(site, "screen.js.gz")).subarray(0, 2), Buffer.from([0x1f, 0x8b]));
+});
