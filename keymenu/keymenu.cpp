@@ -17,6 +17,9 @@ using namespace textscreen;
 
 // Columns 30 to 56 of row 0.
 constexpr auto title = cp437<27>("Collaudo della tua Tastiera");
+constexpr std::uint8_t title_row = 0;
+constexpr std::uint8_t title_column = 30;
+static_assert(title_column + title.length - 1 == 56, "the title ends at column 56");
 
 // The message line: every message covers exactly columns 15 to 68 of row 12, so each one fully
 // replaces the one before.
@@ -97,7 +100,7 @@ void draw_menu_screen() {
     cursor_hidden();
     draw_blue_bars();
 
-    draw_text(0, 30, 0x1F, title.c_str());
+    draw_text(title_row, title_column, 0x1F, title.c_str());
     draw_text(message_row, message_column, message_attribute, start_prompt.c_str());
     draw_text(menu_row, 0, menu_attribute, menu_line.c_str());
     draw_course_banner();
