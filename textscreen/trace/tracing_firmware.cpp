@@ -15,24 +15,25 @@ namespace textscreen::trace {
 
 namespace {
 
-std::string hex2(unsigned value) {
+// A byte and a word as the trace writes them, in hex with the assembler's "h": "1Fh", "1E61h".
+std::string byte_h(unsigned value) {
     char b[8];
     std::snprintf(b, sizeof b, "%02Xh", value & 0xFF);
     return b;
 }
 
-std::string hex4(unsigned value) {
+std::string word_h(unsigned value) {
     char b[8];
     std::snprintf(b, sizeof b, "%04Xh", value & 0xFFFF);
     return b;
 }
 
 std::string reg(const char* name, unsigned value) {
-    return std::string(name) + "=" + hex2(value);
+    return std::string(name) + "=" + byte_h(value);
 }
 
 std::string reg16(const char* name, unsigned value) {
-    return std::string(name) + "=" + hex4(value);
+    return std::string(name) + "=" + word_h(value);
 }
 
 // The program's line that a stack names, if any.
@@ -64,7 +65,7 @@ constexpr std::array<std::string_view, 16> colour_names = {
 
 // "1Fh, bright white on blue"; bit 7 blinks.
 std::string attribute_words(std::uint8_t attribute) {
-    std::string out = hex2(attribute) + ", ";
+    std::string out = byte_h(attribute) + ", ";
     if (blinks(attribute)) out += "blinking ";
     out += std::string(colour_names[foreground_of(attribute)]) + " on " +
            std::string(colour_names[background_of(attribute)]);
@@ -72,7 +73,7 @@ std::string attribute_words(std::uint8_t attribute) {
 }
 
 std::string shape_words(std::uint8_t start, std::uint8_t end) {
-    std::string lines = hex2(start) + "-" + hex2(end);
+    std::string lines = byte_h(start) + "-" + byte_h(end);
     if (start & 0x20) return lines + " (hidden)";
     if (start == 6 && end == 7) return lines + " (underline)";
     return lines + " (scan lines " + std::to_string(start & 0x1F) + " to " +
@@ -95,7 +96,7 @@ std::string display_combination_words(std::uint8_t code) {
                                                         "MCGA with a monochrome analog display",
                                                         "MCGA with a colour analog display"};
     if (code < names.size()) return std::string(names[code]);
-    return code == 0xFF ? "unknown" : "code " + hex2(code);
+    return code == 0xFF ? "unknown" : "code " + byte_h(code);
 }
 
 struct KeyName {
@@ -141,7 +142,7 @@ constexpr std::array<KeyName, 31> key_names = {{
 }  // namespace
 
 std::string key_label(KeyCode key) {
-    std::string code = hex4(key);
+    std::string code = word_h(key);
     std::uint8_t character = character_code(key);
     for (const KeyName& k : key_names) {
         if (k.code == key) return "<" + std::string(k.name) + "> " + code;
@@ -182,7 +183,7 @@ void TracingFirmware::set_video_mode(std::uint8_t mode) {
     inner_.set_video_mode(mode);
     shape_start_ = 0x06;
     shape_end_ = 0x07;
-    std::string words = "set mode " + hex2(mode);
+    std::string words = "set mode " + byte_h(mode);
     if (mode == 3) {
         words += ": 80x25 colour text, every cell a blank in 07h, the cursor at (0,0), underline";
     }
@@ -259,7 +260,7 @@ EgaInformation TracingFirmware::ega_information(std::uint8_t subfunction) {
                             ? "EGA information: BL comes back unchanged, no EGA answers"
                             : std::string("EGA information: ") +
                                   (e.mono_mode ? "monochrome" : "colour") + " mode, switches " +
-                                  hex2(e.switches);
+                                  byte_h(e.switches);
     Call c = call("INT 10h", "AH=12h", reg("BL", subfunction), words);
     c.given_back = reg("BH", e.mono_mode) + " " + reg("BL", e.memory) + " " + reg("CL", e.switches);
     sink_.take(c);
@@ -290,8 +291,8 @@ KeyCode TracingFirmware::read_key() {
         throw;
     }
     Call c = call("INT 16h", "AH=00h", "",
-                  "wait for a key: " + key_label(key) + " (scan code " + hex2(scan_code(key)) +
-                      ", character code " + hex2(character_code(key)) + ")");
+                  "wait for a key: " + key_label(key) + " (scan code " + byte_h(scan_code(key)) +
+                      ", character code " + byte_h(character_code(key)) + ")");
     c.given_back = reg16("AX", key);
     c.key = key;
     sink_.take(c);
@@ -310,7 +311,7 @@ void TracingFirmware::terminate(std::uint8_t status) {
 std::uint8_t TracingFirmware::port_in(std::uint16_t port) {
     std::uint8_t value = inner_.port_in(port);
     Call c =
-        call("IN AL,DX", "", reg16("DX", port), "read port " + hex4(port) + ": " + hex2(value));
+        call("IN AL,DX", "", reg16("DX", port), "read port " + word_h(port) + ": " + byte_h(value));
     c.given_back = reg("AL", value);
     sink_.take(c);
     return value;
@@ -319,7 +320,7 @@ std::uint8_t TracingFirmware::port_in(std::uint16_t port) {
 void TracingFirmware::port_out(std::uint16_t port, std::uint8_t value) {
     inner_.port_out(port, value);
     sink_.take(call("OUT DX,AL", "", reg16("DX", port) + " " + reg("AL", value),
-                    "write " + hex2(value) + " to port " + hex4(port)));
+                    "write " + byte_h(value) + " to port " + word_h(port)));
 }
 
 }  // namespace textscreen::trace
