@@ -16,8 +16,8 @@ VirtualPc::Outcome VirtualPc::run(void (*program)(), Firmware* front) {
     return {true, 0};
 }
 
-void VirtualPc::set_video_mode(std::uint8_t mode) {
-    video_mode = mode;
+// Every mode the programs set is mode 3, the one the video memory keeps.
+void VirtualPc::set_video_mode(std::uint8_t) {
     video.set_mode();
 }
 

@@ -61,7 +61,6 @@ class VirtualPc : public Firmware {
     };
 
     VideoMemory video;
-    std::uint8_t video_mode = 3;
     std::deque<KeyCode> keys;
     int keys_read = 0;
     // One entry per beep: how many keys had been read when it sounded.
