@@ -223,25 +223,33 @@ TEST_F(Outputs, MessagesShowControlCharactersOfTheArgumentsEscaped) {
     });
 }
 
-// The HTML page keeps a screen per key: past its bound, a clear refusal, nothing written.
-TEST_F(Outputs, TheHtmlPageRefusesATracePastItsBound) {
-    std::string keys(snapshot::max_kept_keys + 1, 'a');
-    std::ostringstream out, err;
-    EXPECT_EQ(snapshot::run_command(in_dir({"keytest", "--keys", keys, "--format", "html",
-                                            "--trace", "--out", "DIR/p.html"}),
-                                    out, err),
-              2);
-    EXPECT_EQ(err.str().rfind("snapshot: the HTML page shows the trace of at most 1000 keys", 0),
-              0u)
-        << err.str();
-    EXPECT_FALSE(fs::exists(dir / "p.html"));
-    // Within it, the page is made.
-    keys.pop_back();
-    EXPECT_EQ(snapshot::run_command(in_dir({"keytest", "--keys", keys, "--format", "html",
-                                            "--trace", "--out", "DIR/p.html"}),
-                                    out, err),
-              0)
-        << err.str();
+// The HTML page keeps every call and a screen per key: past its bounds, a clear refusal and
+// nothing written. Rows of {the keys, refused}: keytest makes some 180 calls a key, digitfield
+// two for a letter it refuses (a beep and the next read).
+TEST_F(Outputs, TheHtmlPageRefusesATracePastItsBounds) {
+    using Case = TableCase<std::pair<std::string, std::string>, bool>;
+    const std::string too_many_calls(snapshot::max_kept_calls / 100, 'a');
+    const Case cases[] = {
+        {{"keytest", too_many_calls}, true},
+        {{"keytest", too_many_calls.substr(0, 100)}, false},
+        {{"digitfield", std::string(snapshot::max_kept_keys + 1, 'a')}, true},
+        {{"digitfield", std::string(snapshot::max_kept_keys, 'a')}, false},
+    };
+    for_each_row(cases, [&](const Case& k) {
+        std::ostringstream out, err;
+        EXPECT_EQ(snapshot::run_command(in_dir({k.input.first, "--keys", k.input.second, "--format",
+                                                "html", "--trace", "--out", "DIR/p.html"}),
+                                        out, err),
+                  k.expected ? 2 : 0)
+            << err.str();
+        EXPECT_EQ(err.str().rfind("snapshot: the HTML page shows the trace of at most 1000 keys "
+                                  "and 50000 calls, and this run makes more",
+                                  0) == 0,
+                  k.expected)
+            << err.str().substr(0, 200);
+        EXPECT_EQ(fs::exists(dir / "p.html"), !k.expected);
+        fs::remove(dir / "p.html");
+    });
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ struct Tracing {
     textscreen::trace::Sink* sink = nullptr;
     bool keep = false;
 };
-inline constexpr std::size_t max_kept_calls = 200'000;
+inline constexpr std::size_t max_kept_calls = 50'000;
 inline constexpr std::size_t max_kept_keys = 1'000;
 struct TooLongToKeep {};
 
