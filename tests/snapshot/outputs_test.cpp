@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "cli.hpp"
+#include "path_cases.hpp"
 #include "scratch_folder.hpp"
 #include "small_file_system.hpp"
 #include "snapshot.hpp"
@@ -113,13 +114,10 @@ TEST_F(Outputs, AnOutputThatFailsGivesOneLineAndStatus1) {
 
 // The picture and the trace are written only into regular files, never through a symbolic
 // link, and never both into one file; a refusal changes nothing that was there. Rows of {the
-// arguments, how standard error starts}, with `victim` a file, `link` a link to it, `dirlink`
-// a link to the folder `sub`, and `hard` a second name of `victim`.
+// arguments, how standard error starts}, in a folder of path cases with `hard` a second name
+// of `victim`.
 TEST_F(Outputs, ThePathsOfThePictureAndTheTrace) {
-    std::ofstream(dir / "victim") << "keep me\n";
-    fs::create_symlink(dir / "victim", dir / "link");
-    fs::create_directory(dir / "sub");
-    fs::create_directory_symlink(dir / "sub", dir / "dirlink");
+    make_path_cases(dir);
     fs::create_hard_link(dir / "victim", dir / "hard");
     struct Refusal {
         int status;
@@ -129,12 +127,12 @@ TEST_F(Outputs, ThePathsOfThePictureAndTheTrace) {
     const Case cases[] = {
         {{"--trace-out", "DIR/link"}, {1, "snapshot: cannot write DIR/link: A symbolic link\n"}},
         {{"--out", "DIR/link"}, {1, "snapshot: cannot write DIR/link: A symbolic link\n"}},
-        {{"--out", "DIR/dirlink/p"},
-         {1, "snapshot: cannot write DIR/dirlink/p: A symbolic link in the path\n"}},
-        {{"--trace-out", "DIR/dirlink/t", "--out", "DIR/new"},
-         {1, "snapshot: cannot write DIR/dirlink/t: A symbolic link in the path\n"}},
-        {{"--out", "DIR/sub", "--format", "png"},
-         {1, "snapshot: cannot write DIR/sub: Is a directory\n"}},
+        {{"--out", "DIR/sublink/p"},
+         {1, "snapshot: cannot write DIR/sublink/p: A symbolic link in the path\n"}},
+        {{"--trace-out", "DIR/sublink/t", "--out", "DIR/new"},
+         {1, "snapshot: cannot write DIR/sublink/t: A symbolic link in the path\n"}},
+        {{"--out", "DIR/dir", "--format", "png"},
+         {1, "snapshot: cannot write DIR/dir: Is a directory\n"}},
         {{"--out", "DIR/new", "--trace-out", "DIR/new"},
          {2, "snapshot: --out and --trace-out name the same file\n"}},
         {{"--out", "DIR/new", "--trace-out", "DIR/sub/../new"},
@@ -151,7 +149,8 @@ TEST_F(Outputs, ThePathsOfThePictureAndTheTrace) {
         EXPECT_EQ(out.str(), "");
         EXPECT_EQ(file_contents(dir / "victim"), "keep me\n");
         EXPECT_FALSE(fs::exists(dir / "new"));
-        EXPECT_TRUE(fs::is_empty(dir / "sub"));
+        EXPECT_EQ(file_contents(dir / "sub" / "victim"), "keep me\n");
+        EXPECT_FALSE(fs::exists(dir / "sub" / "p") || fs::exists(dir / "sub" / "t"));
     });
     // Where they may go: a trace file is the user's alone.
     std::ostringstream out, err;

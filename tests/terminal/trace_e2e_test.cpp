@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "keytest.hpp"
+#include "path_cases.hpp"
 #include "pty_session.hpp"
 #include "scratch_folder.hpp"
 #include "small_file_system.hpp"
@@ -76,22 +77,15 @@ TEST_F(TraceFile, KeytestOnTheTerminalMakesTheCallsOfTheVirtualPc) {
 }
 
 // Where the trace cannot go, the program refuses to start with one line and status 1, and
-// nothing that was there changes. Rows of {TEXTMODE_TRACE under the folder, the line's end}. The
-// folder holds `precious` (a file), `link` (to it), `dangling` (to nothing), `sub/`, `sublink`
-// (to sub/) and `dir/`.
+// nothing that was there changes. Rows of {TEXTMODE_TRACE under a folder of path cases, the
+// reason}.
 TEST_F(TraceFile, APathThatIsNotARegularFileOrGoesThroughALinkIsRefused) {
-    std::ofstream(dir_ / "precious") << "keep me\n";
-    fs::create_symlink(dir_ / "precious", dir_ / "link");
-    fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
-    fs::create_directory(dir_ / "sub");
-    std::ofstream(dir_ / "sub" / "precious") << "keep me\n";
-    fs::create_directory_symlink(dir_ / "sub", dir_ / "sublink");
-    fs::create_directory(dir_ / "dir");
+    make_path_cases(dir_);
     using Case = TableCase<std::string, std::string>;
     const Case cases[] = {
         {"link", "A symbolic link"},
         {"dangling", "A symbolic link"},
-        {"sublink/precious", "A symbolic link in the path"},
+        {"sublink/victim", "A symbolic link in the path"},
         {"sublink/new.trace", "A symbolic link in the path"},
         {"dir", "Is a directory"},
         {"missing/new.trace", "No such file or directory"},
@@ -105,8 +99,8 @@ TEST_F(TraceFile, APathThatIsNotARegularFileOrGoesThroughALinkIsRefused) {
                   std::string::npos)
             << s.raw_output();
     });
-    EXPECT_EQ(file_contents(dir_ / "precious"), "keep me\n");
-    EXPECT_EQ(file_contents(dir_ / "sub" / "precious"), "keep me\n");
+    EXPECT_EQ(file_contents(dir_ / "victim"), "keep me\n");
+    EXPECT_EQ(file_contents(dir_ / "sub" / "victim"), "keep me\n");
     EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
     EXPECT_FALSE(fs::exists(dir_ / "sub" / "new.trace"));
 }

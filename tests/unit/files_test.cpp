@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "files/files.hpp"
+#include "path_cases.hpp"
 #include "scratch_folder.hpp"
 #include "table_case.hpp"
 
@@ -25,28 +26,18 @@ class OutputFiles : public ::testing::TestWithParam<LinkCheck> {
     const fs::path& dir = scratch.path();
 };
 
-// Rows of {path under the folder, "" where it opens, else how the refusal starts}. The folder
-// holds: `victim` (a file), `link` (to it), `dangling` (a link to nothing), `sub/` with a file,
-// `sublink` (a link to sub/), `fifo` (no reader), and `dir/`.
+// Rows of {path under a folder of path cases, "" where it opens, else the reason}.
 TEST_P(OutputFiles, OpenOnlyRegularFilesNeverThroughALink) {
-    std::ofstream(dir / "victim") << "keep me\n";
-    fs::create_symlink(dir / "victim", dir / "link");
-    fs::create_symlink(dir / "nowhere", dir / "dangling");
-    fs::create_directory(dir / "sub");
-    std::ofstream(dir / "sub" / "file") << "old\n";
-    fs::create_directory_symlink(dir / "sub", dir / "sublink");
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    fs::create_directory(dir / "dir");
-
+    make_path_cases(dir);
     using Case = TableCase<std::string, std::string>;
     const Case cases[] = {
         {"new", ""},
         {"victim", ""},
-        {"sub/file", ""},
-        {"./sub/../sub/file", ""},
+        {"sub/victim", ""},
+        {"./sub/../sub/victim", ""},
         {"link", "A symbolic link"},
         {"dangling", "A symbolic link"},
-        {"sublink/file", "A symbolic link in the path"},
+        {"sublink/victim", "A symbolic link in the path"},
         {"sublink/new", "A symbolic link in the path"},
         {"fifo", "Not a regular file"},
         {"dir", "Is a directory"},
@@ -68,6 +59,7 @@ TEST_P(OutputFiles, OpenOnlyRegularFilesNeverThroughALink) {
         }
     });
     EXPECT_EQ(file_contents(dir / "victim"), "new\n");
+    EXPECT_EQ(file_contents(dir / "sub" / "victim"), "new\n");
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
     EXPECT_FALSE(fs::exists(dir / "sub" / "new"));
     struct stat st {};
