@@ -33,7 +33,10 @@ TEST(ScreenFile, BrokenFilesAreRefusedWithAReason) {
     short_row.replace(short_row.find(" 3|") + 3, 1, "");
     std::string unknown_symbol = good;
     unknown_symbol[unknown_symbol.rfind("|.") + 1] = 'q';
+    // The file without its last attribute row: 52 lines of the 53.
+    std::string last_row_missing = good.substr(0, good.rfind("24|"));
     const Case cases[] = {{"", "too few lines"},
+                          {last_row_missing, "too few lines"},
                           {short_row, "row 3 holds 79 cells"},
                           {unknown_symbol, "missing from the legend"},
                           {"x" + good, "first line"}};

@@ -2,6 +2,7 @@
 // the boundaries of the groups, the library operations a call came from, and the summary.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -431,6 +432,115 @@ TEST(Trace, JsonHoldsEachFieldOfACall) {
     c.key = 0x011B;
     c.from.clear();
     EXPECT_NE(trace::json(c).find(",\"from\":[],\"key\":\"<Esc> 011Bh\"}"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// What a TextSink hands on: each piece it emits, and where it fails from.
+struct Emitted {
+    std::vector<std::string> pieces;
+    std::size_t fail_from = ~std::size_t{0};  // the piece from which emit fails with ENOSPC
+    std::string all() const {
+        std::string out;
+        for (const std::string& p : pieces)
+            out += p;
+        return out;
+    }
+    std::function<bool(std::string_view)> emit() {
+        return [this](std::string_view bytes) {
+            if (pieces.size() >= fail_from) {
+                errno = ENOSPC;
+                return false;
+            }
+            pieces.emplace_back(bytes);
+            return true;
+        };
+    }
+};
+
+// Every call through a sink, as the tracer gives them.
+void feed(trace::TextSink& sink, const std::vector<Call>& calls) {
+    for (const Call& c : calls) {
+        if (c.instruction == "INT 16h") sink.flush();
+        sink.take(c);
+    }
+    sink.finish();
+}
+
+// The trace as it is made is the trace made at the end, in each form, and is handed on in
+// pieces of a bounded size: what the sink holds never grows with the trace.
+TEST(TextSink, StreamsEachFormInBoundedPieces) {
+    const std::vector<Call> calls =
+        traced_run(keytest::run, {0x1E61, keys::f1, 0x3062, keys::esc, 0x2D78});
+    std::string json;
+    for (const Call& c : calls)
+        json += trace::json(c) + "\n";
+    using Case = TableCase<trace::Form, std::string>;
+    const Case cases[] = {{trace::Form::full, trace::full_text(calls)},
+                          {trace::Form::summary, trace::summary(calls)},
+                          {trace::Form::json, json}};
+    for_each_row(cases, [&](const Case& k) {
+        Emitted emitted;
+        trace::TextSink sink(k.input, emitted.emit());
+        feed(sink, calls);
+        EXPECT_EQ(emitted.all(), k.expected);
+        EXPECT_EQ(sink.stopped(), trace::TextSink::Stop::none);
+        for (const std::string& piece : emitted.pieces)
+            EXPECT_LT(piece.size(), trace::TextSink::batch + 1024);
+        if (k.input != trace::Form::summary) {
+            EXPECT_GT(emitted.pieces.size(), 5u);
+        }
+    });
+}
+
+// Past its limit a trace stops with one line that says so; a write that fails stops it with
+// no more writes. Either way the sink says so once. Rows of {limit and failing piece, how the
+// trace ends}.
+TEST(TextSink, StopsAtItsLimitOrAtAFailedWrite) {
+    const std::vector<Call> calls = traced_run(keytest::run, {0x1E61, keys::esc, 0x2D78});
+    const std::string whole = trace::full_text(calls);
+    struct Stop {
+        std::uint64_t limit;
+        std::size_t fail_from;
+    };
+    struct End {
+        trace::TextSink::Stop why;
+        std::string last_line;  // "" where nothing more than the pieces before the failure
+    };
+    using Case = TableCase<Stop, End>;
+    const Case cases[] = {
+        {{100'000, ~std::size_t{0}},
+         {trace::TextSink::Stop::limit,
+          "; the trace stops here: it reached its limit of 100000 bytes\n"}},
+        {{trace::TextSink::no_limit, 1}, {trace::TextSink::Stop::failed, ""}},
+    };
+    for_each_row(cases, [&](const Case& k) {
+        Emitted emitted;
+        emitted.fail_from = k.input.fail_from;
+        trace::TextSink sink(trace::Form::full, emitted.emit(), k.input.limit, "100000 bytes");
+        int stops = 0;
+        sink.on_stop = [&](trace::TextSink::Stop) { ++stops; };
+        feed(sink, calls);
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(sink.stopped(), k.expected.why);
+        const std::string written = emitted.all();
+        if (k.expected.why == trace::TextSink::Stop::failed) {
+            EXPECT_EQ(sink.error(), ENOSPC);
+            EXPECT_EQ(emitted.pieces.size(), 1u);
+            EXPECT_EQ(whole.rfind(written, 0), 0u);
+        } else {
+            const std::string& line = k.expected.last_line;
+            ASSERT_GT(written.size(), line.size());
+            const std::string kept = written.substr(0, written.size() - line.size());
+            EXPECT_EQ(written.substr(kept.size()), line);
+            EXPECT_LE(kept.size(), k.input.limit);
+            EXPECT_GT(kept.size(), k.input.limit - 1024);
+            EXPECT_EQ(whole.rfind(kept, 0), 0u);  // whole lines, as they were
+            EXPECT_EQ(kept.back(), '\n');
+        }
+    });
 }
 
 }  // namespace

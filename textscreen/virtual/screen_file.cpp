@@ -106,7 +106,8 @@ std::optional<VideoMemory> parse_screen(std::string_view text, std::string* erro
     std::istringstream in{std::string(text)};
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    if (lines.size() < 2 + 2 * screen_rows) {
+    // The cursor line, "glyphs", its 25 rows, the attribute legend, its 25 rows.
+    if (lines.size() < 3 + 2 * screen_rows) {
         fail(error, "too few lines for a screen");
         return std::nullopt;
     }

@@ -309,9 +309,8 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     } catch (const TooLongToKeep&) {
         if (picture_file) picture_file->discard();
         if (trace_file) trace_file->discard();
-        return refuse("the HTML page shows the trace of at most " +
-                          std::to_string(max_kept_groups) + " keys and " +
-                          std::to_string(max_kept_calls) +
+        return refuse("the HTML page shows the trace of at most " + std::to_string(max_kept_keys) +
+                          " keys and " + std::to_string(max_kept_calls) +
                           " calls, and this run makes more: write the trace in another form "
                           "with --trace-out, beside a picture in another format",
                       false);

@@ -2,9 +2,11 @@
 //   snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png] [--out FILE] [--font FILE]
 //                    [--trace[=full|summary|json]] [--trace-out FILE]
 // The PNG is drawn with the built-in font, or with FILE's glyphs (the .hex form). The picture goes
-// to FILE, or to `out`; the trace of the run to its file, or to `err`, and the
-// account of the run to `err`. Returns the exit status:
-// 0 done, 1 the picture could not be written, 2 a bad command line or font (nothing written).
+// to FILE, or to `out`; the trace of the run, as it is made, to its file, or to `err`, and the
+// account of the run to `err`. Files are written only where they are regular files reached
+// without a symbolic link. Returns the exit status: 0 done; 1 an output could not be opened or
+// written (one line says which); 2 a bad command line or font, --out and --trace-out naming one
+// file, or a trace too long for the HTML page (nothing written).
 #pragma once
 
 #include <ostream>

@@ -48,7 +48,7 @@ Snapshot take_snapshot(const Program& program, std::vector<Key> keys, Tracing tr
     if (tracing.keep) {
         // Every group ends in a key read, but the last, which may end in terminate instead.
         pc.before_read_key = [&s](const textscreen::VirtualPc& machine) {
-            if (s.group_screens.size() == max_kept_groups) throw TooLongToKeep{};
+            if (s.group_screens.size() > max_kept_keys) throw TooLongToKeep{};
             s.group_screens.push_back(machine.video);
         };
     }

@@ -30,14 +30,14 @@ struct Snapshot {
 };
 
 // How a run is traced: each call to `sink` as it is made, or with `keep` every call and each
-// group's screen kept in the snapshot, at most `max_kept_calls` and `max_kept_groups`; a run
-// that makes more throws TooLongToKeep.
+// group's screen kept in the snapshot, at most `max_kept_calls` calls and the screens of
+// `max_kept_keys` keys; a run that makes more throws TooLongToKeep.
 struct Tracing {
     textscreen::trace::Sink* sink = nullptr;
     bool keep = false;
 };
-inline constexpr std::size_t max_kept_calls = 200'000;
-inline constexpr std::size_t max_kept_groups = 1'000;
+inline constexpr std::size_t max_kept_calls = 50'000;
+inline constexpr std::size_t max_kept_keys = 1'000;
 struct TooLongToKeep {};
 
 // The trace and the picture come from the same run.

@@ -1,0 +1,67 @@
+// Arbitrary text through the reader of golden-screen files, which the screen checks read from
+// outside. For every input: the reader never reads past what it is given (the sanitizers watch),
+// and a text it takes is a screen: written out again and read back, it is the same screen, and
+// the text written is written the same again; cut short after any of its lines, it is refused
+// with a reason. A violated invariant prints what happened and
+// aborts, which libFuzzer reports as a finding.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "virtual/screen_file.hpp"
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "\nscreen_file_fuzz: %s\n%s\n", what, detail.c_str());
+    std::abort();
+}
+
+// The writer names at most this many attributes besides 07h; a screen with more is written
+// with '?' for the rest, which the reader refuses by design.
+bool writable(const textscreen::VideoMemory& video) {
+    std::array<bool, 256> seen{};
+    int count = 0;
+    for (const auto& row : video.cells) {
+        for (const textscreen::Cell& c : row) {
+            if (c.attribute != 0x07 && !seen[c.attribute]) {
+                seen[c.attribute] = true;
+                ++count;
+            }
+        }
+    }
+    return count <= 62;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::string error;
+    auto screen = textscreen::parse_screen(input, &error);
+    if (!screen) {
+        if (error.empty()) fail("a text refused without a reason", std::string(input));
+        return 0;
+    }
+    // Every cut after a line but the last.
+    for (std::size_t end = input.find('\n'); end != std::string_view::npos && end + 1 < size;
+         end = input.find('\n', end + 1)) {
+        std::string_view cut = input.substr(0, end + 1);
+        error.clear();
+        // A cut that still holds a whole screen is one with lines after the screen.
+        if (textscreen::parse_screen(cut, &error)) continue;
+        if (error.empty()) fail("a text cut short refused without a reason", std::string(cut));
+    }
+    if (!writable(*screen)) return 0;
+    const std::string written = textscreen::format_screen(*screen);
+    auto back = textscreen::parse_screen(written, &error);
+    if (!back) fail("the screen written does not read back", error + "\n" + written);
+    std::string differences = textscreen::describe_differences(*screen, *back);
+    if (!differences.empty()) fail("the screen read back differs", differences);
+    if (textscreen::format_screen(*back) != written) fail("written twice, two texts", written);
+    return 0;
+}

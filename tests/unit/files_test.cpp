@@ -1,0 +1,126 @@
+// The files a program writes of its own: what a path may be, with the kernel's check of the
+// links and with the walk one directory at a time, and how names show in messages.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "files/files.hpp"
+#include "path_cases.hpp"
+#include "scratch_folder.hpp"
+#include "table_case.hpp"
+
+namespace fs = std::filesystem;
+using textscreen::files::LinkCheck;
+
+namespace {
+
+class OutputFiles : public ::testing::TestWithParam<LinkCheck> {
+  protected:
+    ScratchFolder scratch;
+    const fs::path& dir = scratch.path();
+};
+
+// Rows of {path under a folder of path cases, "" where it opens, else the reason}.
+TEST_P(OutputFiles, OpenOnlyRegularFilesNeverThroughALink) {
+    make_path_cases(dir);
+    using Case = TableCase<std::string, std::string>;
+    const Case cases[] = {
+        {"new", ""},
+        {"victim", ""},
+        {"sub/victim", ""},
+        {"./sub/../sub/victim", ""},
+        {"link", "A symbolic link"},
+        {"dangling", "A symbolic link"},
+        {"sublink/victim", "A symbolic link in the path"},
+        {"sublink/new", "A symbolic link in the path"},
+        {"fifo", "Not a regular file"},
+        {"dir", "Is a directory"},
+        {"dir/", "Is a directory"},
+        {"missing/file", "No such file or directory"},
+    };
+    for_each_row(cases, [&](const Case& k) {
+        fs::path path = dir / k.input;
+        auto file = textscreen::files::open_output_file(path.string(), 0600, GetParam());
+        if (k.expected.empty()) {
+            ASSERT_GE(file.fd, 3) << file.why;
+            EXPECT_EQ(file.created, k.input == "new");
+            EXPECT_TRUE(textscreen::files::empty_file(file.fd));
+            EXPECT_TRUE(textscreen::files::write_all(file.fd, "new\n"));
+            ::close(file.fd);
+        } else {
+            EXPECT_EQ(file.fd, -1);
+            EXPECT_EQ(file.why, k.expected);
+        }
+    });
+    EXPECT_EQ(file_contents(dir / "victim"), "new\n");
+    EXPECT_EQ(file_contents(dir / "sub" / "victim"), "new\n");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    EXPECT_FALSE(fs::exists(dir / "sub" / "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinkChecks, OutputFiles,
+                         ::testing::Values(LinkCheck::best, LinkCheck::walk), [](const auto& info) {
+                             return info.param == LinkCheck::best ? "kernel" : "walk";
+                         });
+
+// With the standard streams closed, a file the program opens never takes their place.
+TEST(OutputFile, NeverTakesTheDescriptorOfAStandardStream) {
+    ScratchFolder scratch;
+    int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    ::close(STDOUT_FILENO);
+    auto file = textscreen::files::open_output_file((scratch.path() / "f").string(), 0600);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    EXPECT_GE(file.fd, 3);
+    ::close(file.fd);
+}
+
+TEST(RegularFile, IsReadUpToItsLimitAndNothingElseIsRead) {
+    ScratchFolder scratch;
+    std::ofstream(scratch.path() / "small") << "12345";
+    ASSERT_EQ(::mkfifo((scratch.path() / "fifo").c_str(), 0600), 0);
+    using Case = TableCase<std::string, std::string>;
+    const Case cases[] = {
+        {"small", "12345"},
+        {"big", "Larger than 4 bytes"},
+        {"fifo", "Not a regular file"},
+        {"", "Is a directory"},
+        {"none", "No such file or directory"},
+    };
+    std::ofstream(scratch.path() / "big") << "123456";
+    for_each_row(cases, [&](const Case& k) {
+        std::string why;
+        auto text = textscreen::files::read_regular_file((scratch.path() / k.input).string(),
+                                                         k.input == "small" ? 5 : 4, why);
+        EXPECT_EQ(text ? *text : why, k.expected);
+    });
+}
+
+TEST(Shown, EscapesControlCharactersAndKeepsTheRest) {
+    using Case = TableCase<std::string, std::string>;
+    const Case cases[] = {
+        {"plain/path.png", "plain/path.png"},
+        {"<\x1b]0;PWNED\x07>", "<\\x1b]0;PWNED\\x07>"},
+        {"é ù ☺", "é ù ☺"},
+        {"a\x7f\n", "a\\x7f\\x0a"},
+        {"\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b31m"},  // CSI as a C1 character
+        {"\xff\xfe", "\\xff\\xfe"},
+        {"back\\slash", "back\\\\slash"},
+    };
+    for_each_row(cases,
+                 [](const Case& k) { EXPECT_EQ(textscreen::files::shown(k.input), k.expected); });
+}
+
+}  // namespace
