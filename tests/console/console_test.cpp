@@ -8,13 +8,16 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "console/console_firmware.hpp"
 #include "program_list.hpp"
 #include "textscreen/cp437.hpp"
+#include "textscreen/textscreen.hpp"
 #include "virtual/screen_file.hpp"
 #include "virtual/virtual_pc.hpp"
 
@@ -491,6 +494,64 @@ void ctrl_break_is_a_key() {
     check(code == 0x0000, "Ctrl+Break reads as 0000h", hex(code));
 }
 
+// The program's end on the paths that are not its own: a fault it throws (handed back by
+// run_on_console, status 70), and a crash (handed back by the unhandled-exception filter). Each
+// runs in a process of its own on this console, through run_on_console as a program's main
+// does.
+void fault_in_program() {
+    set_text_mode();
+    throw std::runtime_error("a fault of the program");
+}
+
+void crash_in_program() {
+    set_text_mode();
+    write_string("about to crash");
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
+int run_child(const char* mode, DWORD& status) {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring command =
+        L"\"" + std::wstring(path) + L"\" " + std::wstring(mode, mode + std::strlen(mode));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return 0;
+    }
+    // A child that hangs is stopped by its handle after a minute.
+    if (WaitForSingleObject(process.hProcess, 60'000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return 1;
+}
+
+void the_console_is_handed_back_after_a_fault_and_a_crash() {
+    struct Path {
+        const char* mode;
+        const char* name;
+    };
+    for (Path path : {Path{"--fault", "a fault of the program"}, Path{"--crash", "a crash"}}) {
+        ConsoleState user = make_user_console();
+        DWORD status = 0;
+        check(run_child(path.mode, status),
+              std::string("the program with ") + path.name + " starts");
+        ConsoleState after = ConsoleState::now();
+        bool fault = std::string(path.mode) == "--fault";
+        check(status == (fault ? 70 : EXCEPTION_ACCESS_VIOLATION),
+              std::string("the program ends after ") + path.name, "status " + hex(status, 8));
+        check(same(user, after), std::string("the user's console is back after ") + path.name,
+              "before: " + user.describe() + "after:  " + after.describe());
+    }
+}
+
 // With no console (Wine with no terminal): the test again, in a console of its own with no
 // window, its output passed on.
 int run_in_new_console() {
@@ -530,6 +591,12 @@ int run_in_new_console() {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc == 2 && std::string(argv[1]) == "--fault") {
+        console::run_on_console("console_tests", fault_in_program);
+    }
+    if (argc == 2 && std::string(argv[1]) == "--crash") {
+        console::run_on_console("console_tests", crash_in_program);
+    }
     bool in_console = argc > 1 && std::string(argv[1]) == "--in-console";
     if (!in_console) return run_in_new_console();
     if (argc != 3) {
@@ -541,6 +608,7 @@ int main(int argc, char** argv) {
     key_events_give_the_pc_codes();
     keytest_shows_the_keys(golden_dir);
     ctrl_break_is_a_key();
+    the_console_is_handed_back_after_a_fault_and_a_crash();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "console/console_firmware.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -79,10 +80,16 @@ BOOL WINAPI console_control_handler(DWORD event) {
     }
 }
 
-// A crash: the console is handed back before the system reports it and ends the process.
-LONG WINAPI console_crash_filter(EXCEPTION_POINTERS*) {
-    if (ConsoleFirmware* firmware = active_firmware.load()) firmware->restore();
-    return EXCEPTION_CONTINUE_SEARCH;
+// A crash: the console is handed back, one line says what happened, and the process ends with
+// the exception's code as its status.
+LONG WINAPI console_crash_filter(EXCEPTION_POINTERS* exception) {
+    ConsoleFirmware* firmware = active_firmware.load();
+    if (!firmware) return EXCEPTION_CONTINUE_SEARCH;
+    firmware->restore();
+    char code[16];
+    std::snprintf(code, sizeof code, "%08lX", exception->ExceptionRecord->ExceptionCode);
+    write_error(std::string(firmware->name_) + ": crashed (exception " + code + ")\n");
+    return EXCEPTION_EXECUTE_HANDLER;
 }
 
 ConsoleFirmware::ConsoleFirmware(const char* name) : name_(name) {
