@@ -475,6 +475,16 @@ void keytest_shows_the_keys(const std::string& golden_dir) {
           "before: " + user.describe() + "after:  " + ended.after.describe());
 }
 
+// keymenu refuses a key with its message and a beep: the console's bell changes no cell.
+void a_refused_key_beeps_and_changes_no_cell() {
+    auto keymenu = program_list::find("keymenu")->run;
+    Run run = run_on_console(keymenu, tap('X', 0x2D, 'x'));
+    VideoMemory expected = on_virtual_pc(keymenu, {0x2D78});
+    std::string differences = describe_differences(expected, run.screen);
+    check(!run.ended && differences.empty(), "keymenu after x shows its refusal, as the PC",
+          differences + format_screen(run.screen));
+}
+
 // Ctrl+Break comes as the console's signal: a key of code 0000h, the program not stopped.
 void ctrl_break_is_a_key() {
     TestFirmware firmware;
@@ -607,6 +617,7 @@ int main(int argc, char** argv) {
     start_screens_match_their_golden_screens(golden_dir);
     key_events_give_the_pc_codes();
     keytest_shows_the_keys(golden_dir);
+    a_refused_key_beeps_and_changes_no_cell();
     ctrl_break_is_a_key();
     the_console_is_handed_back_after_a_fault_and_a_crash();
     std::printf("%d passed, %d failed\n", passed, failed);

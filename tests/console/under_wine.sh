@@ -12,8 +12,13 @@ server_pid=""
 cleanup() {
     if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
         kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
+        for _ in $(seq 50); do
+            kill -0 "$server_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$server_pid" 2>/dev/null || true
     fi
+    [ -z "$server_pid" ] || wait "$server_pid" 2>/dev/null || true
     rm -rf "$prefix"
 }
 trap cleanup EXIT
@@ -31,10 +36,16 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 server_pid=$!
 
 status=0
-# The Windows program sees the Linux root as drive Z:.
-wine "$exe" "Z:$golden" </dev/null || status=$?
-# The test program and the prefix's own services have ended once the server has.
-"$wineserver" --wait || true
-wait "$server_pid" 2>/dev/null || true
+# The Windows program sees the Linux root as drive Z:. A test that hangs is stopped (timeout
+# ends the process it started).
+timeout 240 wine "$exe" "Z:$golden" </dev/null || status=$?
+# The server ends by itself once the test program and the prefix's own services have gone;
+# where it has not within half a minute, it is stopped, and they end with it.
+for _ in $(seq 300); do
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+done
+cleanup
 server_pid=""
+trap - EXIT
 exit "$status"
