@@ -485,13 +485,23 @@ void a_refused_key_beeps_and_changes_no_cell() {
           differences + format_screen(run.screen));
 }
 
-// Ctrl+Break comes as the console's signal: a key of code 0000h, the program not stopped.
+// Ctrl+Break comes as the console's signal: a key of code 0000h, the program not stopped. Where
+// the console cannot raise the signal (Wine's with no window), the handler is called as the
+// system would call it, on a thread of its own.
+DWORD WINAPI raise_ctrl_break(void*) {
+    return console::console_control_handler(CTRL_BREAK_EVENT);
+}
+
 void ctrl_break_is_a_key() {
     TestFirmware firmware;
     put_input({});
     if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
-        std::printf("not checked: Ctrl+Break (this console cannot raise the signal)\n");
-        return;
+        std::printf(
+            "not checked: Ctrl+Break raised by the console itself (this console cannot "
+            "raise the signal); the firmware's handler is called instead\n");
+        HANDLE thread = CreateThread(nullptr, 0, raise_ctrl_break, nullptr, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
     }
     KeyCode code = 0xFFFF;
     for (int tries = 0; tries < 100 && code == 0xFFFF; ++tries) {
@@ -502,6 +512,38 @@ void ctrl_break_is_a_key() {
         }
     }
     check(code == 0x0000, "Ctrl+Break reads as 0000h", hex(code));
+    bool more = false;
+    try {
+        firmware.read_key();
+        more = true;
+    } catch (const Waiting&) {
+    }
+    check(!more, "one Ctrl+Break is one key");
+}
+
+// The window closed while a program waits: the console is handed back at once, before the
+// system ends the process (the test calls the handler as the system would).
+DWORD WINAPI raise_close(void*) {
+    return console::console_control_handler(CTRL_CLOSE_EVENT);
+}
+
+void closing_the_window_hands_the_console_back() {
+    ConsoleState user = make_user_console();
+    TestFirmware firmware;
+    firmware.set_video_mode(3);
+    try {
+        firmware.read_key();
+    } catch (const Waiting&) {
+    }
+    HANDLE thread = CreateThread(nullptr, 0, raise_close, nullptr, 0, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    DWORD passed_on = 1;
+    GetExitCodeThread(thread, &passed_on);
+    CloseHandle(thread);
+    ConsoleState after = ConsoleState::now();
+    check(passed_on == FALSE, "the close event goes on to the system's handler, which ends us");
+    check(same(user, after), "the user's console is back when the window is closed",
+          "before: " + user.describe() + "after:  " + after.describe());
 }
 
 // The program's end on the paths that are not its own: a fault it throws (handed back by
@@ -619,6 +661,7 @@ int main(int argc, char** argv) {
     keytest_shows_the_keys(golden_dir);
     a_refused_key_beeps_and_changes_no_cell();
     ctrl_break_is_a_key();
+    closing_the_window_hands_the_console_back();
     the_console_is_handed_back_after_a_fault_and_a_crash();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

@@ -61,8 +61,6 @@ void size_to_screen(HANDLE screen) {
 
 }  // namespace
 
-// The console's control events: Ctrl+Break is a key (Ctrl+C already is one, the input not being
-// processed); closing the window, logging off or shutting down hands the console back first.
 BOOL WINAPI console_control_handler(DWORD event) {
     ConsoleFirmware* firmware = active_firmware.load();
     switch (event) {

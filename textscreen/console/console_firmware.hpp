@@ -82,6 +82,11 @@ class ConsoleFirmware : public VgaFirmware {
     friend LONG WINAPI console_crash_filter(EXCEPTION_POINTERS* exception);
 };
 
+// The console's control events, as the system calls it on a thread of its own: Ctrl+Break
+// becomes a key for the firmware's read (Ctrl+C is already one); the window closed, the user
+// logging off or the system shutting down hands the console back before the process ends.
+BOOL WINAPI console_control_handler(DWORD event);
+
 // Runs a program on the console the process has (a new one when started from the desktop);
 // never returns.
 [[noreturn]] void run_on_console(const char* name, void (*program)());
