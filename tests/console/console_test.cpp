@@ -448,8 +448,12 @@ void keytest_shows_the_keys(const std::string& golden_dir) {
         {"Alt+130", alt_keypad("130", 0x00E9), 0x0082},
         {"Esc", tap(VK_ESCAPE, 0x01, 0x1B), 0x011B},
     };
+    unsigned long writes = 0;
+    int key_reads = 0;
     for (const Step& step : steps) {
         Run run = run_on_console(keytest, step.events);
+        writes += run.writes;
+        key_reads += run.key_reads;
         VideoMemory expected = on_virtual_pc(keytest, {step.code});
         std::string differences = describe_differences(expected, run.screen);
         check(!run.ended && differences.empty(),
@@ -461,6 +465,8 @@ void keytest_shows_the_keys(const std::string& golden_dir) {
               std::to_string(run.writes) + " writes, " + std::to_string(run.key_reads) +
                   " key reads");
     }
+    std::printf("keytest, each key a run of its own: %lu console writes for %d key reads\n", writes,
+                key_reads);
     std::string error;
     auto prompt = read_screen_file(golden_dir + "/keytest_exit_prompt.screen", &error);
     Run run = run_on_console(keytest, tap(VK_ESCAPE, 0x01, 0x1B));
