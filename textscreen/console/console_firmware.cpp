@@ -242,7 +242,8 @@ KeyCode ConsoleFirmware::read_key() {
         if (count == 0) {
             before_wait();
             HANDLE handles[2] = {input_, break_event_};
-            WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+            DWORD waited = WaitForMultipleObjects(break_event_ ? 2 : 1, handles, FALSE, INFINITE);
+            if (waited == WAIT_FAILED) end(1, "cannot wait for the console");
             continue;
         }
         INPUT_RECORD record{};
