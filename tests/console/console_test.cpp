@@ -246,7 +246,8 @@ struct Run {
     bool window_80x25 = false;
     int key_reads = 0;
     unsigned long writes = 0;
-    ConsoleState after;  // the console once the firmware has let it go
+    DWORD cursor_size = 0;  // the console cursor's height, percent of the cell
+    ConsoleState after;     // the console once the firmware has let it go
 };
 
 // The events are typed once the program has started, the console's input taken by the firmware.
@@ -272,6 +273,9 @@ Run run_on_console(void (*program)(), const Events& events) {
                            info.srWindow.Bottom == 24;
         run.key_reads = firmware.key_reads;
         run.writes = firmware.screen_writes();
+        CONSOLE_CURSOR_INFO cursor{};
+        GetConsoleCursorInfo(firmware.screen_buffer(), &cursor);
+        run.cursor_size = cursor.dwSize;
     }
     run.after = ConsoleState::now();
     return run;
@@ -333,6 +337,18 @@ void start_screens_match_their_golden_screens(const std::string& golden_dir) {
         check(same(user, ended.after),
               std::string(s.program) + ": the user's console is back after its end",
               "before: " + user.describe() + "after:  " + ended.after.describe());
+        // exit_program's end: the underline cursor (scan lines 6 and 7 of 8, a quarter of the
+        // cell) at (23, 0); the three smallest programs leave theirs hidden where they drew.
+        const std::string name = s.program;
+        bool direct = name == "rowcol" || name == "frame" || name == "frameinline";
+        bool underline = ended.screen.shape.visible() && ended.cursor_size == 25 &&
+                         ended.screen.cursor == CursorPosition{23, 0};
+        check(direct ? !ended.screen.shape.visible() : underline,
+              name + ": the console's cursor at the end is the program's",
+              "cursor " + std::to_string(ended.screen.cursor.row) + "," +
+                  std::to_string(ended.screen.cursor.column) + " size " +
+                  std::to_string(ended.cursor_size) +
+                  (ended.screen.shape.visible() ? " shown" : " hidden"));
     }
 }
 
