@@ -78,10 +78,14 @@ function(textscreen_add_program name)
     target_link_libraries(${name}_program PUBLIC textscreen::textscreen ${ARG_LINKS})
     set_property(GLOBAL APPEND PROPERTY TEXTSCREEN_PROGRAMS ${name})
 
-    # One branch a host: its main template and its firmware. A further host (a console, say) is
-    # one more elseif() before the terminal's.
+    # One branch a host: its main template and its firmware.
     if(EMSCRIPTEN)
         _textscreen_web_program(${name})
+        return()
+    elseif(WIN32)
+        # NAME.exe for the Windows console.
+        _textscreen_host_executable(${name} textscreen/console/console_main.cpp.in
+            textscreen::console)
         return()
     else()
         _textscreen_host_executable(${name} textscreen/terminal/terminal_main.cpp.in

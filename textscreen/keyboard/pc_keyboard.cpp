@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "textscreen/cp437.hpp"
+
 namespace textscreen::keyboard {
 
 namespace {
@@ -143,11 +145,6 @@ const Row& row(Key key) {
     return rows[static_cast<std::size_t>(key)];
 }
 
-// The keypad keys that carry a digit: NumLock (or Shift) chooses between digit and function.
-bool two_function(Key key) {
-    return keypad_digit(key).has_value() || key == Key::keypad_decimal;
-}
-
 bool is_alt(Key key) {
     return key == Key::left_alt || key == Key::right_alt;
 }
@@ -168,7 +165,7 @@ std::optional<KeyCode> basic_read(Key key, Modifiers modifiers, bool num_lock) {
     if (modifiers.alt) return code(r.alt);
     if (modifiers.ctrl) return code(r.ctrl);
     bool shifted = modifiers.shift;
-    if (two_function(key) && num_lock) shifted = !shifted;
+    if (num_lock_key(key) && num_lock) shifted = !shifted;
     return code(shifted ? r.shift : r.plain);
 }
 
@@ -187,6 +184,16 @@ std::optional<int> keypad_digit(Key key) {
     auto n = static_cast<int>(key) - static_cast<int>(Key::keypad0);
     if (n < 0 || n > 9) return std::nullopt;
     return n;
+}
+
+bool num_lock_key(Key key) {
+    return keypad_digit(key).has_value() || key == Key::keypad_decimal;
+}
+
+std::optional<std::uint8_t> typed_character(char32_t c) {
+    auto code = cp437_code_of(c);
+    if (!code || *code < 0x20 || *code == 0x7F) return std::nullopt;
+    return code;
 }
 
 std::optional<KeyCode> KeyboardHandler::press(Key key, Modifiers modifiers, bool num_lock) {

@@ -3,8 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "textscreen/cp437.hpp"
-
 namespace textscreen {
 
 using keyboard::Key;
@@ -138,20 +136,6 @@ std::optional<char32_t> single_character(std::string_view key) {
     return c;
 }
 
-// The code page 437 code of a typed character. The glyphs the code page shows for the control
-// codes (☺, ←, ⌂ ...) are not control codes when typed: they, like every character outside the
-// code page, give nothing.
-std::optional<std::uint8_t> typed_code(char32_t c) {
-    auto code = cp437_code_of(c);
-    if (!code || *code < 0x20 || *code == 0x7F) return std::nullopt;
-    return code;
-}
-
-// The keypad keys that NumLock turns into digits (and the decimal point).
-bool on_keypad(Key key) {
-    return keyboard::keypad_digit(key) || key == Key::keypad_decimal;
-}
-
 }  // namespace
 
 std::optional<Key> key_of_code(std::string_view code) {
@@ -169,7 +153,7 @@ KeyEvents::Result KeyEvents::handle(const KeyEvent& event) {
     if (!key) {
         // A key the PC keyboard lacks (the 102nd key, a Japanese key ...): its character alone.
         if (event.down && plain && character) {
-            if (auto code = typed_code(*character)) {
+            if (auto code = keyboard::typed_character(*character)) {
                 result.taken = true;
                 result.key = *code;
             }
@@ -182,15 +166,16 @@ KeyEvents::Result KeyEvents::handle(const KeyEvent& event) {
         return result;
     }
     if (event.key == "Dead") return result;  // the character comes with the next key
-    if (plain && character && !(event.alt && on_keypad(*key))) {
-        if (auto code = typed_code(*character)) result.key = keyboard::typed(*key, *code);
+    if (plain && character && !(event.alt && keyboard::num_lock_key(*key))) {
+        if (auto code = keyboard::typed_character(*character))
+            result.key = keyboard::typed(*key, *code);
         return result;
     }
     // The keypad's keys report a digit (or the decimal point) where NumLock is in effect, a
     // cursor function where it is not; Shift inverts NumLock, so it is on where the two differ.
     bool digit_shown = character && ((*character >= '0' && *character <= '9') ||
                                      *character == '.' || *character == ',');
-    bool num_lock = on_keypad(*key) && digit_shown != event.shift;
+    bool num_lock = keyboard::num_lock_key(*key) && digit_shown != event.shift;
     keyboard::Modifiers modifiers{event.shift, event.ctrl && !event.altgraph,
                                   event.alt && !event.altgraph};
     result.key = handler_.press(*key, modifiers, num_lock);

@@ -63,6 +63,15 @@ std::optional<Key> key_of_scan(std::uint8_t scan);
 // The keypad digit on `key` (0 to 9), or nullopt for any other key.
 std::optional<int> keypad_digit(Key key);
 
+// The keypad keys that NumLock (or Shift) turns from a cursor function into a digit or the
+// decimal point.
+bool num_lock_key(Key key);
+
+// The code page 437 code of a character that a layout typed. The glyphs that the code page shows
+// for the control codes (☺, ←, ⌂ ...) are not control codes when typed: they, like every
+// character outside the code page, give nothing.
+std::optional<std::uint8_t> typed_character(char32_t c);
+
 // Press and release events in, basic-read codes out, with the Alt+keypad entry: while Alt is
 // held, the keypad's digit keys (by place, whatever NumLock says) build a number; when Alt is
 // released the number modulo 256 arrives with scan code 0, and nothing if it is 0. Any other key

@@ -1,0 +1,690 @@
+// The console firmware on a real console (Wine's, in the tests): key events put into the
+// console's input with WriteConsoleInputW, the programs' run() on the firmware, the cells and
+// attributes read back with ReadConsoleOutputW. Prints a line for each check that fails and
+// "N passed, N failed" at the end; the exit status is 1 where any failed.
+//
+// console_tests GOLDEN_DIR: started with no console of its own (as under Wine with no terminal),
+// it starts itself again in a new console with no window and passes on that one's status.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/console_firmware.hpp"
+#include "program_list.hpp"
+#include "textscreen/cp437.hpp"
+#include "textscreen/textscreen.hpp"
+#include "virtual/screen_file.hpp"
+#include "virtual/virtual_pc.hpp"
+
+using namespace textscreen;
+using textscreen::console::ConsoleFirmware;
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const std::string& what, const std::string& detail = {}) {
+    if (ok) {
+        ++passed;
+        return;
+    }
+    ++failed;
+    std::printf("FAILED: %s\n%s%s", what.c_str(), detail.c_str(),
+                detail.empty() || detail.back() == '\n' ? "" : "\n");
+    std::fflush(stdout);
+}
+
+std::string hex(unsigned value, int digits = 4) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+HANDLE open_console(const wchar_t* name) {
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// The firmware of a test: the wait for a key that was never written ends the run, and so does
+// the program's end, as exceptions that the test catches.
+struct Waiting {};
+struct Ended {
+    unsigned status;
+};
+
+class TestFirmware : public ConsoleFirmware {
+  public:
+    TestFirmware() : ConsoleFirmware("console_tests") {}
+    KeyCode read_key() override {
+        ++key_reads;
+        return ConsoleFirmware::read_key();
+    }
+    int key_reads = 0;
+
+  protected:
+    void before_wait() override { throw Waiting{}; }
+    [[noreturn]] void end_process(unsigned status) override { throw Ended{status}; }
+};
+
+// Key events as the console reports them.
+using Events = std::vector<INPUT_RECORD>;
+
+constexpr DWORD numlock = NUMLOCK_ON;
+
+INPUT_RECORD key_event(bool down, WORD vk, WORD scan, wchar_t character, DWORD state,
+                       WORD repeats = 1) {
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    KEY_EVENT_RECORD& k = record.Event.KeyEvent;
+    k.bKeyDown = down ? TRUE : FALSE;
+    k.wRepeatCount = repeats;
+    k.wVirtualKeyCode = vk;
+    k.wVirtualScanCode = scan;
+    k.uChar.UnicodeChar = character;
+    k.dwControlKeyState = state;
+    return record;
+}
+
+// A key pressed and released with the modifiers `state` held (their own presses included).
+Events tap(WORD vk, WORD scan, wchar_t character, DWORD state = 0) {
+    Events events;
+    DWORD held = state & NUMLOCK_ON;
+    auto modifier = [&](DWORD bit, WORD mvk, WORD mscan, DWORD flags) {
+        if (!(state & bit)) return;
+        held |= bit;
+        events.push_back(key_event(true, mvk, mscan, 0, held | flags));
+    };
+    modifier(SHIFT_PRESSED, VK_SHIFT, 0x2A, 0);
+    modifier(LEFT_CTRL_PRESSED, VK_CONTROL, 0x1D, 0);
+    modifier(RIGHT_ALT_PRESSED, VK_MENU, 0x38, ENHANCED_KEY);
+    modifier(LEFT_ALT_PRESSED, VK_MENU, 0x38, 0);
+    events.push_back(key_event(true, vk, scan, character, state));
+    events.push_back(key_event(false, vk, scan, character, state));
+    if (state & LEFT_ALT_PRESSED)
+        events.push_back(key_event(false, VK_MENU, 0x38, 0, held &= ~LEFT_ALT_PRESSED));
+    if (state & RIGHT_ALT_PRESSED)
+        events.push_back(
+            key_event(false, VK_MENU, 0x38, 0, (held &= ~RIGHT_ALT_PRESSED) | ENHANCED_KEY));
+    if (state & LEFT_CTRL_PRESSED)
+        events.push_back(key_event(false, VK_CONTROL, 0x1D, 0, held &= ~LEFT_CTRL_PRESSED));
+    if (state & SHIFT_PRESSED)
+        events.push_back(key_event(false, VK_SHIFT, 0x2A, 0, held &= ~SHIFT_PRESSED));
+    return events;
+}
+
+// Alt held while the keypad's digits of `number` are typed (NumLock on), then released: as the
+// console reports it, with the character on the release of Alt.
+Events alt_keypad(const char* number, wchar_t character) {
+    constexpr WORD keypad_scans[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+    Events events{key_event(true, VK_MENU, 0x38, 0, LEFT_ALT_PRESSED | numlock)};
+    for (const char* d = number; *d; ++d) {
+        int digit = *d - '0';
+        WORD vk = static_cast<WORD>(VK_NUMPAD0 + digit);
+        events.push_back(key_event(true, vk, keypad_scans[digit], 0, LEFT_ALT_PRESSED | numlock));
+        events.push_back(key_event(false, vk, keypad_scans[digit], 0, LEFT_ALT_PRESSED | numlock));
+    }
+    events.push_back(key_event(false, VK_MENU, 0x38, character, numlock));
+    return events;
+}
+
+Events operator+(Events a, const Events& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+HANDLE input() {
+    static HANDLE handle = open_console(L"CONIN$");
+    return handle;
+}
+
+void put_input(const Events& events) {
+    FlushConsoleInputBuffer(input());
+    DWORD written = 0;
+    if (!events.empty()) {
+        WriteConsoleInputW(input(), events.data(), static_cast<DWORD>(events.size()), &written);
+    }
+    check(written == events.size(), "all key events are written into the console's input");
+}
+
+// The screen as the console holds it: cells, cursor position and whether the cursor shows.
+VideoMemory read_back(HANDLE screen) {
+    VideoMemory video;
+    CHAR_INFO cells[screen_rows * screen_columns]{};
+    SMALL_RECT region{0, 0, screen_columns - 1, screen_rows - 1};
+    ReadConsoleOutputW(screen, cells, COORD{screen_columns, screen_rows}, COORD{0, 0}, &region);
+    for (int r = 0; r < screen_rows; ++r) {
+        for (int c = 0; c < screen_columns; ++c) {
+            const CHAR_INFO& cell = cells[r * screen_columns + c];
+            auto code = cp437_code_of(cell.Char.UnicodeChar);
+            video.cells[r][c] = {code.value_or(0x3F), static_cast<std::uint8_t>(cell.Attributes)};
+        }
+    }
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(screen, &info);
+    video.cursor = {static_cast<std::uint8_t>(info.dwCursorPosition.Y),
+                    static_cast<std::uint8_t>(info.dwCursorPosition.X)};
+    CONSOLE_CURSOR_INFO cursor{};
+    GetConsoleCursorInfo(screen, &cursor);
+    video.shape = cursor.bVisible ? normal_cursor : hidden_cursor;
+    return video;
+}
+
+// The console as the user had it: buffer, window, cursor, code pages, input mode.
+struct ConsoleState {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    CONSOLE_CURSOR_INFO cursor{};
+    UINT input_cp = 0;
+    UINT output_cp = 0;
+    DWORD mode = 0;
+
+    static ConsoleState now() {
+        ConsoleState state;
+        HANDLE active = open_console(L"CONOUT$");  // the active screen buffer
+        GetConsoleScreenBufferInfo(active, &state.info);
+        GetConsoleCursorInfo(active, &state.cursor);
+        CloseHandle(active);
+        state.input_cp = GetConsoleCP();
+        state.output_cp = GetConsoleOutputCP();
+        GetConsoleMode(input(), &state.mode);
+        return state;
+    }
+    std::string describe() const {
+        const SMALL_RECT& w = info.srWindow;
+        return "buffer " + std::to_string(info.dwSize.X) + "x" + std::to_string(info.dwSize.Y) +
+               " window " + std::to_string(w.Left) + "," + std::to_string(w.Top) + "-" +
+               std::to_string(w.Right) + "," + std::to_string(w.Bottom) + " cursor " +
+               std::to_string(info.dwCursorPosition.X) + "," +
+               std::to_string(info.dwCursorPosition.Y) + " size " + std::to_string(cursor.dwSize) +
+               (cursor.bVisible ? " shown" : " hidden") + " code pages " +
+               std::to_string(input_cp) + "/" + std::to_string(output_cp) + " input mode " +
+               hex(mode) + "\n";
+    }
+};
+
+// A user's console unlike the program's: a larger buffer scrolled down, a tall cursor
+// elsewhere, code page 850, the input edited line by line.
+ConsoleState make_user_console() {
+    HANDLE user = open_console(L"CONOUT$");
+    SMALL_RECT corner{0, 0, 0, 0};
+    SetConsoleWindowInfo(user, TRUE, &corner);
+    SetConsoleScreenBufferSize(user, COORD{100, 60});
+    SMALL_RECT window{0, 10, 89, 39};
+    SetConsoleWindowInfo(user, TRUE, &window);
+    SetConsoleCursorPosition(user, COORD{7, 12});
+    CONSOLE_CURSOR_INFO cursor{50, TRUE};
+    SetConsoleCursorInfo(user, &cursor);
+    SetConsoleCP(850);
+    SetConsoleOutputCP(850);
+    SetConsoleMode(input(), ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                ENABLE_INSERT_MODE | ENABLE_EXTENDED_FLAGS);
+    CloseHandle(user);
+    return ConsoleState::now();
+}
+
+bool same(const ConsoleState& a, const ConsoleState& b) {
+    const SMALL_RECT& w = a.info.srWindow;
+    const SMALL_RECT& v = b.info.srWindow;
+    return a.info.dwSize.X == b.info.dwSize.X && a.info.dwSize.Y == b.info.dwSize.Y &&
+           w.Left == v.Left && w.Top == v.Top && w.Right == v.Right && w.Bottom == v.Bottom &&
+           a.info.dwCursorPosition.X == b.info.dwCursorPosition.X &&
+           a.info.dwCursorPosition.Y == b.info.dwCursorPosition.Y &&
+           a.cursor.dwSize == b.cursor.dwSize && a.cursor.bVisible == b.cursor.bVisible &&
+           a.input_cp == b.input_cp && a.output_cp == b.output_cp && a.mode == b.mode;
+}
+
+// What a run on the console came to.
+struct Run {
+    bool ended = false;
+    unsigned status = 0;
+    VideoMemory screen;  // as the console showed it when the program waited or ended
+    bool window_80x25 = false;
+    int key_reads = 0;
+    unsigned long writes = 0;
+    DWORD cursor_size = 0;  // the console cursor's height, percent of the cell
+    ConsoleState after;     // the console once the firmware has let it go
+};
+
+// The events are typed once the program has started, the console's input taken by the firmware.
+Run run_on_console(void (*program)(), const Events& events) {
+    Run run;
+    {
+        TestFirmware firmware;
+        put_input(events);
+        install_firmware(firmware);
+        reset_state();
+        try {
+            program();
+        } catch (const Waiting&) {
+        } catch (const Ended& end) {
+            run.ended = true;
+            run.status = end.status;
+        }
+        run.screen = read_back(firmware.screen_buffer());
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        GetConsoleScreenBufferInfo(firmware.screen_buffer(), &info);
+        run.window_80x25 = info.dwSize.X == 80 && info.dwSize.Y == 25 && info.srWindow.Left == 0 &&
+                           info.srWindow.Top == 0 && info.srWindow.Right == 79 &&
+                           info.srWindow.Bottom == 24;
+        run.key_reads = firmware.key_reads;
+        run.writes = firmware.screen_writes();
+        CONSOLE_CURSOR_INFO cursor{};
+        GetConsoleCursorInfo(firmware.screen_buffer(), &cursor);
+        run.cursor_size = cursor.dwSize;
+    }
+    run.after = ConsoleState::now();
+    return run;
+}
+
+// The same program on the virtual PC, with the codes that the events should give.
+VideoMemory on_virtual_pc(void (*program)(), std::initializer_list<KeyCode> keys) {
+    VirtualPc pc;
+    pc.press(keys);
+    pc.run(program);
+    return pc.video;
+}
+
+// What each program shows first: its golden screen.
+struct StartScreen {
+    const char* program;
+    const char* golden;
+};
+constexpr StartScreen start_screens[] = {
+    {"rowcol", "rowcol"},
+    {"frame", "frame"},
+    {"frameinline", "frame"},
+    {"keytest", "keytest_start"},
+    {"keymenu", "keymenu_start"},
+    {"digitfield", "digitfield_start"},
+    {"exercise2", "exercise2"},
+    {"exercise3", "exercise3"},
+    {"tris", "tris"},
+    {"battleship", "battleship"},
+    {"grid", "grid"},
+};
+
+void start_screens_match_their_golden_screens(const std::string& golden_dir) {
+    static_assert(std::size(start_screens) == program_list::all.size());
+    for (const StartScreen& s : start_screens) {
+        const program_list::Program* program = program_list::find(s.program);
+        std::string error;
+        auto golden = read_screen_file(golden_dir + "/" + s.golden + ".screen", &error);
+        check(golden.has_value(), std::string(s.program) + ": its golden screen reads", error);
+        if (!program || !golden) continue;
+        ConsoleState user = make_user_console();
+        Run run = run_on_console(program->run, {});
+        check(!run.ended && run.window_80x25,
+              std::string(s.program) + " waits on a screen buffer and window of 80x25");
+        std::string differences = describe_differences(*golden, run.screen);
+        check(differences.empty(), std::string(s.program) + ": the console shows " + s.golden,
+              differences + format_screen(run.screen));
+        check(run.writes <= 1, std::string(s.program) + ": its start screen is one console write",
+              std::to_string(run.writes) + " writes");
+        check(same(user, run.after), std::string(s.program) + ": the user's console is back",
+              "before: " + user.describe() + "after:  " + run.after.describe());
+
+        // Esc ends every program (keytest after its exit prompt): status 27, console back.
+        Run ended =
+            run_on_console(program->run, tap(VK_ESCAPE, 0x01, 0x1B) + tap(VK_ESCAPE, 0x01, 0x1B));
+        check(ended.ended && ended.status == 27,
+              std::string(s.program) + " ends on Esc with status 27",
+              "ended " + std::to_string(ended.ended) + " status " + std::to_string(ended.status));
+        check(same(user, ended.after),
+              std::string(s.program) + ": the user's console is back after its end",
+              "before: " + user.describe() + "after:  " + ended.after.describe());
+        // exit_program's end: the underline cursor (scan lines 6 and 7 of 8, a quarter of the
+        // cell) at (23, 0); the three smallest programs leave theirs hidden where they drew.
+        const std::string name = s.program;
+        bool direct = name == "rowcol" || name == "frame" || name == "frameinline";
+        bool underline = ended.screen.shape.visible() && ended.cursor_size == 25 &&
+                         ended.screen.cursor == CursorPosition{23, 0};
+        check(direct ? !ended.screen.shape.visible() : underline,
+              name + ": the console's cursor at the end is the program's",
+              "cursor " + std::to_string(ended.screen.cursor.row) + "," +
+                  std::to_string(ended.screen.cursor.column) + " size " +
+                  std::to_string(ended.cursor_size) +
+                  (ended.screen.shape.visible() ? " shown" : " hidden"));
+    }
+}
+
+// Key events in, the codes of the basic read out.
+struct KeyRow {
+    const char* name;
+    Events events;
+    std::vector<KeyCode> codes;
+};
+
+std::vector<KeyRow> key_rows() {
+    const wchar_t e_acute = 0x00E9;
+    return {
+        {"a", tap('A', 0x1E, 'a'), {0x1E61}},
+        {"Shift+A", tap('A', 0x1E, 'A', SHIFT_PRESSED), {0x1E41}},
+        {"Ctrl+A", tap('A', 0x1E, 0x01, LEFT_CTRL_PRESSED), {0x1E01}},
+        {"Alt+A", tap('A', 0x1E, 'a', LEFT_ALT_PRESSED), {0x1E00}},
+        {"F1", tap(VK_F1, 0x3B, 0), {0x3B00}},
+        {"Shift+F1", tap(VK_F1, 0x3B, 0, SHIFT_PRESSED), {0x5400}},
+        {"F10", tap(VK_F10, 0x44, 0), {0x4400}},
+        {"F11 and F12, not delivered", tap(VK_F11, 0x57, 0) + tap(VK_F12, 0x58, 0), {}},
+        {"Left", tap(VK_LEFT, 0x4B, 0, ENHANCED_KEY), {0x4B00}},
+        {"Ctrl+Left", tap(VK_LEFT, 0x4B, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY), {0x7300}},
+        {"Alt+Space", tap(VK_SPACE, 0x39, ' ', LEFT_ALT_PRESSED), {0x3920}},
+        {"Enter", tap(VK_RETURN, 0x1C, 0x0D), {0x1C0D}},
+        {"Ctrl+Enter", tap(VK_RETURN, 0x1C, 0x0A, LEFT_CTRL_PRESSED), {0x1C0A}},
+        {"the keypad's Enter", tap(VK_RETURN, 0x1C, 0x0D, ENHANCED_KEY), {0x1C0D}},
+        {"Ctrl+C, a key and not a signal", tap('C', 0x2E, 0x03, LEFT_CTRL_PRESSED), {0x2E03}},
+        {"Esc", tap(VK_ESCAPE, 0x01, 0x1B), {0x011B}},
+        {"Tab, Shift+Tab",
+         tap(VK_TAB, 0x0F, 0x09) + tap(VK_TAB, 0x0F, 0x09, SHIFT_PRESSED),
+         {0x0F09, 0x0F00}},
+        {"BackSpace", tap(VK_BACK, 0x0E, 0x08), {0x0E08}},
+        {"keypad 1, NumLock on", tap(VK_NUMPAD1, 0x4F, '1', numlock), {0x4F31}},
+        {"keypad 1, NumLock off", tap(VK_END, 0x4F, 0), {0x4F00}},
+        // With NumLock on, Windows reports Shift on the keypad as released.
+        {"Shift+keypad 1, NumLock on", tap(VK_END, 0x4F, 0, numlock), {0x4F00}},
+        {"Shift+keypad 1, NumLock off", tap(VK_END, 0x4F, 0, SHIFT_PRESSED), {0x4F31}},
+        {"keypad 5, NumLock off", tap(VK_CLEAR, 0x4C, 0), {}},
+        {"keypad . and /, NumLock on",
+         tap(VK_DECIMAL, 0x53, '.', numlock) + tap(VK_DIVIDE, 0x35, '/', ENHANCED_KEY | numlock),
+         {0x532E, 0x352F}},
+        {"the grey End, NumLock on", tap(VK_END, 0x4F, 0, ENHANCED_KEY | numlock), {0x4F00}},
+        {"Ctrl+Home on the keypad", tap(VK_HOME, 0x47, 0, LEFT_CTRL_PRESSED), {0x7700}},
+        {"Alt+130 on the keypad: é", alt_keypad("130", e_acute), {0x0082}},
+        {"Alt+0 on the keypad: nothing", alt_keypad("0", 0), {}},
+        {"é typed (Shift+è, Italian layout)", tap(0xBA, 0x1A, e_acute, SHIFT_PRESSED), {0x1A82}},
+        {"AltGr+ò: @ (Italian layout)",
+         tap(VK_OEM_3, 0x27, '@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED),
+         {0x2740}},
+        {"a character outside the code page",
+         tap('E', 0x12, 0x20AC, RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED),
+         {}},
+        {"pasted text with no scan code", tap(0, 0, 'x'), {0x0078}},
+        {"a key held: its repeat count",
+         Events{key_event(true, 'A', 0x1E, 'a', 0, 3), key_event(false, 'A', 0x1E, 'a', 0)},
+         {0x1E61, 0x1E61, 0x1E61}},
+    };
+}
+
+void key_events_give_the_pc_codes() {
+    for (const KeyRow& row : key_rows()) {
+        std::vector<KeyCode> codes;
+        {
+            TestFirmware firmware;
+            put_input(row.events);
+            try {
+                for (;;)
+                    codes.push_back(firmware.read_key());
+            } catch (const Waiting&) {
+            }
+        }
+        std::string got;
+        for (KeyCode code : codes)
+            got += " " + hex(code);
+        std::string wanted;
+        for (KeyCode code : row.codes)
+            wanted += " " + hex(code);
+        check(codes == row.codes, std::string("key ") + row.name,
+              "wanted" + wanted + ", got" + got);
+    }
+    // Events other than keys are passed over.
+    Events focus(1);
+    focus[0].EventType = FOCUS_EVENT;
+    focus[0].Event.FocusEvent.bSetFocus = TRUE;
+    TestFirmware firmware;
+    put_input(focus + tap('A', 0x1E, 'a'));
+    KeyCode code = 0;
+    try {
+        code = firmware.read_key();
+    } catch (const Waiting&) {
+    }
+    check(code == 0x1E61, "a focus event is passed over", hex(code));
+}
+
+// keytest on the console and on the virtual PC, a key at a time: the same screens.
+void keytest_shows_the_keys(const std::string& golden_dir) {
+    auto keytest = program_list::find("keytest")->run;
+    struct Step {
+        const char* name;
+        Events events;
+        KeyCode code;
+    };
+    const Step steps[] = {
+        {"Shift+A", tap('A', 0x1E, 'A', SHIFT_PRESSED), 0x1E41},
+        {"a", tap('A', 0x1E, 'a'), 0x1E61},
+        {"F1", tap(VK_F1, 0x3B, 0), 0x3B00},
+        {"Ctrl+Left", tap(VK_LEFT, 0x4B, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY), 0x7300},
+        {"Alt+Space", tap(VK_SPACE, 0x39, ' ', LEFT_ALT_PRESSED), 0x3920},
+        {"Ctrl+Enter", tap(VK_RETURN, 0x1C, 0x0A, LEFT_CTRL_PRESSED), 0x1C0A},
+        {"keypad 7, NumLock on", tap(VK_NUMPAD7, 0x47, '7', numlock), 0x4737},
+        {"keypad 7, NumLock off", tap(VK_HOME, 0x47, 0), 0x4700},
+        {"Alt+130", alt_keypad("130", 0x00E9), 0x0082},
+        {"Esc", tap(VK_ESCAPE, 0x01, 0x1B), 0x011B},
+    };
+    unsigned long writes = 0;
+    int key_reads = 0;
+    for (const Step& step : steps) {
+        Run run = run_on_console(keytest, step.events);
+        writes += run.writes;
+        key_reads += run.key_reads;
+        VideoMemory expected = on_virtual_pc(keytest, {step.code});
+        std::string differences = describe_differences(expected, run.screen);
+        check(!run.ended && differences.empty(),
+              std::string("keytest after ") + step.name + " shows what the PC shows for " +
+                  hex(step.code),
+              differences + format_screen(run.screen));
+        check(run.writes <= static_cast<unsigned long>(run.key_reads),
+              std::string("keytest after ") + step.name + ": one console write a key at most",
+              std::to_string(run.writes) + " writes, " + std::to_string(run.key_reads) +
+                  " key reads");
+    }
+    std::printf("keytest, each key a run of its own: %lu console writes for %d key reads\n", writes,
+                key_reads);
+    std::string error;
+    auto prompt = read_screen_file(golden_dir + "/keytest_exit_prompt.screen", &error);
+    Run run = run_on_console(keytest, tap(VK_ESCAPE, 0x01, 0x1B));
+    check(prompt && describe_differences(*prompt, run.screen).empty(),
+          "keytest after Esc shows its exit prompt",
+          error + (prompt ? describe_differences(*prompt, run.screen) : ""));
+    ConsoleState user = make_user_console();
+    Run ended = run_on_console(keytest, tap(VK_ESCAPE, 0x01, 0x1B) + tap(VK_RETURN, 0x1C, 0x0D));
+    check(ended.ended && ended.status == 13, "keytest ends on Enter at its exit prompt with 13",
+          "status " + std::to_string(ended.status));
+    check(same(user, ended.after), "keytest: the user's console is back after its end",
+          "before: " + user.describe() + "after:  " + ended.after.describe());
+}
+
+// keymenu refuses a key with its message and a beep: the console's bell changes no cell.
+void a_refused_key_beeps_and_changes_no_cell() {
+    auto keymenu = program_list::find("keymenu")->run;
+    Run run = run_on_console(keymenu, tap('X', 0x2D, 'x'));
+    VideoMemory expected = on_virtual_pc(keymenu, {0x2D78});
+    std::string differences = describe_differences(expected, run.screen);
+    check(!run.ended && differences.empty(), "keymenu after x shows its refusal, as the PC",
+          differences + format_screen(run.screen));
+}
+
+// Ctrl+Break comes as the console's signal: a key of code 0000h, the program not stopped. Where
+// the console cannot raise the signal (Wine's with no window), the handler is called as the
+// system would call it, on a thread of its own.
+DWORD WINAPI raise_ctrl_break(void*) {
+    return console::console_control_handler(CTRL_BREAK_EVENT);
+}
+
+void ctrl_break_is_a_key() {
+    TestFirmware firmware;
+    put_input({});
+    if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
+        std::printf(
+            "not checked: Ctrl+Break raised by the console itself (this console cannot "
+            "raise the signal); the firmware's handler is called instead\n");
+        HANDLE thread = CreateThread(nullptr, 0, raise_ctrl_break, nullptr, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    KeyCode code = 0xFFFF;
+    for (int tries = 0; tries < 100 && code == 0xFFFF; ++tries) {
+        try {
+            code = firmware.read_key();
+        } catch (const Waiting&) {
+            Sleep(10);  // the signal comes on a thread of its own
+        }
+    }
+    check(code == 0x0000, "Ctrl+Break reads as 0000h", hex(code));
+    bool more = false;
+    try {
+        firmware.read_key();
+        more = true;
+    } catch (const Waiting&) {
+    }
+    check(!more, "one Ctrl+Break is one key");
+}
+
+// The window closed while a program waits: the console is handed back at once, before the
+// system ends the process (the test calls the handler as the system would).
+DWORD WINAPI raise_close(void*) {
+    return console::console_control_handler(CTRL_CLOSE_EVENT);
+}
+
+void closing_the_window_hands_the_console_back() {
+    ConsoleState user = make_user_console();
+    TestFirmware firmware;
+    firmware.set_video_mode(3);
+    try {
+        firmware.read_key();
+    } catch (const Waiting&) {
+    }
+    HANDLE thread = CreateThread(nullptr, 0, raise_close, nullptr, 0, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    DWORD passed_on = 1;
+    GetExitCodeThread(thread, &passed_on);
+    CloseHandle(thread);
+    ConsoleState after = ConsoleState::now();
+    check(passed_on == FALSE, "the close event goes on to the system's handler, which ends us");
+    check(same(user, after), "the user's console is back when the window is closed",
+          "before: " + user.describe() + "after:  " + after.describe());
+}
+
+// The program's end on the paths that are not its own: a fault it throws (handed back by
+// run_on_console, status 70), and a crash (handed back by the unhandled-exception filter). Each
+// runs in a process of its own on this console, through run_on_console as a program's main
+// does.
+void fault_in_program() {
+    set_text_mode();
+    throw std::runtime_error("a fault of the program");
+}
+
+void crash_in_program() {
+    set_text_mode();
+    write_string("about to crash");
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
+int run_child(const char* mode, DWORD& status) {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring command =
+        L"\"" + std::wstring(path) + L"\" " + std::wstring(mode, mode + std::strlen(mode));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return 0;
+    }
+    // A child that hangs is stopped by its handle after a minute.
+    if (WaitForSingleObject(process.hProcess, 60'000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return 1;
+}
+
+void the_console_is_handed_back_after_a_fault_and_a_crash() {
+    struct Path {
+        const char* mode;
+        const char* name;
+    };
+    for (Path path : {Path{"--fault", "a fault of the program"}, Path{"--crash", "a crash"}}) {
+        ConsoleState user = make_user_console();
+        DWORD status = 0;
+        check(run_child(path.mode, status),
+              std::string("the program with ") + path.name + " starts");
+        ConsoleState after = ConsoleState::now();
+        bool fault = std::string(path.mode) == "--fault";
+        check(status == (fault ? 70 : EXCEPTION_ACCESS_VIOLATION),
+              std::string("the program ends after ") + path.name, "status " + hex(status, 8));
+        check(same(user, after), std::string("the user's console is back after ") + path.name,
+              "before: " + user.describe() + "after:  " + after.describe());
+    }
+}
+
+// With no console (Wine with no terminal): the test again, in a console of its own with no
+// window, its output passed on.
+int run_in_new_console() {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(path) + L"\" --in-console " +
+                           std::wstring(GetCommandLineW()).substr(0, 0);
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    for (int i = 1; i < argc; ++i)
+        command += L" \"" + std::wstring(argv[i]) + L"\"";
+    LocalFree(argv);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    // A group of its own: the console signals that the test raises stay in its console.
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
+                        &process)) {
+        std::printf("cannot start the test in a console of its own (error %lu)\n", GetLastError());
+        return 2;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 2;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc == 2 && std::string(argv[1]) == "--fault") {
+        console::run_on_console("console_tests", fault_in_program);
+    }
+    if (argc == 2 && std::string(argv[1]) == "--crash") {
+        console::run_on_console("console_tests", crash_in_program);
+    }
+    bool in_console = argc > 1 && std::string(argv[1]) == "--in-console";
+    if (!in_console) return run_in_new_console();
+    if (argc != 3) {
+        std::printf("usage: console_tests GOLDEN_DIR\n");
+        return 2;
+    }
+    std::string golden_dir = argv[2];
+    start_screens_match_their_golden_screens(golden_dir);
+    key_events_give_the_pc_codes();
+    keytest_shows_the_keys(golden_dir);
+    a_refused_key_beeps_and_changes_no_cell();
+    ctrl_break_is_a_key();
+    closing_the_window_hands_the_console_back();
+    the_console_is_handed_back_after_a_fault_and_a_crash();
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,299 @@
+#include "console/console_firmware.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "textscreen/cp437.hpp"
+
+namespace textscreen::console {
+
+namespace {
+
+// The firmware whose console the control handler and the crash filter hand back.
+std::atomic<ConsoleFirmware*> active_firmware{nullptr};
+// Ctrl+Break presses not yet read as keys.
+std::atomic<unsigned> breaks_pending{0};
+
+constexpr COORD screen_size{screen_columns, screen_rows};
+
+HANDLE open_console(const wchar_t* name) {
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+void write_error(const std::string& line) {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+// The console's cursor for a shape of scan lines 0 to 7 (mode 3's cursor as the programs set
+// it): its height as a share of the cell, and whether it shows. A shape whose end lies above its
+// start fills the cell.
+CONSOLE_CURSOR_INFO cursor_info(CursorShape shape) {
+    int start = shape.start & 0x1F;
+    int end = shape.end & 0x1F;
+    int lines = end >= start ? end - start + 1 : 8;
+    DWORD percent = static_cast<DWORD>(std::clamp(lines * 100 / 8, 1, 100));
+    return {percent, shape.visible() ? TRUE : FALSE};
+}
+
+// Window and buffer to 80x25 in an order the console accepts: the window may never be larger
+// than the buffer, so it shrinks first.
+void size_to_screen(HANDLE screen) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(screen, &info)) {
+        SMALL_RECT small{0, 0,
+                         static_cast<SHORT>(std::min<int>(info.srWindow.Right - info.srWindow.Left,
+                                                          screen_columns - 1)),
+                         static_cast<SHORT>(std::min<int>(info.srWindow.Bottom - info.srWindow.Top,
+                                                          screen_rows - 1))};
+        SetConsoleWindowInfo(screen, TRUE, &small);
+    }
+    SetConsoleScreenBufferSize(screen, screen_size);
+    SMALL_RECT whole{0, 0, screen_columns - 1, screen_rows - 1};
+    SetConsoleWindowInfo(screen, TRUE, &whole);
+}
+
+}  // namespace
+
+BOOL WINAPI console_control_handler(DWORD event) {
+    ConsoleFirmware* firmware = active_firmware.load();
+    switch (event) {
+        case CTRL_C_EVENT:
+            return TRUE;
+        case CTRL_BREAK_EVENT:
+            if (firmware) {
+                breaks_pending.fetch_add(1);
+                SetEvent(firmware->break_event_);
+            }
+            return TRUE;
+        default:
+            if (firmware) firmware->restore();
+            return FALSE;
+    }
+}
+
+// A crash: the console is handed back, one line says what happened, and the process ends with
+// the exception's code as its status.
+LONG WINAPI console_crash_filter(EXCEPTION_POINTERS* exception) {
+    ConsoleFirmware* firmware = active_firmware.load();
+    if (!firmware) return EXCEPTION_CONTINUE_SEARCH;
+    firmware->restore();
+    char code[16];
+    std::snprintf(code, sizeof code, "%08lX", exception->ExceptionRecord->ExceptionCode);
+    write_error(std::string(firmware->name_) + ": crashed (exception " + code + ")\n");
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+ConsoleFirmware::ConsoleFirmware(const char* name) : name_(name) {
+    input_ = open_console(L"CONIN$");
+    user_screen_ = open_console(L"CONOUT$");
+    if (input_ == INVALID_HANDLE_VALUE || user_screen_ == INVALID_HANDLE_VALUE) {
+        write_error(std::string(name_) + ": no console to run in\n");
+        ExitProcess(1);
+    }
+    have_input_ = GetConsoleMode(input_, &user_input_mode_) != 0;
+    user_input_cp_ = GetConsoleCP();
+    user_output_cp_ = GetConsoleOutputCP();
+    have_screen_info_ = GetConsoleScreenBufferInfo(user_screen_, &user_info_) != 0 &&
+                        GetConsoleCursorInfo(user_screen_, &user_cursor_) != 0;
+    break_event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    active_firmware.store(this);
+    SetConsoleCtrlHandler(console_control_handler, TRUE);
+    SetUnhandledExceptionFilter(console_crash_filter);
+    // Every key as a key event: no line editing, no echo, Ctrl+C not a signal, no mouse or
+    // window events, the mouse's selection (quick edit) off so that a click does not stop the
+    // program.
+    SetConsoleMode(input_, ENABLE_EXTENDED_FLAGS);
+}
+
+ConsoleFirmware::~ConsoleFirmware() {
+    restore();
+    ConsoleFirmware* self = this;
+    active_firmware.compare_exchange_strong(self, nullptr);
+    SetConsoleCtrlHandler(console_control_handler, FALSE);
+    if (screen_ != INVALID_HANDLE_VALUE) CloseHandle(screen_);
+    CloseHandle(user_screen_);
+    CloseHandle(input_);
+    if (break_event_) CloseHandle(break_event_);
+}
+
+void ConsoleFirmware::restore() {
+    if (restored_.exchange(true)) return;
+    SetConsoleActiveScreenBuffer(user_screen_);
+    if (have_screen_info_) {
+        // The user's buffer was never written; its size and window are put back all the same,
+        // in case the console resized it with the window.
+        CONSOLE_SCREEN_BUFFER_INFO now{};
+        if (GetConsoleScreenBufferInfo(user_screen_, &now) &&
+            (now.dwSize.X != user_info_.dwSize.X || now.dwSize.Y != user_info_.dwSize.Y ||
+             now.srWindow.Left != user_info_.srWindow.Left ||
+             now.srWindow.Top != user_info_.srWindow.Top ||
+             now.srWindow.Right != user_info_.srWindow.Right ||
+             now.srWindow.Bottom != user_info_.srWindow.Bottom)) {
+            SMALL_RECT corner{0, 0, 0, 0};
+            SetConsoleWindowInfo(user_screen_, TRUE, &corner);
+            SetConsoleScreenBufferSize(user_screen_, user_info_.dwSize);
+            SetConsoleWindowInfo(user_screen_, TRUE, &user_info_.srWindow);
+        }
+        SetConsoleCursorPosition(user_screen_, user_info_.dwCursorPosition);
+        SetConsoleCursorInfo(user_screen_, &user_cursor_);
+    }
+    if (user_input_cp_) SetConsoleCP(user_input_cp_);
+    if (user_output_cp_) SetConsoleOutputCP(user_output_cp_);
+    if (have_input_) SetConsoleMode(input_, user_input_mode_);
+}
+
+void ConsoleFirmware::set_up_screen() {
+    // A screen buffer of the program's own: the user's buffer, its text and its scrollback, stay
+    // as they were, and come back at the end.
+    screen_ =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (screen_ == INVALID_HANDLE_VALUE) end(1, "cannot make the console's screen");
+    size_to_screen(screen_);
+    SetConsoleActiveScreenBuffer(screen_);
+    size_to_screen(screen_);
+}
+
+void ConsoleFirmware::set_video_mode(std::uint8_t mode) {
+    VgaFirmware::set_video_mode(mode);
+    if (screen_ == INVALID_HANDLE_VALUE) set_up_screen();
+    shown_valid_ = false;
+    shown_cursor_ = {0xFF, 0xFF};
+    shown_shape_ = {0xFF, 0xFF};
+}
+
+void ConsoleFirmware::flush() {
+    if (screen_ == INVALID_HANDLE_VALUE) return;
+    // The rectangle around the cells that changed, in one write.
+    int top = screen_rows, bottom = -1, left = screen_columns, right = -1;
+    for (int r = 0; r < screen_rows; ++r) {
+        for (int c = 0; c < screen_columns; ++c) {
+            if (shown_valid_ && video_.cells[r][c] == shown_[r][c]) continue;
+            top = std::min(top, r);
+            bottom = std::max(bottom, r);
+            left = std::min(left, c);
+            right = std::max(right, c);
+        }
+    }
+    if (bottom >= 0) {
+        CHAR_INFO cells[screen_rows * screen_columns];
+        int width = right - left + 1;
+        int height = bottom - top + 1;
+        for (int r = 0; r < height; ++r) {
+            for (int c = 0; c < width; ++c) {
+                const Cell& cell = video_.cells[top + r][left + c];
+                CHAR_INFO& out = cells[r * width + c];
+                // Code page 437's glyph as its Unicode character (00h a blank), and the
+                // attribute byte as the console's: the same bits in the same order, bit 7 the
+                // bright background, since a console cell cannot blink.
+                out.Char.UnicodeChar = static_cast<WCHAR>(cp437_glyphs[cell.character]);
+                out.Attributes = cell.attribute;
+            }
+        }
+        SMALL_RECT region{static_cast<SHORT>(left), static_cast<SHORT>(top),
+                          static_cast<SHORT>(right), static_cast<SHORT>(bottom)};
+        WriteConsoleOutputW(screen_, cells,
+                            COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)},
+                            COORD{0, 0}, &region);
+        ++screen_writes_;
+        shown_ = video_.cells;
+        shown_valid_ = true;
+    }
+    if (!(video_.shape == shown_shape_)) {
+        CONSOLE_CURSOR_INFO info = cursor_info(video_.shape);
+        SetConsoleCursorInfo(screen_, &info);
+        shown_shape_ = video_.shape;
+    }
+    if (!(video_.cursor == shown_cursor_) && on_screen(video_.cursor)) {
+        SetConsoleCursorPosition(screen_, COORD{video_.cursor.column, video_.cursor.row});
+        shown_cursor_ = video_.cursor;
+    }
+}
+
+void ConsoleFirmware::teletype(std::uint8_t character, std::uint8_t) {
+    if (!video_.teletype(character)) return;
+    // The bell sounds after the picture that precedes it, as the console sounds it.
+    flush();
+    DWORD written = 0;
+    if (screen_ != INVALID_HANDLE_VALUE) WriteConsoleW(screen_, L"\a", 1, &written, nullptr);
+}
+
+KeyCode ConsoleFirmware::read_key() {
+    flush();
+    for (;;) {
+        if (!pending_.empty()) {
+            KeyCode key = pending_.front();
+            pending_.pop_front();
+            return key;
+        }
+        unsigned breaks = breaks_pending.load();
+        if (breaks > 0 && breaks_pending.compare_exchange_strong(breaks, breaks - 1)) {
+            return 0x0000;  // Ctrl+Break, as the keyboard handler stores it
+        }
+        DWORD count = 0;
+        if (!GetNumberOfConsoleInputEvents(input_, &count)) end(1, "cannot read the console");
+        if (count == 0) {
+            before_wait();
+            HANDLE handles[2] = {input_, break_event_};
+            DWORD waited = WaitForMultipleObjects(break_event_ ? 2 : 1, handles, FALSE, INFINITE);
+            if (waited == WAIT_FAILED) end(1, "cannot wait for the console");
+            continue;
+        }
+        INPUT_RECORD record{};
+        DWORD read = 0;
+        if (!ReadConsoleInputW(input_, &record, 1, &read)) end(1, "cannot read the console");
+        if (read == 0 || record.EventType != KEY_EVENT) continue;
+        const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
+        // Ctrl+Break comes as the console's signal; a key event of it is not counted again.
+        if (k.wVirtualKeyCode == virtual_key::cancel) continue;
+        ConsoleKeyEvent event{k.bKeyDown != 0, k.wVirtualKeyCode, k.wVirtualScanCode,
+                              static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState};
+        WORD repeats = event.down ? std::max<WORD>(k.wRepeatCount, 1) : 1;
+        for (WORD i = 0; i < repeats; ++i) {
+            if (auto key = keys_.handle(event)) pending_.push_back(*key);
+        }
+    }
+}
+
+void ConsoleFirmware::end(unsigned status, const char* message) {
+    flush();
+    restore();
+    if (message) write_error(std::string(name_) + ": " + message + "\n");
+    end_process(status);
+    std::abort();  // end_process never returns
+}
+
+void ConsoleFirmware::end_process(unsigned status) {
+    ExitProcess(status);
+}
+
+void ConsoleFirmware::terminate(std::uint8_t status) {
+    end(status, nullptr);
+}
+
+void ConsoleFirmware::fail(const char* why) {
+    end(70, why);
+}
+
+void run_on_console(const char* name, void (*program)()) {
+    static ConsoleFirmware firmware(name);
+    install_firmware(firmware);
+    try {
+        program();
+    } catch (const std::exception& e) {
+        firmware.fail(e.what());
+    } catch (...) {
+        firmware.fail("unexpected failure");
+    }
+    firmware.terminate(0);
+    std::abort();  // terminate never returns
+}
+
+}  // namespace textscreen::console

@@ -1,0 +1,94 @@
+// The firmware of the Windows console: the video memory shown in a console screen buffer of
+// 80x25 cells, whose attribute is the PC's own byte, keys read as the console's key events with
+// their scan codes, the process ended with the console handed back as it was.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+
+#include "console/console_keys.hpp"
+#include "textscreen/vga_firmware.hpp"
+
+namespace textscreen::console {
+
+class ConsoleFirmware : public VgaFirmware {
+  public:
+    // `name` heads the messages on standard error. Takes the console's input at once (no line
+    // editing, no echo, Ctrl+C as a key); the screen is the program's from the first set mode.
+    explicit ConsoleFirmware(const char* name);
+    ~ConsoleFirmware() override;
+    ConsoleFirmware(const ConsoleFirmware&) = delete;
+    ConsoleFirmware& operator=(const ConsoleFirmware&) = delete;
+
+    void set_video_mode(std::uint8_t mode) override;
+    void teletype(std::uint8_t character, std::uint8_t page) override;
+    KeyCode read_key() override;
+    [[noreturn]] void terminate(std::uint8_t status) override;
+
+    // Ends the process after a fault of the program itself, with the console handed back.
+    [[noreturn]] void fail(const char* why);
+
+    // Hands the console back as it was before the program: its active screen buffer with that
+    // buffer's size, window and cursor, the code pages and the input mode. Once only, from any
+    // thread (the end, the console's close event, a crash).
+    void restore();
+
+    // The program's screen buffer, and how many times the screen was written to it: one write
+    // for each key read at most.
+    HANDLE screen_buffer() const { return screen_; }
+    unsigned long screen_writes() const { return screen_writes_; }
+
+  protected:
+    // Called when the screen is up to date and no key is waiting, before the wait.
+    virtual void before_wait() {}
+    // Ends the process with the status, once the console is handed back.
+    [[noreturn]] virtual void end_process(unsigned status);
+
+  private:
+    void set_up_screen();
+    // Brings the console screen up to date: the cells that changed in one write, the cursor.
+    void flush();
+    [[noreturn]] void end(unsigned status, const char* message);
+
+    const char* name_;
+    HANDLE input_ = INVALID_HANDLE_VALUE;
+    HANDLE user_screen_ = INVALID_HANDLE_VALUE;
+    HANDLE screen_ = INVALID_HANDLE_VALUE;
+    HANDLE break_event_ = nullptr;
+    // What the user had, put back at the end.
+    DWORD user_input_mode_ = 0;
+    UINT user_input_cp_ = 0;
+    UINT user_output_cp_ = 0;
+    CONSOLE_SCREEN_BUFFER_INFO user_info_{};
+    CONSOLE_CURSOR_INFO user_cursor_{};
+    bool have_input_ = false;
+    bool have_screen_info_ = false;
+    std::atomic<bool> restored_{false};
+
+    // What the console shows, to write only what changed.
+    Screen shown_{};
+    bool shown_valid_ = false;
+    CursorPosition shown_cursor_{0xFF, 0xFF};
+    CursorShape shown_shape_{0xFF, 0xFF};
+    unsigned long screen_writes_ = 0;
+
+    ConsoleKeys keys_;
+    std::deque<KeyCode> pending_;
+
+    friend BOOL WINAPI console_control_handler(DWORD event);
+    friend LONG WINAPI console_crash_filter(EXCEPTION_POINTERS* exception);
+};
+
+// The console's control events, as the system calls it on a thread of its own: Ctrl+Break
+// becomes a key for the firmware's read (Ctrl+C is already one); the window closed, the user
+// logging off or the system shutting down hands the console back before the process ends.
+BOOL WINAPI console_control_handler(DWORD event);
+
+// Runs a program on the console the process has (a new one when started from the desktop);
+// never returns.
+[[noreturn]] void run_on_console(const char* name, void (*program)());
+
+}  // namespace textscreen::console
