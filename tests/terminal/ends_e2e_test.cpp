@@ -21,9 +21,6 @@ using namespace std::chrono_literals;
 // Generous: only a program that hangs ever waits this long.
 constexpr Millis kWait = 5000ms;
 
-// The bytes that end every hand-back: the cursor shown in the terminal's default shape.
-constexpr std::string_view kRestoreEnd = "\x1b[?25h\x1b[0 q";
-
 struct Program {
     const char* name;
     int ready_row;               // a row that shows once the program waits for its first key
@@ -42,10 +39,6 @@ const Program kPrograms[] = {
 
 std::string path(const char* name) {
     return std::string(BIN_DIR "/") + name;
-}
-
-bool ends_with(std::string_view s, std::string_view end) {
-    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
 
 // The terminal as the program must leave it after a key or a signal: its modes, the cursor
@@ -72,7 +65,7 @@ TEST_P(EndBySignal, HandsTheTerminalBackAndEndsByThatSignal) {
     ASSERT_TRUE(status) << "still running after " << strsignal(sig);
     EXPECT_EQ(*status, ExitStatus::killed_by(sig));
     expect_handed_back(s, program);
-    EXPECT_TRUE(ends_with(s.raw_output(), kRestoreEnd)) << "bytes after the restore";
+    EXPECT_EQ(end_of_restore(s.raw_output()), s.raw_output().size()) << "bytes after the restore";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
@@ -98,8 +91,7 @@ TEST_P(Ends, AtTheEndOfItsInputWithOneLineOnStandardError) {
     // The message follows the restore, so the cursor and the picture move on as in any shell.
     EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
     EXPECT_TRUE(s.cursor().visible);
-    std::string after =
-        s.raw_output().substr(s.raw_output().rfind(kRestoreEnd) + kRestoreEnd.size());
+    std::string after = s.raw_output().substr(end_of_restore(s.raw_output()));
     EXPECT_EQ(after, std::string(program.name) + ": end of input: no key left to read\r\n");
 }
 
@@ -178,7 +170,7 @@ TEST(PipedInput, KeysFromAPipeAreDecodedAsTyped) {
     EXPECT_EQ(*status, ExitStatus::exited_with(81));
     EXPECT_NE(s.row_text(12).find("Premuto il Tasto Funzione <F1>"), std::string::npos)
         << s.screen_text();
-    EXPECT_TRUE(ends_with(s.raw_output(), kRestoreEnd));
+    EXPECT_EQ(end_of_restore(s.raw_output()), s.raw_output().size());
 }
 
 TEST(OutputNotATerminal, GetsThePlainFinalScreenAndTheTerminalIsHandedBack) {

@@ -25,7 +25,6 @@ constexpr Millis kSettle = 80ms;
 // Longer than the longest the program holds bytes (a string that never ends).
 constexpr Millis kPastHoldBound = 400ms;
 
-constexpr std::string_view kRestoreEnd = "\x1b[?25h\x1b[0 q";
 constexpr std::string_view kKittyPush = "\x1b[>31u";
 constexpr std::string_view kKittyPop = "\x1b[<u";
 constexpr std::string_view kXtermSet =
@@ -156,7 +155,8 @@ TEST(KeyboardModes, EachTerminalGetsTheModesItOffers) {
         SCOPED_TRACE(terminal.name);
         Keytest k(terminal.options);
         const std::string& out = k.s.raw_output();
-        EXPECT_TRUE(out.starts_with("\x1b[?u\x1b[>c\x1b[c")) << "the queries come first";
+        EXPECT_TRUE(out.starts_with("\x1b[?u\x1b[>c\x1bP$q q\x1b\\\x1b[c"))
+            << "the queries come first";
         bool is_kitty = std::string(terminal.name) == "kitty";
         bool is_xterm = std::string(terminal.name) == "xterm";
         EXPECT_EQ(out.find(kKittyPush) != std::string::npos, is_kitty);
@@ -220,7 +220,7 @@ TEST_P(ModesAfterEnd, AreHandedBack) {
     const std::string& out = k.s.raw_output();
     bool is_kitty = std::string(terminal.name) == "kitty";
     std::string tail(is_kitty ? kKittyPop : kXtermRestore);
-    EXPECT_TRUE(std::string_view(out).ends_with(kRestoreEnd));
+    EXPECT_EQ(end_of_restore(out), out.size());
     EXPECT_NE(out.rfind(tail), std::string::npos);
     EXPECT_GT(out.rfind(tail), out.rfind(is_kitty ? kKittyPush : kXtermSet));
     if (is_kitty) {

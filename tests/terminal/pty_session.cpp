@@ -226,6 +226,10 @@ void PtySession::start(std::vector<std::string> argv, const Env& env, const PtyO
         stdin_pipe[0] = ::open(options.stdin_file->c_str(), O_RDONLY | O_CLOEXEC);
         if (stdin_pipe[0] < 0) fail("open " + *options.stdin_file);
     }
+    if (options.stdout_file) {
+        stdout_pipe[1] = ::open(options.stdout_file->c_str(), O_WRONLY | O_CLOEXEC);
+        if (stdout_pipe[1] < 0) fail("open " + *options.stdout_file);
+    }
     if (pipe2(report_pipe, O_CLOEXEC) != 0) fail("pipe2");
 
     std::vector<std::string> environment = child_environment(env);
@@ -506,6 +510,21 @@ termios PtySession::termios_now() const {
     termios t{};
     if (tcgetattr(slave_, &t) != 0) fail("tcgetattr");
     return t;
+}
+
+std::size_t end_of_restore(std::string_view raw) {
+    constexpr std::string_view shown = "\x1b[?25h";
+    std::size_t at = raw.rfind(shown);
+    if (at == std::string_view::npos) return at;
+    std::size_t end = at + shown.size();
+    std::string_view rest = raw.substr(end);
+    if (rest.starts_with("\x1b[")) {
+        std::size_t digits = 2;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
+            ++digits;
+        if (rest.substr(digits).starts_with(" q")) end += digits + 2;
+    }
+    return end;
 }
 
 std::string termios_differences(const termios& expected, const termios& actual) {

@@ -142,7 +142,7 @@ std::string expected_frames(const std::string& characters, std::string_view betw
         renderer.frame(video, out);
         if (i + 1 < characters.size()) out += between;
     }
-    return out + terminal::Renderer::restore_sequence(video.cursor);
+    return out + renderer.restore_sequence(video.cursor);
 }
 
 constexpr std::chrono::microseconds kNeverDue = std::chrono::hours(1);

@@ -1,11 +1,19 @@
 // The terminal layer's signals and descriptors, in process.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <string>
+#include <thread>
 
 #include "terminal/tty.hpp"
 
@@ -68,6 +76,66 @@ TEST(Tty, AStopAndItsReturnLeaveTheStopHandlerAsItWas) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: armed otherwise, 3: no wake-up";
     close(fds[0]);
     close(fds[1]);
+}
+
+// A terminal left non-blocking that reads slowly gets every byte of a frame and of the last
+// picture with the restore: the writer waits for it. The reader starts only after far more than
+// the terminal holds has been offered to it.
+TEST(Tty, ANonBlockingTerminalThatReadsSlowlyGetsEveryByte) {
+    const std::string picture(1 << 20, 'x');
+    const std::string restore = "\x1b[0m\x1b[1;1H\x1b[?25h";
+    for (bool last_picture : {false, true}) {
+        SCOPED_TRACE(last_picture ? "the last picture and the restore" : "a frame");
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        termios raw{};
+        ASSERT_EQ(tcgetattr(slave, &raw), 0);
+        cfmakeraw(&raw);
+        ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+        std::fflush(nullptr);  // nothing buffered is written twice
+        pid_t child = fork();
+        if (child == 0) {
+            close(master);
+            fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+            tty::enter(slave, slave);
+            int error = 0;
+            if (last_picture) {
+                error = tty::set_restore_sequence(restore) ? tty::leave(picture) : -1;
+            } else {
+                error = tty::write_frame(slave, picture);
+            }
+            _exit(error == 0 ? 0 : 1);
+        }
+        close(slave);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::string got;
+        char buffer[65536];
+        for (;;) {
+            pollfd ready{master, POLLIN, 0};
+            if (poll(&ready, 1, 10000) <= 0) break;
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) {
+                got.append(buffer, static_cast<std::size_t>(n));
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;  // EIO: the writer has ended and all it wrote is read
+            }
+        }
+        close(master);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed";
+        std::string want = picture + (last_picture ? restore : "");
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want) << "the bytes differ";
+    }
+}
+
+// A restore sequence longer than a handler can keep is refused whole, never cut.
+TEST(Tty, ARestoreSequenceTooLongIsRefusedNotCut) {
+    EXPECT_TRUE(tty::set_restore_sequence(std::string(tty::max_restore_length, 'r')));
+    EXPECT_FALSE(tty::set_restore_sequence(std::string(tty::max_restore_length + 1, 'r')));
 }
 
 }  // namespace
