@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "pty_session.hpp"
+#include "table_case.hpp"
 
 namespace e2e {
 namespace {
@@ -144,6 +145,70 @@ TEST(Resize, AnEscReadAsTheTerminalShrinksWaitsUntilThePictureIsBack) {
     std::string repaint = raw.substr(raw.rfind("\x1b[2J"));
     EXPECT_NE(repaint.find("Premi ~Esc~  per terminare"), std::string::npos)
         << "the Esc counted while the notice showed";
+}
+
+bool notice_shown(const PtySession& s) {
+    return s.screen_text().find("80x25") != std::string::npos;
+}
+
+// While the notice shows, input is read and decoded as it comes, and the keys wait for the
+// picture: a lone Esc is Esc by its own timing, not Alt with the key typed after it.
+TEST(TooSmall, KeysTypedWhileTheNoticeShowsAreDecodedAsTheyCome) {
+    PtySession s({path("keytest")}, 10, 40, {{"SSH_CONNECTION", ""}, {"SSH_TTY", ""}});
+    ASSERT_TRUE(s.wait_until([&] { return notice_shown(s); }, kWait)) << s.screen_text();
+    s.send("\x1b");
+    std::this_thread::sleep_for(300ms);  // far past the Esc delay
+    s.send("x");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(s.wait_exit(0ms)) << "a key reached the program while the notice showed";
+    s.resize(25, 80);
+    auto status = s.wait_exit(kWait);
+    ASSERT_TRUE(status) << "Esc, then x did not end keytest:\n" << s.screen_text();
+    EXPECT_EQ(*status, ExitStatus::exited_with('x'));
+}
+
+// The notice names its way out: Ctrl+C, in the legacy form or the keyboard protocol's, ends the
+// program with the terminal handed back, status 130 and one line; the keys before it are held.
+TEST(TooSmall, CtrlCAtTheNoticeEndsTheProgram) {
+    // Whether the terminal has the kitty keyboard protocol, and the bytes of Ctrl+C then.
+    using Case = TableCase<bool, std::string>;
+    const Case cases[] = {{false, "\x03"}, {true, "\x1b[99;5u"}};
+    for_each_row(cases, [](const Case& c) {
+        PtyOptions options;
+        options.kitty_keyboard = c.input;
+        PtySession s({path("keytest")}, 10, 40, {}, options);
+        ASSERT_TRUE(s.wait_until([&] { return notice_shown(s); }, kWait)) << s.screen_text();
+        EXPECT_NE(s.screen_text().find("Ctrl+C"), std::string::npos) << s.screen_text();
+        if (c.input) {
+            ASSERT_TRUE(s.wait_until([&] { return s.keyboard_flags() != 0; }, kWait));
+        }
+        s.send("a");
+        s.send(c.expected);
+        auto status = s.wait_exit(kWait);
+        ASSERT_TRUE(status) << "Ctrl+C did not end it";
+        EXPECT_EQ(*status, ExitStatus::exited_with(130));
+        EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
+        EXPECT_TRUE(s.cursor().visible);
+        EXPECT_EQ(s.keyboard_flags(), 0u);
+        const std::string& raw = s.raw_output();
+        EXPECT_EQ(raw.substr(end_of_restore(raw)),
+                  "keytest: ended with Ctrl+C while the terminal was too small\r\n");
+    });
+}
+
+// A terminal that hangs up while the notice shows ends the program, also where the terminal is
+// not its controlling terminal and no SIGHUP comes.
+TEST(TooSmall, AHangUpEndsTheProgram) {
+    PtyOptions options;
+    options.controlling_terminal = false;
+    PtySession s({path("rowcol")}, 10, 40, {}, options);
+    ASSERT_TRUE(s.wait_until([&] { return notice_shown(s); }, kWait)) << s.screen_text();
+    s.send("a");
+    std::this_thread::sleep_for(100ms);
+    s.hang_up();
+    auto status = s.wait_exit(kWait);
+    ASSERT_TRUE(status) << "it goes on after the terminal is gone";
+    EXPECT_EQ(*status, ExitStatus::exited_with(1));
 }
 
 TEST(Resize, InTheMiddleOfTheKeyLoopRepaintsTheWholePicture) {

@@ -255,5 +255,78 @@ TEST(KeyboardModes, AreHandedBackForAStopAndSetAgainOnReturn) {
     EXPECT_TRUE(k.shows("Lettera Minuscola ~a~")) << k.s.screen_text();
 }
 
+// A reply sent slowly, a byte at a time with pauses longer than the Esc delay, is a reply all
+// the same: none of its bytes reaches the program (keymenu beeps at a key it refuses, and ends on
+// Esc). Its first bytes may come apart too, while the answer is awaited.
+TEST(SlowReplies, AreNeverReadAsKeys) {
+    // The reply's first piece, sent as one write, then the rest a byte at a time.
+    using Case = TableCase<std::string, std::string>;
+    const Case cases[] = {
+        {"\x1b[", ">0;100;0c\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c"},
+        {"\x1b", "[>0;100;0c\x1b[?62;22c"},
+    };
+    for_each_row(cases, [](const Case& c) {
+        PtyOptions options;
+        options.answer_queries = false;
+        PtySession s({BIN_DIR "/keymenu"}, 25, 80, {{"SSH_CONNECTION", ""}, {"SSH_TTY", ""}},
+                     options);
+        ASSERT_TRUE(s.wait_until([&] { return s.raw_output().find("\x1b[c") != std::string::npos; },
+                                 kWait));
+        s.send(c.input);
+        for (char byte : c.expected) {
+            std::this_thread::sleep_for(40ms);
+            s.send(std::string(1, byte));
+        }
+        s.pump(kSettle);
+        EXPECT_FALSE(s.wait_exit(0ms)) << "a byte of the reply was read as Esc";
+        s.send("q");
+        auto status = s.wait_exit(kWait);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, ExitStatus::exited_with(81));
+        EXPECT_EQ(s.raw_output().find('\a'), std::string::npos) << "a byte was refused as a key";
+    });
+}
+
+// The cursor's style is asked for with the other queries and put back exactly as the terminal
+// answered, only where the program set one; where the terminal does not answer, the terminal's
+// default is put back. rowcol never shows the PC's cursor and sets none.
+TEST(CursorStyle, IsPutBackAsTheTerminalAnsweredOnlyWhereItWasSet) {
+    struct Input {
+        const char* program;
+        const char* style_before;  // set on the terminal before the program starts ("": none)
+        bool answers;
+    };
+    using Case = TableCase<Input, std::string>;
+    const Case cases[] = {
+        {{"keytest", "", true}, "\x1b[1 q"},  // the emulator's own: a blinking block
+        {{"keytest", "\x1b[4 q", true}, "\x1b[4 q"},
+        {{"keytest", "\x1b[6 q", true}, "\x1b[6 q"},
+        {{"keytest", "\x1b[4 q", false}, "\x1b[0 q"},
+        {{"rowcol", "\x1b[4 q", true}, ""},
+        {{"rowcol", "", false}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input.program) + ", style " +
+                     ::testing::PrintToString(std::string(c.input.style_before)) +
+                     (c.input.answers ? ", answered" : ", no answer"));
+        PtyOptions options;
+        options.answer_queries = c.input.answers;
+        PtySession s({std::string(BIN_DIR "/") + c.input.program}, 25, 80, {}, options);
+        s.feed_emulator(c.input.style_before);  // before the program's queries are read
+        ASSERT_TRUE(s.wait_until([&] { return s.raw_output().find("\x1b[c") != std::string::npos; },
+                                 kWait));
+        // Past the wait for an answer that does not come, where a lone Esc waits longer.
+        s.pump(c.input.answers ? kSettle : kPastHoldBound);
+        s.send("\x1b");
+        std::this_thread::sleep_for(kSettle);
+        s.send("x");  // keytest: after Esc, the key that ends it; rowcol ends on Esc
+        ASSERT_TRUE(s.wait_exit(kWait));
+        const std::string& out = s.raw_output();
+        std::size_t shown = out.rfind("\x1b[?25h");
+        ASSERT_NE(shown, std::string::npos);
+        EXPECT_EQ(out.substr(shown + 6, end_of_restore(out) - shown - 6), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

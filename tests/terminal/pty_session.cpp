@@ -96,6 +96,7 @@ struct ChildPlan {
     int stdout_fd;   // -1: the pty
     int report_fd;   // close-on-exec; gets {step, errno} when a step fails
     bool closed[3];  // standard input, output, error left closed
+    bool controlling_terminal;
 };
 
 // A copy of `fd` numbered 10 or more, without close-on-exec: the standard streams can then be
@@ -124,7 +125,7 @@ int copy_from_10_up(int fd) {
     // Its own open of the slave: file status flags (O_NONBLOCK) are not shared with the parent.
     int tty = copy_from_10_up(::open(plan.slave_path, O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (tty < 0) give_up(2);
-    if (ioctl(tty, TIOCSCTTY, 0) != 0) give_up(3);
+    if (plan.controlling_terminal && ioctl(tty, TIOCSCTTY, 0) != 0) give_up(3);
     int in = copy_from_10_up(plan.stdin_fd);
     int out = copy_from_10_up(plan.stdout_fd);
     if (dup2(in >= 0 ? in : tty, 0) < 0) give_up(4);
@@ -239,7 +240,8 @@ void PtySession::start(std::vector<std::string> argv, const Env& env, const PtyO
                    stdin_pipe[0],
                    stdout_pipe[1],
                    report_pipe[1],
-                   {options.stdin_closed, options.stdout_closed, options.stderr_closed}};
+                   {options.stdin_closed, options.stdout_closed, options.stderr_closed},
+                   options.controlling_terminal};
     for (auto& a : argv)
         plan.argv.push_back(a.data());
     plan.argv.push_back(nullptr);

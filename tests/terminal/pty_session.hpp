@@ -49,6 +49,9 @@ struct PtyOptions {
     std::optional<std::string> stdout_file;
     // Standard input from this file instead of the pty ("/dev/null", or a file of keys).
     std::optional<std::string> stdin_file;
+    // The pty is the program's controlling terminal (a hang-up then sends it SIGHUP); without,
+    // a hang-up shows only on its input and output.
+    bool controlling_terminal = true;
     // Standard streams the program starts without.
     bool stdin_closed = false;
     bool stdout_closed = false;

@@ -25,8 +25,10 @@ using Clock = std::chrono::steady_clock;
 // ends gives the keyboard back after it.
 constexpr int max_hold_ms = 250;
 // A reply that has begun (known by its shape) waits this long for each next byte, however long
-// it takes in all: a slow line or a loaded connection never turns its tail into keys.
-constexpr int reply_gap_ms = 1000;
+// it takes in all: a slow line or a loaded connection never turns its tail into keys. So does
+// any byte held while the answer to the queries is awaited (within answer_wait_ms of asking),
+// since the reply's first bytes (ESC, ESC [) have no shape of their own yet.
+constexpr int reply_gap_ms = 500;
 // How long the end of a program waits for the terminal's answer to the queries, so that it does
 // not reach the user's shell as typing; a terminal that never answers costs this once.
 constexpr int answer_wait_ms = 250;
@@ -109,8 +111,16 @@ void TerminalFirmware::update_restore_sequence() {
         renderer_.restore_sequence(video_.cursor, decoder_.replies().cursor_style));
 }
 
+// A terminal that has hung up (EIO) shows nothing more; its input ends too, which ends the
+// program as any end of input does.
+bool TerminalFirmware::output_lost(int error) const {
+    return error != 0 && !(error == EIO && output_is_terminal_);
+}
+
 void TerminalFirmware::write_out(std::string_view bytes) {
-    if (int error = tty::write_frame(output_fd_, bytes)) end_on_output_error(error);
+    if (int error = tty::write_frame(output_fd_, bytes); output_lost(error)) {
+        end_on_output_error(error);
+    }
 }
 
 std::string TerminalFirmware::output_error_line(int error) const {
@@ -188,11 +198,12 @@ void TerminalFirmware::end(int status, const char* message) {
     // The answer to the queries is read here rather than echoed into the shell after the end,
     // and so is a reply that has begun, however slowly it comes; keys typed meanwhile are read
     // with it and dropped.
-    if (probe_ == Probe::asked) {
-        probe_ = Probe::answered;
+    bool first_end = !ending_;
+    ending_ = true;
+    if (probe_ == Probe::asked && first_end) {
         while (!input_ended_) {
             int left = answer_wait_ms - milliseconds_since(asked_at_);
-            if (decoder_.reply_open()) {
+            if (reply_may_be_open()) {
                 read_input(reply_gap_ms);
             } else if (!decoder_.replies().device_attributes && left > 0) {
                 read_input(left);
@@ -200,6 +211,7 @@ void TerminalFirmware::end(int status, const char* message) {
                 break;
             }
         }
+        probe_ = Probe::answered;
     }
     out_.clear();
     if (mode_set_) {
@@ -211,7 +223,7 @@ void TerminalFirmware::end(int status, const char* message) {
         update_restore_sequence();
     }
     // Output that cannot be written ends with its own line and status, after any other.
-    if (int error = tty::leave(out_); error && !output_error_) output_error_ = error;
+    if (int error = tty::leave(out_); output_lost(error) && !output_error_) output_error_ = error;
     std::string lines;
     if (message) lines = std::string(name_) + ": " + message + "\n";
     if (output_error_) {
@@ -250,6 +262,16 @@ void TerminalFirmware::repaint() {
     flush(tty::take_continued() ? std::string_view(modes_set_) : std::string_view());
 }
 
+bool TerminalFirmware::reply_may_be_open() const {
+    if (decoder_.reply_open()) return true;
+    if (!decoder_.pending() || probe_ != Probe::asked || decoder_.replies().device_attributes) {
+        return false;
+    }
+    // The answer is awaited: within answer_wait_ms of asking, or while its replies keep coming.
+    return milliseconds_since(asked_at_) < answer_wait_ms ||
+           (reply_seen_at_ && milliseconds_since(*reply_seen_at_) < reply_gap_ms);
+}
+
 bool TerminalFirmware::key_waiting() {
     bool watch = !too_small_ && !input_ended_;
     pollfd fds[2] = {{watch ? input_fd_ : -1, POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}};
@@ -275,8 +297,9 @@ void TerminalFirmware::read_input(int timeout_ms) {
     // as the Esc delay, and in all no longer than the bound on held bytes; a reply that has
     // begun waits for each next byte up to its own bound, however long it takes in all.
     bool watch = !input_ended_;
-    if (!decoder_.pending() || decoder_.reply_open()) bytes_held_since_.reset();
-    if (watch && decoder_.reply_open()) {
+    bool reply = reply_may_be_open();
+    if (!decoder_.pending() || reply) bytes_held_since_.reset();
+    if (watch && reply) {
         timeout_ms = timeout_ms < 0 ? reply_gap_ms : std::min(timeout_ms, reply_gap_ms);
     } else if (watch && decoder_.pending()) {
         if (!bytes_held_since_) bytes_held_since_ = Clock::now();
@@ -303,8 +326,12 @@ void TerminalFirmware::read_input(int timeout_ms) {
         char buffer[512];
         ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
         if (n > 0) {
+            TerminalReplies before = decoder_.replies();
             decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded);
-            if (decoder_.pending() && !decoder_.reply_open() && bytes_held_since_ &&
+            if (decoder_.reply_open() || !(decoder_.replies() == before)) {
+                reply_seen_at_ = Clock::now();
+            }
+            if (decoder_.pending() && !reply_may_be_open() && bytes_held_since_ &&
                 milliseconds_since(*bytes_held_since_) >= max_hold_ms) {
                 decoder_.timeout(decoded);
             }

@@ -51,12 +51,16 @@ class TerminalFirmware : public VgaFirmware {
     // Reads what the terminal sent within `timeout_ms` (-1: until something comes), with the Esc
     // delay and the bound on held bytes applied.
     void read_input(int timeout_ms);
+    // True while the bytes held are, or may be, the start of the terminal's reply: they wait for
+    // their next byte however slowly it comes.
+    bool reply_may_be_open() const;
     // Once the terminal has answered the queries: asks for the keyboard modes it offers.
     void take_replies();
     void set_keyboard_modes(std::string set, std::string restore);
     void update_restore_sequence();
     // Writes bytes to the terminal; output that cannot be written ends the program.
     void write_out(std::string_view bytes);
+    bool output_lost(int error) const;
     [[noreturn]] void end_on_output_error(int error);
     std::string output_error_line(int error) const;
     [[noreturn]] void end(int status, const char* message);
@@ -68,6 +72,7 @@ class TerminalFirmware : public VgaFirmware {
     bool input_is_terminal_;
     int esc_delay_ms_;
     int output_error_ = 0;  // the error of a write to the output that failed
+    bool ending_ = false;
     bool mode_set_ = false;
     bool too_small_ = false;
     bool notice_shown_ = false;
@@ -87,6 +92,8 @@ class TerminalFirmware : public VgaFirmware {
     enum class Probe : std::uint8_t { off, to_ask, asked, answered };
     Probe probe_ = Probe::off;
     std::chrono::steady_clock::time_point asked_at_;
+    // When a byte of a reply last came.
+    std::optional<std::chrono::steady_clock::time_point> reply_seen_at_;
     std::string modes_set_;
     std::string modes_restore_;
     bool ask_style_ = false;
