@@ -211,6 +211,34 @@ TEST(TooSmall, AHangUpEndsTheProgram) {
     EXPECT_EQ(*status, ExitStatus::exited_with(1));
 }
 
+// In a terminal larger than 80x25, nothing is drawn beyond column 80 or row 25: keytest's blue
+// bars (rows 0 and 23) stop at column 80, at the start, after a key and after a resize.
+TEST(Resize, NothingIsDrawnBeyondThe80x25Area) {
+    PtySession s({path("keytest")}, 30, 120);
+    ASSERT_TRUE(s.wait_for_text(0, "Collaudo della tua Tastiera", kWait)) << s.screen_text();
+    auto drawn_beyond = [&] {
+        std::string cells;
+        for (int row = 0; row < s.rows(); ++row) {
+            for (int col = row < 25 ? 80 : 0; col < s.cols(); ++col) {
+                Cell cell = s.cell(row, col);
+                if (cell.ch != U' ' || !(cell.bg == Colour::terminal_default())) {
+                    cells += "(" + std::to_string(row) + ", " + std::to_string(col) + ") ";
+                }
+            }
+        }
+        return cells;
+    };
+    EXPECT_EQ(drawn_beyond(), "");
+    s.send("a");
+    ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~a~", kWait)) << s.screen_text();
+    EXPECT_EQ(drawn_beyond(), "");
+    s.resize(40, 132);
+    ASSERT_TRUE(s.wait_until([&] { return s.raw_output().rfind("\x1b[2J") > 0; }, kWait));
+    s.send("b");
+    ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~b~", kWait)) << s.screen_text();
+    EXPECT_EQ(drawn_beyond(), "");
+}
+
 TEST(Resize, InTheMiddleOfTheKeyLoopRepaintsTheWholePicture) {
     PtySession s({path("keytest")});
     ASSERT_TRUE(s.wait_for_text(0, "Collaudo della tua Tastiera", kWait));

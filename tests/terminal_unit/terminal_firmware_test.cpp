@@ -57,6 +57,32 @@ TEST(TerminalFirmware, ReportsAVgaWhoseDisplayFollowsTheWishForColour) {
     close(fds[1]);
 }
 
+// A lone ESC waits 10 ms on a local terminal, 50 ms over ssh, where a network may split a key's
+// sequence.
+TEST(TerminalFirmware, TheEscDelayIsLongerOverSsh) {
+    // SSH_CONNECTION and SSH_TTY (unset: nullptr), and the delay in milliseconds.
+    using Case = TableCase<std::pair<const char*, const char*>, int>;
+    const Case cases[] = {{{nullptr, nullptr}, 10},
+                          {{"", ""}, 10},
+                          {{"192.0.2.1 50000 192.0.2.2 22", nullptr}, 50},
+                          {{nullptr, "/dev/pts/3"}, 50},
+                          {{"192.0.2.1 50000 192.0.2.2 22", "/dev/pts/3"}, 50}};
+    for_each_row(cases, [](const Case& c) {
+        auto set = [](const char* name, const char* value) {
+            if (value) {
+                setenv(name, value, 1);
+            } else {
+                unsetenv(name);
+            }
+        };
+        set("SSH_CONNECTION", c.input.first);
+        set("SSH_TTY", c.input.second);
+        EXPECT_EQ(terminal::esc_delay_ms_from_environment(), c.expected);
+    });
+    unsetenv("SSH_CONNECTION");
+    unsetenv("SSH_TTY");
+}
+
 // A program for the bursts: every key's character in cell (0, 0), and a beep for '!'.
 void echo_keys() {
     set_text_mode();
