@@ -105,10 +105,11 @@ TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd
 
 void TerminalFirmware::update_restore_sequence() {
     if (!output_is_terminal_) return;
+    // Over the too-small notice the shell goes on below the notice's four lines.
+    CursorPosition cursor = too_small_ ? CursorPosition{4, 0} : video_.cursor;
     // Fits by construction (the static_assert above); refused, it would leave the last one.
     [[maybe_unused]] bool kept = tty::set_restore_sequence(
-        modes_restore_ +
-        renderer_.restore_sequence(video_.cursor, decoder_.replies().cursor_style));
+        modes_restore_ + renderer_.restore_sequence(cursor, decoder_.replies().cursor_style));
 }
 
 // A terminal that has hung up (EIO) shows nothing more; its input ends too, which ends the
