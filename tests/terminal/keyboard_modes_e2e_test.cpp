@@ -287,9 +287,10 @@ TEST(SlowReplies, AreNeverReadAsKeys) {
     });
 }
 
-// The cursor's style is asked for with the other queries and put back exactly as the terminal
-// answered, only where the program set one; where the terminal does not answer, the terminal's
-// default is put back. rowcol never shows the PC's cursor and sets none.
+// The cursor's style is asked for with the other queries and put back as the terminal answered
+// (1, which terminals also report for the user's own default, as that default), only where the
+// program set one; where the terminal does not answer, the terminal's default is put back. rowcol
+// never shows the PC's cursor and sets none.
 TEST(CursorStyle, IsPutBackAsTheTerminalAnsweredOnlyWhereItWasSet) {
     struct Input {
         const char* program;
@@ -298,7 +299,7 @@ TEST(CursorStyle, IsPutBackAsTheTerminalAnsweredOnlyWhereItWasSet) {
     };
     using Case = TableCase<Input, std::string>;
     const Case cases[] = {
-        {{"keytest", "", true}, "\x1b[1 q"},  // the emulator's own: a blinking block
+        {{"keytest", "", true}, "\x1b[0 q"},  // 1, the emulator's own, as the default
         {{"keytest", "\x1b[4 q", true}, "\x1b[4 q"},
         {{"keytest", "\x1b[6 q", true}, "\x1b[6 q"},
         {{"keytest", "\x1b[4 q", false}, "\x1b[0 q"},

@@ -288,6 +288,7 @@ TEST(Renderer, RestoreShowsTheCursorAndPutsBackOnlyTheStyleItSet) {
         {{{10, 60}, false, 2}, "\x1b[0m\x1b[11;61H\x1b[?25h"},
         {{{10, 60}, true, std::nullopt}, "\x1b[0m\x1b[11;61H\x1b[?25h\x1b[0 q"},
         {{{0, 0}, true, 2}, "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[2 q"},
+        {{{0, 0}, true, 1}, "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[0 q"},  // 1: also the default
         {{{200, 200}, true, 99}, "\x1b[0m\x1b[25;80H\x1b[?25h\x1b[99 q"},
         {{{200, 200}, true, 100}, "\x1b[0m\x1b[25;80H\x1b[?25h\x1b[0 q"},
     };

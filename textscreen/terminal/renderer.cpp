@@ -228,8 +228,11 @@ std::string Renderer::restore_sequence(CursorPosition cursor,
                       csi(std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H") +
                       csi("?25h");
     if (style_set_) {
+        // 1, a blinking block, is also what a terminal reports for the user's own style while no
+        // program has set one (kitty): 0 puts that back, and is the same blinking block where 1
+        // means only that (xterm).
         unsigned style = terminal_style && *terminal_style <= 99 ? *terminal_style : 0;
-        out += csi(std::to_string(style) + " q");
+        out += csi(std::to_string(style == 1 ? 0 : style) + " q");
     }
     return out;
 }

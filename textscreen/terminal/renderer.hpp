@@ -51,8 +51,9 @@ class Renderer {
 
     // Hands the terminal back: default colours, the cursor visible at the program's cursor
     // position (or as near as the 80x25 area allows) and, where a frame set the cursor's style,
-    // the style the terminal had: `terminal_style` as it answered (DECSCUSR, up to 99), else the
-    // terminal's default style. Never longer than max_restore_length.
+    // the style the terminal had: `terminal_style` as it answered (DECSCUSR, up to 99; 1 as the
+    // terminal's default), else the terminal's default style. Never longer than
+    // max_restore_length.
     std::string restore_sequence(CursorPosition cursor,
                                  std::optional<unsigned> terminal_style = std::nullopt) const;
     static constexpr std::size_t max_restore_length =
