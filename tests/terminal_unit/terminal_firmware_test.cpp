@@ -1,17 +1,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "pty_output.hpp"
 #include "table_case.hpp"
 #include "terminal/renderer.hpp"
 #include "terminal/terminal_firmware.hpp"
@@ -124,23 +123,7 @@ std::string output_of_burst(const std::string& keys, std::chrono::microseconds f
     close(input[0]);
     close(slave);
     std::string out;
-    char buffer[4096];
-    for (;;) {
-        // Only a child that hangs is silent this long.
-        pollfd ready{master, POLLIN, 0};
-        if (poll(&ready, 1, 10000) == 0) {
-            kill(child, SIGKILL);
-            break;
-        }
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n > 0) {
-            out.append(buffer, static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;  // EIO: the child has ended and all it wrote is read
-        }
-    }
+    if (!read_pty_to_end(master, out)) kill(child, SIGKILL);
     close(master);
     int status = 0;
     waitpid(child, &status, 0);

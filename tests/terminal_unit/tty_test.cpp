@@ -2,19 +2,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 
+#include "pty_output.hpp"
 #include "terminal/tty.hpp"
 
 using namespace textscreen::terminal;
@@ -109,19 +108,7 @@ TEST(Tty, ANonBlockingTerminalThatReadsSlowlyGetsEveryByte) {
         close(slave);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::string got;
-        char buffer[65536];
-        for (;;) {
-            pollfd ready{master, POLLIN, 0};
-            if (poll(&ready, 1, 10000) <= 0) break;
-            ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0) {
-                got.append(buffer, static_cast<std::size_t>(n));
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                break;  // EIO: the writer has ended and all it wrote is read
-            }
-        }
+        if (!read_pty_to_end(master, got)) kill(child, SIGKILL);
         close(master);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
