@@ -153,6 +153,8 @@ void TerminalFirmware::take_replies() {
     } else if (replies.terminal_type == xterm_type) {
         set_keyboard_modes(std::string(xterm_set), std::string(xterm_restore));
         decoder_.set_bs_is_ctrl_backspace(true);
+    } else if (mode_set_) {
+        update_restore_sequence();  // with the cursor's style as the terminal answered
     }
 }
 
