@@ -123,6 +123,7 @@ TEST(Tty, ANonBlockingTerminalThatReadsSlowlyGetsEveryByte) {
 TEST(Tty, ARestoreSequenceTooLongIsRefusedNotCut) {
     EXPECT_TRUE(tty::set_restore_sequence(std::string(tty::max_restore_length, 'r')));
     EXPECT_FALSE(tty::set_restore_sequence(std::string(tty::max_restore_length + 1, 'r')));
+    tty::set_restore_sequence("");
 }
 
 }  // namespace
