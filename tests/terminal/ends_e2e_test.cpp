@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "golden_screen.hpp"
+#include "golden_terminal.hpp"
 #include "pty_session.hpp"
 #include "table_case.hpp"
 
@@ -237,6 +239,31 @@ TEST(Resize, NothingIsDrawnBeyondThe80x25Area) {
     s.send("b");
     ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~b~", kWait)) << s.screen_text();
     EXPECT_EQ(drawn_beyond(), "");
+}
+
+// A terminal left non-blocking that does not read for a while: the program waits for it, and
+// every repaint and the hand-back get out whole, far beyond what the terminal holds.
+TEST(NonBlockingTerminal, ThatReadsSlowlyGetsEveryFrameWhole) {
+    PtyOptions options;
+    options.nonblocking_terminal = true;
+    PtySession s({path("battleship")}, 25, 80, {}, options);
+    const textscreen::VideoMemory golden = golden::load("battleship");
+    ASSERT_TRUE(s.wait_until([&] { return golden_differences(s, golden).empty(); }, kWait))
+        << golden_differences(s, golden);
+    // Full repaints, unread: each resize asks for one.
+    for (int i = 0; i < 80; ++i) {
+        s.resize(i % 2 ? 25 : 26, 80);
+        std::this_thread::sleep_for(10ms);
+    }
+    s.resize(25, 80);
+    std::this_thread::sleep_for(100ms);
+    s.send("g");
+    auto status = s.wait_exit(kWait);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, ExitStatus::exited_with('g'));
+    EXPECT_EQ(golden_differences(s, golden), "");
+    EXPECT_EQ(end_of_restore(s.raw_output()), s.raw_output().size());
+    EXPECT_TRUE(s.cursor().visible);
 }
 
 TEST(Resize, InTheMiddleOfTheKeyLoopRepaintsTheWholePicture) {

@@ -97,6 +97,7 @@ struct ChildPlan {
     int report_fd;   // close-on-exec; gets {step, errno} when a step fails
     bool closed[3];  // standard input, output, error left closed
     bool controlling_terminal;
+    bool nonblocking;
 };
 
 // A copy of `fd` numbered 10 or more, without close-on-exec: the standard streams can then be
@@ -123,7 +124,8 @@ int copy_from_10_up(int fd) {
 
     if (setsid() < 0) give_up(1);
     // Its own open of the slave: file status flags (O_NONBLOCK) are not shared with the parent.
-    int tty = copy_from_10_up(::open(plan.slave_path, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    int tty = copy_from_10_up(::open(
+        plan.slave_path, O_RDWR | O_NOCTTY | O_CLOEXEC | (plan.nonblocking ? O_NONBLOCK : 0)));
     if (tty < 0) give_up(2);
     if (plan.controlling_terminal && ioctl(tty, TIOCSCTTY, 0) != 0) give_up(3);
     int in = copy_from_10_up(plan.stdin_fd);
@@ -241,7 +243,8 @@ void PtySession::start(std::vector<std::string> argv, const Env& env, const PtyO
                    stdout_pipe[1],
                    report_pipe[1],
                    {options.stdin_closed, options.stdout_closed, options.stderr_closed},
-                   options.controlling_terminal};
+                   options.controlling_terminal,
+                   options.nonblocking_terminal};
     for (auto& a : argv)
         plan.argv.push_back(a.data());
     plan.argv.push_back(nullptr);

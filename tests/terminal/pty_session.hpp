@@ -52,6 +52,9 @@ struct PtyOptions {
     // The pty is the program's controlling terminal (a hang-up then sends it SIGHUP); without,
     // a hang-up shows only on its input and output.
     bool controlling_terminal = true;
+    // The pty opened non-blocking (O_NONBLOCK) for the program, as a program that crashed can
+    // leave a terminal.
+    bool nonblocking_terminal = false;
     // Standard streams the program starts without.
     bool stdin_closed = false;
     bool stdout_closed = false;
