@@ -6,7 +6,8 @@
 // - write() calls to standard output, from strace: the first frame, then each key, from the read
 //   that brings the key's first byte up to the read of the next key's;
 // - bytes per key for a few keys;
-// - the time from a lone ESC written to the terminal until keytest's exit prompt shows;
+// - the time from a lone ESC written to the terminal until keytest's exit prompt shows, on a
+//   local terminal and over ssh (SSH_CONNECTION set), where ours waits longer;
 // - the time from start to the first frame, ours against the reference, over paired runs;
 // - bursts: 1,000 and 10,000 keys written into keytest as fast as the terminal takes them, the
 //   bytes and write() calls until the final picture shows, against the bytes of one message;
@@ -59,6 +60,10 @@ constexpr int kStartPairs = 9;
 
 // The reference draws with ncursesw, which takes its character set from the locale.
 const PtySession::Env kEnv = {{"LC_ALL", "C.UTF-8"}};
+// The environment of a terminal on this machine, and of one reached over ssh.
+const PtySession::Env kLocal = {{"LC_ALL", "C.UTF-8"}, {"SSH_CONNECTION", ""}, {"SSH_TTY", ""}};
+const PtySession::Env kOverSsh = {{"LC_ALL", "C.UTF-8"},
+                                  {"SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22"}};
 
 struct Key {
     const char* label;
@@ -340,8 +345,8 @@ Burst burst(const std::vector<std::string>& program_argv, const std::string& key
 // Milliseconds from the Esc key written to the terminal (a lone ESC, or the keyboard protocol's
 // CSI 27 u once the program has pushed its flags) until keytest's exit prompt shows.
 double esc_answer_ms(const std::vector<std::string>& argv, const VideoMemory& start,
-                     const e2e::PtyOptions& options = {}) {
-    PtySession s(argv, 25, 80, kEnv, options);
+                     const e2e::PtyOptions& options = {}, const PtySession::Env& env = kLocal) {
+    PtySession s(argv, 25, 80, env, options);
     if (!s.wait_until([&] { return e2e::shows_screen(s, start); }, kWait)) return -1;
     if (options.kitty_keyboard && !s.wait_until([&] { return s.keyboard_flags() != 0; }, kWait)) {
         return -1;
@@ -490,6 +495,10 @@ int main() {
     Paired esc = paired(
         kEscRuns, [&](const auto& argv) { return esc_answer_ms(argv, keytest_start); }, our_keytest,
         keytest_reference.argv);
+    Paired esc_over_ssh = paired(
+        kEscRuns,
+        [&](const auto& argv) { return esc_answer_ms(argv, keytest_start, {}, kOverSsh); },
+        our_keytest, keytest_reference.argv);
     Paired keytest_start_time = paired(
         kStartPairs, [&](const auto& argv) { return first_frame_ms(argv, keytest_start); },
         our_keytest, keytest_reference.argv);
@@ -530,8 +539,10 @@ int main() {
     std::printf("%-46s %s\n", "the same cells and colours after every step",
                 same ? "yes" : "NO: the reference draws another picture");
     std::printf("%-46s %9s %9s %8s\n", "", "median ms", "median ms", "median");
-    print_row("keytest lone Esc to exit prompt (5 pairs)", esc.ours_ms, esc.reference_ms,
+    print_row("keytest lone Esc to prompt, local (5 pairs)", esc.ours_ms, esc.reference_ms,
               esc.ratio);
+    print_row("keytest lone Esc to prompt, ssh (5 pairs)", esc_over_ssh.ours_ms,
+              esc_over_ssh.reference_ms, esc_over_ssh.ratio);
     print_row("keytest start to first frame (9 pairs)", keytest_start_time.ours_ms,
               keytest_start_time.reference_ms, keytest_start_time.ratio);
     print_row("battleship start to first frame (9 pairs)", battleship_start_time.ours_ms,

@@ -120,6 +120,7 @@ void draw_entry_area() {
 }
 
 void show_keypad_digit(std::uint8_t digit) {
+    if (digit < '0' || digit > '9') return;  // no place on the keypad
     const KeypadPlace& place = keypad_places[digit - '0'];
     set_cursor(place.row, place.column);
     write_cell(place.digit);

@@ -22,7 +22,7 @@ void draw_start_screen();
 void draw_entry_area();
 
 // Writes the digit (its character code) at its place on the keypad in current_attribute; the
-// cursor is left one column to its right.
+// cursor is left one column to its right. A code other than '0' to '9' changes nothing.
 void show_keypad_digit(std::uint8_t digit);
 
 // One digit key: into the field, or the full message when the field already holds 40 digits.

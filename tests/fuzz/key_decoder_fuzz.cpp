@@ -371,6 +371,9 @@ void check_endless_sequences() {
         {"terminal string, ST", "\x1bP", "\xc3\xa0", true, 0, "\x1b\\i", {0x1769}},
         {"key events", "", "\x1b[57441u\x1b[57441;2:3u", false, 0, "j", {0x246A}},
         {"a long paste", "\x1b[200~", "x", false, 0x2D78, "\x1b[201~g", {0x2267}},
+        {"8-bit terminal string", "\x90", "x", true, 0, "\x9ch", {0x2368}},
+        {"reply parameters, 8-bit CSI", "\x9b?", "1;", true, 0, "ci", {0x1769}},
+        {"status report text", "\x1bP1$r", "2", true, 0, " q\x1b\\j", {0x246A}},
     };
     for (const Endless& e : table) {
         KeyDecoder decoder;

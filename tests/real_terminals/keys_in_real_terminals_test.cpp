@@ -282,6 +282,17 @@ class ProgramInTerminal {
         return file_contents(file);
     }
 
+    // The terminal's answer about its cursor style, before or after the program ("style.before",
+    // "style.after"): empty where it gives none.
+    std::string cursor_style(const std::string& name) {
+        const auto file = dir_.path() / name;
+        if (!wait_for([&] { return exists(file); }, kWait)) {
+            ADD_FAILURE() << "no answer about the cursor style (" << name << ")";
+            return {};
+        }
+        return file_contents(file);
+    }
+
     bool wait_for_start() {
         std::string want = std::string(15, ' ') + program_.start_message;
         bool shown = wait_for(
@@ -529,6 +540,7 @@ class KeysInRealTerminal : public ::testing::TestWithParam<TerminalKind> {
   protected:
     void walk(const Program& program) {
         ProgramInTerminal run(GetParam(), program);
+        const std::string style = run.cursor_style("style.before");
         const std::string legacy = run.record_keys("before");
         ASSERT_TRUE(run.wait_for_start());
         bool go_on = true;
@@ -544,6 +556,12 @@ class KeysInRealTerminal : public ::testing::TestWithParam<TerminalKind> {
         std::cout << "  Alt+a, Ctrl+Enter, Esc after the end: "
                   << (after == legacy ? "as before the program" : "NOT as before the program")
                   << " (" << printable(after) << ")\n";
+        const std::string style_after = run.cursor_style("style.after");
+        EXPECT_EQ(printable(style_after), printable(style))
+            << "the cursor's style is not as before the program";
+        std::cout << "  the cursor's style after the end: "
+                  << (style_after == style ? "as before the program" : "NOT as before the program")
+                  << " (" << (style.empty() ? "no answer" : printable(style)) << ")\n";
     }
 };
 

@@ -1,14 +1,15 @@
 // terminal_tap DIR PROGRAM: runs in a real terminal window, for the real-terminal tests.
 //
-// 1. Records the bytes that the terminal sends for keys, in raw mode, until a plain q (not
-//    recorded): DIR/before. DIR/before.ready appears once the terminal is in raw mode; DIR/before
-//    itself appears, whole, when the recording ends.
+// 1. Asks the terminal for its cursor style (DECRQSS for DECSCUSR): its answer, or nothing where
+//    it has none, goes to DIR/style.before. Records the bytes that the terminal sends for keys,
+//    in raw mode, until a plain q (not recorded): DIR/before. DIR/before.ready appears once the
+//    terminal is in raw mode; DIR/before itself appears, whole, when the recording ends.
 // 2. Runs PROGRAM on a pseudo-terminal of its own, of the window's size and modes, and passes the
 //    bytes both ways: the terminal's input goes to DIR/in.log and on to the program, the
 //    program's output on to the terminal and, once the terminal has taken it in, to DIR/out.log.
 //    DIR/status gets the program's exit status (128 + the signal that ended it) when it has
 //    ended and all its output is passed on.
-// 3. Records keys again, as in 1: DIR/after.
+// 3. Asks for the cursor style and records keys again, as in 1: DIR/style.after, DIR/after.
 //
 // When the terminal goes away (its window closed, or killed), the program's pseudo-terminal is
 // closed too: the program gets its hang-up, and nothing is left running.
@@ -99,6 +100,30 @@ bool record_keys(const char* name, const termios& saved) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     publish(name, bytes);
     return got_q;
+}
+
+// The terminal's answer to DECRQSS for the cursor style, fenced by a status request, which every
+// terminal answers: what came before the status answer. False when the terminal went away.
+bool record_cursor_style(const char* name, const termios& saved) {
+    set_raw(saved);
+    const std::string ask = std::string("\x1bP$q q\x1b\\") + std::string(status_request);
+    if (!write_all(STDOUT_FILENO, ask.data(), ask.size())) return false;
+    std::string bytes;
+    auto deadline = std::chrono::steady_clock::now() + answer_timeout;
+    char buffer[256];
+    while (bytes.find(status_answer) == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        if (left.count() <= 0 || poll(&in, 1, static_cast<int>(left.count())) <= 0) break;
+        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    publish(name, bytes.substr(0, bytes.find(status_answer)));
+    return true;
 }
 
 // The program on its own pseudo-terminal; false when the terminal went away first.
@@ -227,7 +252,7 @@ int main(int argc, char** argv) {
         std::perror("terminal_tap: tcgetattr");
         return 1;
     }
-    if (!record_keys("before", saved)) return 1;
+    if (!record_cursor_style("style.before", saved) || !record_keys("before", saved)) return 1;
     if (!run_program(argv + 2, saved)) return 1;
-    return record_keys("after", saved) ? 0 : 1;
+    return record_cursor_style("style.after", saved) && record_keys("after", saved) ? 0 : 1;
 }

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "golden_screen.hpp"
+#include "golden_terminal.hpp"
 #include "pty_session.hpp"
+#include "table_case.hpp"
 
 namespace e2e {
 namespace {
@@ -20,9 +23,6 @@ using namespace std::chrono_literals;
 
 // Generous: only a program that hangs ever waits this long.
 constexpr Millis kWait = 5000ms;
-
-// The bytes that end every hand-back: the cursor shown in the terminal's default shape.
-constexpr std::string_view kRestoreEnd = "\x1b[?25h\x1b[0 q";
 
 struct Program {
     const char* name;
@@ -42,10 +42,6 @@ const Program kPrograms[] = {
 
 std::string path(const char* name) {
     return std::string(BIN_DIR "/") + name;
-}
-
-bool ends_with(std::string_view s, std::string_view end) {
-    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
 
 // The terminal as the program must leave it after a key or a signal: its modes, the cursor
@@ -72,7 +68,7 @@ TEST_P(EndBySignal, HandsTheTerminalBackAndEndsByThatSignal) {
     ASSERT_TRUE(status) << "still running after " << strsignal(sig);
     EXPECT_EQ(*status, ExitStatus::killed_by(sig));
     expect_handed_back(s, program);
-    EXPECT_TRUE(ends_with(s.raw_output(), kRestoreEnd)) << "bytes after the restore";
+    EXPECT_EQ(end_of_restore(s.raw_output()), s.raw_output().size()) << "bytes after the restore";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
@@ -98,8 +94,7 @@ TEST_P(Ends, AtTheEndOfItsInputWithOneLineOnStandardError) {
     // The message follows the restore, so the cursor and the picture move on as in any shell.
     EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
     EXPECT_TRUE(s.cursor().visible);
-    std::string after =
-        s.raw_output().substr(s.raw_output().rfind(kRestoreEnd) + kRestoreEnd.size());
+    std::string after = s.raw_output().substr(end_of_restore(s.raw_output()));
     EXPECT_EQ(after, std::string(program.name) + ": end of input: no key left to read\r\n");
 }
 
@@ -154,6 +149,123 @@ TEST(Resize, AnEscReadAsTheTerminalShrinksWaitsUntilThePictureIsBack) {
         << "the Esc counted while the notice showed";
 }
 
+bool notice_shown(const PtySession& s) {
+    return s.screen_text().find("80x25") != std::string::npos;
+}
+
+// While the notice shows, input is read and decoded as it comes, and the keys wait for the
+// picture: a lone Esc is Esc by its own timing, not Alt with the key typed after it.
+TEST(TooSmall, KeysTypedWhileTheNoticeShowsAreDecodedAsTheyCome) {
+    PtySession s({path("keytest")}, 10, 40, {{"SSH_CONNECTION", ""}, {"SSH_TTY", ""}});
+    ASSERT_TRUE(s.wait_until([&] { return notice_shown(s); }, kWait)) << s.screen_text();
+    s.send("\x1b");
+    std::this_thread::sleep_for(300ms);  // far past the Esc delay
+    s.send("x");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(s.wait_exit(0ms)) << "a key reached the program while the notice showed";
+    s.resize(25, 80);
+    auto status = s.wait_exit(kWait);
+    ASSERT_TRUE(status) << "Esc, then x did not end keytest:\n" << s.screen_text();
+    EXPECT_EQ(*status, ExitStatus::exited_with('x'));
+}
+
+// The notice names its way out: Ctrl+C, in the legacy form or the keyboard protocol's, ends the
+// program with the terminal handed back, status 130 and one line; the keys before it are held.
+TEST(TooSmall, CtrlCAtTheNoticeEndsTheProgram) {
+    // Whether the terminal has the kitty keyboard protocol, and the bytes of Ctrl+C then.
+    using Case = TableCase<bool, std::string>;
+    const Case cases[] = {{false, "\x03"}, {true, "\x1b[99;5u"}};
+    for_each_row(cases, [](const Case& c) {
+        PtyOptions options;
+        options.kitty_keyboard = c.input;
+        PtySession s({path("keytest")}, 10, 40, {}, options);
+        ASSERT_TRUE(s.wait_until([&] { return notice_shown(s); }, kWait)) << s.screen_text();
+        EXPECT_NE(s.screen_text().find("Ctrl+C"), std::string::npos) << s.screen_text();
+        if (c.input) {
+            ASSERT_TRUE(s.wait_until([&] { return s.keyboard_flags() != 0; }, kWait));
+        }
+        s.send("a");
+        s.send(c.expected);
+        auto status = s.wait_exit(kWait);
+        ASSERT_TRUE(status) << "Ctrl+C did not end it";
+        EXPECT_EQ(*status, ExitStatus::exited_with(130));
+        EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
+        EXPECT_TRUE(s.cursor().visible);
+        EXPECT_EQ(s.keyboard_flags(), 0u);
+        const std::string& raw = s.raw_output();
+        EXPECT_EQ(raw.substr(end_of_restore(raw)),
+                  "keytest: ended with Ctrl+C while the terminal was too small\r\n");
+    });
+}
+
+// A terminal that hangs up while the notice shows ends the program, also where the terminal is
+// not its controlling terminal and no SIGHUP comes.
+TEST(TooSmall, AHangUpEndsTheProgram) {
+    PtyOptions options;
+    options.controlling_terminal = false;
+    PtySession s({path("rowcol")}, 10, 40, {}, options);
+    ASSERT_TRUE(s.wait_until([&] { return notice_shown(s); }, kWait)) << s.screen_text();
+    s.send("a");
+    std::this_thread::sleep_for(100ms);
+    s.hang_up();
+    auto status = s.wait_exit(kWait);
+    ASSERT_TRUE(status) << "it goes on after the terminal is gone";
+    EXPECT_EQ(*status, ExitStatus::exited_with(1));
+}
+
+// In a terminal larger than 80x25, nothing is drawn beyond column 80 or row 25: keytest's blue
+// bars (rows 0 and 23) stop at column 80, at the start, after a key and after a resize.
+TEST(Resize, NothingIsDrawnBeyondThe80x25Area) {
+    PtySession s({path("keytest")}, 30, 120);
+    ASSERT_TRUE(s.wait_for_text(0, "Collaudo della tua Tastiera", kWait)) << s.screen_text();
+    auto drawn_beyond = [&] {
+        std::string cells;
+        for (int row = 0; row < s.rows(); ++row) {
+            for (int col = row < 25 ? 80 : 0; col < s.cols(); ++col) {
+                Cell cell = s.cell(row, col);
+                if (cell.ch != U' ' || !(cell.bg == Colour::terminal_default())) {
+                    cells += "(" + std::to_string(row) + ", " + std::to_string(col) + ") ";
+                }
+            }
+        }
+        return cells;
+    };
+    EXPECT_EQ(drawn_beyond(), "");
+    s.send("a");
+    ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~a~", kWait)) << s.screen_text();
+    EXPECT_EQ(drawn_beyond(), "");
+    s.resize(40, 132);
+    ASSERT_TRUE(s.wait_until([&] { return s.raw_output().rfind("\x1b[2J") > 0; }, kWait));
+    s.send("b");
+    ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~b~", kWait)) << s.screen_text();
+    EXPECT_EQ(drawn_beyond(), "");
+}
+
+// A terminal left non-blocking that does not read for a while: the program waits for it, and
+// every repaint and the hand-back get out whole, far beyond what the terminal holds.
+TEST(NonBlockingTerminal, ThatReadsSlowlyGetsEveryFrameWhole) {
+    PtyOptions options;
+    options.nonblocking_terminal = true;
+    PtySession s({path("battleship")}, 25, 80, {}, options);
+    const textscreen::VideoMemory golden = golden::load("battleship");
+    ASSERT_TRUE(s.wait_until([&] { return golden_differences(s, golden).empty(); }, kWait))
+        << golden_differences(s, golden);
+    // Full repaints, unread: each resize asks for one.
+    for (int i = 0; i < 80; ++i) {
+        s.resize(i % 2 ? 25 : 26, 80);
+        std::this_thread::sleep_for(10ms);
+    }
+    s.resize(25, 80);
+    std::this_thread::sleep_for(100ms);
+    s.send("g");
+    auto status = s.wait_exit(kWait);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, ExitStatus::exited_with('g'));
+    EXPECT_EQ(golden_differences(s, golden), "");
+    EXPECT_EQ(end_of_restore(s.raw_output()), s.raw_output().size());
+    EXPECT_TRUE(s.cursor().visible);
+}
+
 TEST(Resize, InTheMiddleOfTheKeyLoopRepaintsTheWholePicture) {
     PtySession s({path("keytest")});
     ASSERT_TRUE(s.wait_for_text(0, "Collaudo della tua Tastiera", kWait));
@@ -178,7 +290,7 @@ TEST(PipedInput, KeysFromAPipeAreDecodedAsTyped) {
     EXPECT_EQ(*status, ExitStatus::exited_with(81));
     EXPECT_NE(s.row_text(12).find("Premuto il Tasto Funzione <F1>"), std::string::npos)
         << s.screen_text();
-    EXPECT_TRUE(ends_with(s.raw_output(), kRestoreEnd));
+    EXPECT_EQ(end_of_restore(s.raw_output()), s.raw_output().size());
 }
 
 TEST(OutputNotATerminal, GetsThePlainFinalScreenAndTheTerminalIsHandedBack) {

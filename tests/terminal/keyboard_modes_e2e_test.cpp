@@ -25,7 +25,6 @@ constexpr Millis kSettle = 80ms;
 // Longer than the longest the program holds bytes (a string that never ends).
 constexpr Millis kPastHoldBound = 400ms;
 
-constexpr std::string_view kRestoreEnd = "\x1b[?25h\x1b[0 q";
 constexpr std::string_view kKittyPush = "\x1b[>31u";
 constexpr std::string_view kKittyPop = "\x1b[<u";
 constexpr std::string_view kXtermSet =
@@ -156,7 +155,8 @@ TEST(KeyboardModes, EachTerminalGetsTheModesItOffers) {
         SCOPED_TRACE(terminal.name);
         Keytest k(terminal.options);
         const std::string& out = k.s.raw_output();
-        EXPECT_TRUE(out.starts_with("\x1b[?u\x1b[>c\x1b[c")) << "the queries come first";
+        EXPECT_TRUE(out.starts_with("\x1b[?u\x1b[>c\x1bP$q q\x1b\\\x1b[c"))
+            << "the queries come first";
         bool is_kitty = std::string(terminal.name) == "kitty";
         bool is_xterm = std::string(terminal.name) == "xterm";
         EXPECT_EQ(out.find(kKittyPush) != std::string::npos, is_kitty);
@@ -220,7 +220,7 @@ TEST_P(ModesAfterEnd, AreHandedBack) {
     const std::string& out = k.s.raw_output();
     bool is_kitty = std::string(terminal.name) == "kitty";
     std::string tail(is_kitty ? kKittyPop : kXtermRestore);
-    EXPECT_TRUE(std::string_view(out).ends_with(kRestoreEnd));
+    EXPECT_EQ(end_of_restore(out), out.size());
     EXPECT_NE(out.rfind(tail), std::string::npos);
     EXPECT_GT(out.rfind(tail), out.rfind(is_kitty ? kKittyPush : kXtermSet));
     if (is_kitty) {
@@ -253,6 +253,80 @@ TEST(KeyboardModes, AreHandedBackForAStopAndSetAgainOnReturn) {
     EXPECT_EQ(k.s.keyboard_flags(), 31u);
     k.s.send("\x1b[97;;97u\x1b[97;1:3u");
     EXPECT_TRUE(k.shows("Lettera Minuscola ~a~")) << k.s.screen_text();
+}
+
+// A reply sent slowly, a byte at a time with pauses longer than the Esc delay, is a reply all
+// the same: none of its bytes reaches the program (keymenu beeps at a key it refuses, and ends on
+// Esc). Its first bytes may come apart too, while the answer is awaited.
+TEST(SlowReplies, AreNeverReadAsKeys) {
+    // The reply's first piece, sent as one write, then the rest a byte at a time.
+    using Case = TableCase<std::string, std::string>;
+    const Case cases[] = {
+        {"\x1b[", ">0;100;0c\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c"},
+        {"\x1b", "[>0;100;0c\x1b[?62;22c"},
+    };
+    for_each_row(cases, [](const Case& c) {
+        PtyOptions options;
+        options.answer_queries = false;
+        PtySession s({BIN_DIR "/keymenu"}, 25, 80, {{"SSH_CONNECTION", ""}, {"SSH_TTY", ""}},
+                     options);
+        ASSERT_TRUE(s.wait_until([&] { return s.raw_output().find("\x1b[c") != std::string::npos; },
+                                 kWait));
+        s.send(c.input);
+        for (char byte : c.expected) {
+            std::this_thread::sleep_for(40ms);
+            s.send(std::string(1, byte));
+        }
+        s.pump(kSettle);
+        EXPECT_FALSE(s.wait_exit(0ms)) << "a byte of the reply was read as Esc";
+        s.send("q");
+        auto status = s.wait_exit(kWait);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, ExitStatus::exited_with(81));
+        EXPECT_EQ(s.raw_output().find('\a'), std::string::npos) << "a byte was refused as a key";
+    });
+}
+
+// The cursor's style is asked for with the other queries and put back as the terminal answered
+// (1, which terminals also report for the user's own default, as that default), only where the
+// program set one; where the terminal does not answer, the terminal's default is put back. rowcol
+// never shows the PC's cursor and sets none.
+TEST(CursorStyle, IsPutBackAsTheTerminalAnsweredOnlyWhereItWasSet) {
+    struct Input {
+        const char* program;
+        const char* style_before;  // set on the terminal before the program starts ("": none)
+        bool answers;
+    };
+    using Case = TableCase<Input, std::string>;
+    const Case cases[] = {
+        {{"keytest", "", true}, "\x1b[0 q"},  // 1, the emulator's own, as the default
+        {{"keytest", "\x1b[4 q", true}, "\x1b[4 q"},
+        {{"keytest", "\x1b[6 q", true}, "\x1b[6 q"},
+        {{"keytest", "\x1b[4 q", false}, "\x1b[0 q"},
+        {{"rowcol", "\x1b[4 q", true}, ""},
+        {{"rowcol", "", false}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input.program) + ", style " +
+                     ::testing::PrintToString(std::string(c.input.style_before)) +
+                     (c.input.answers ? ", answered" : ", no answer"));
+        PtyOptions options;
+        options.answer_queries = c.input.answers;
+        PtySession s({std::string(BIN_DIR "/") + c.input.program}, 25, 80, {}, options);
+        s.feed_emulator(c.input.style_before);  // before the program's queries are read
+        ASSERT_TRUE(s.wait_until([&] { return s.raw_output().find("\x1b[c") != std::string::npos; },
+                                 kWait));
+        // Past the wait for an answer that does not come, where a lone Esc waits longer.
+        s.pump(c.input.answers ? kSettle : kPastHoldBound);
+        s.send("\x1b");
+        std::this_thread::sleep_for(kSettle);
+        s.send("x");  // keytest: after Esc, the key that ends it; rowcol ends on Esc
+        ASSERT_TRUE(s.wait_exit(kWait));
+        const std::string& out = s.raw_output();
+        std::size_t shown = out.rfind("\x1b[?25h");
+        ASSERT_NE(shown, std::string::npos);
+        EXPECT_EQ(out.substr(shown + 6, end_of_restore(out) - shown - 6), c.expected);
+    }
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ struct ChildPlan {
     int stdout_fd;   // -1: the pty
     int report_fd;   // close-on-exec; gets {step, errno} when a step fails
     bool closed[3];  // standard input, output, error left closed
+    bool controlling_terminal;
+    bool nonblocking;
 };
 
 // A copy of `fd` numbered 10 or more, without close-on-exec: the standard streams can then be
@@ -122,9 +124,10 @@ int copy_from_10_up(int fd) {
 
     if (setsid() < 0) give_up(1);
     // Its own open of the slave: file status flags (O_NONBLOCK) are not shared with the parent.
-    int tty = copy_from_10_up(::open(plan.slave_path, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    int tty = copy_from_10_up(::open(
+        plan.slave_path, O_RDWR | O_NOCTTY | O_CLOEXEC | (plan.nonblocking ? O_NONBLOCK : 0)));
     if (tty < 0) give_up(2);
-    if (ioctl(tty, TIOCSCTTY, 0) != 0) give_up(3);
+    if (plan.controlling_terminal && ioctl(tty, TIOCSCTTY, 0) != 0) give_up(3);
     int in = copy_from_10_up(plan.stdin_fd);
     int out = copy_from_10_up(plan.stdout_fd);
     if (dup2(in >= 0 ? in : tty, 0) < 0) give_up(4);
@@ -226,6 +229,10 @@ void PtySession::start(std::vector<std::string> argv, const Env& env, const PtyO
         stdin_pipe[0] = ::open(options.stdin_file->c_str(), O_RDONLY | O_CLOEXEC);
         if (stdin_pipe[0] < 0) fail("open " + *options.stdin_file);
     }
+    if (options.stdout_file) {
+        stdout_pipe[1] = ::open(options.stdout_file->c_str(), O_WRONLY | O_CLOEXEC);
+        if (stdout_pipe[1] < 0) fail("open " + *options.stdout_file);
+    }
     if (pipe2(report_pipe, O_CLOEXEC) != 0) fail("pipe2");
 
     std::vector<std::string> environment = child_environment(env);
@@ -235,7 +242,9 @@ void PtySession::start(std::vector<std::string> argv, const Env& env, const PtyO
                    stdin_pipe[0],
                    stdout_pipe[1],
                    report_pipe[1],
-                   {options.stdin_closed, options.stdout_closed, options.stderr_closed}};
+                   {options.stdin_closed, options.stdout_closed, options.stderr_closed},
+                   options.controlling_terminal,
+                   options.nonblocking_terminal};
     for (auto& a : argv)
         plan.argv.push_back(a.data());
     plan.argv.push_back(nullptr);
@@ -506,6 +515,21 @@ termios PtySession::termios_now() const {
     termios t{};
     if (tcgetattr(slave_, &t) != 0) fail("tcgetattr");
     return t;
+}
+
+std::size_t end_of_restore(std::string_view raw) {
+    constexpr std::string_view shown = "\x1b[?25h";
+    std::size_t at = raw.rfind(shown);
+    if (at == std::string_view::npos) return at;
+    std::size_t end = at + shown.size();
+    std::string_view rest = raw.substr(end);
+    if (rest.starts_with("\x1b[")) {
+        std::size_t digits = 2;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
+            ++digits;
+        if (rest.substr(digits).starts_with(" q")) end += digits + 2;
+    }
+    return end;
 }
 
 std::string termios_differences(const termios& expected, const termios& actual) {

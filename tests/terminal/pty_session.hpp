@@ -45,8 +45,16 @@ struct PtyOptions {
     bool keep_stdin_open = false;
     // Standard output to a pipe, read into piped_stdout(); standard error stays on the pty.
     bool stdout_pipe = false;
+    // Standard output to this file instead of the pty ("/dev/full").
+    std::optional<std::string> stdout_file;
     // Standard input from this file instead of the pty ("/dev/null", or a file of keys).
     std::optional<std::string> stdin_file;
+    // The pty is the program's controlling terminal (a hang-up then sends it SIGHUP); without,
+    // a hang-up shows only on its input and output.
+    bool controlling_terminal = true;
+    // The pty opened non-blocking (O_NONBLOCK) for the program, as a program that crashed can
+    // leave a terminal.
+    bool nonblocking_terminal = false;
     // Standard streams the program starts without.
     bool stdin_closed = false;
     bool stdout_closed = false;
@@ -154,6 +162,11 @@ class PtySession {
     std::size_t keyboard_scan_ = 0;
     Emulator emulator_;
 };
+
+// Where the hand-back ends in `raw`, the bytes a program wrote: after the cursor shown again
+// (CSI ?25h) and, where the program set the cursor's style, the style put back (CSI n SP q).
+// std::string_view::npos where no hand-back is found.
+std::size_t end_of_restore(std::string_view raw);
 
 // The modes that a program must hand back, compared field by field: c_iflag, c_oflag, c_cflag,
 // c_lflag, c_cc[VMIN] and c_cc[VTIME]. Empty when they are equal, else one line per difference.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,9 +28,15 @@ constexpr int kLineColumn = 20;
 constexpr Millis kWait = 5000ms;
 // Long enough for a program that ends by itself to do so.
 constexpr Millis kPause = 300ms;
-// The emulator's answers to the only queries a program makes, those of the keyboard modes: it
-// knows no kitty keyboard protocol, and says it is no xterm.
-constexpr std::string_view kKeyboardQueryAnswers = "\x1b[>0;100;0c\x1b[?1;2c";
+// The emulator's answers to the only queries a program makes, those of the keyboard modes and
+// the cursor's style: it knows no kitty keyboard protocol, says it is no xterm, and that its
+// cursor is a blinking block.
+constexpr std::string_view kKeyboardQueryAnswers = "\x1b[>0;100;0c\x1bP1$r1 q\x1b\\\x1b[?1;2c";
+
+// True where `out` sets the cursor's style (DECSCUSR, CSI n SP q).
+bool sets_cursor_style(const std::string& out) {
+    return std::regex_search(out, std::regex("\x1b\\[[0-9]* q"));
+}
 
 // The colours as the terminal must hold them: always explicit, never the terminal's defaults.
 struct Palette {
@@ -137,6 +144,8 @@ TEST_F(RowcolTerminal, EndsWithTheKeysCharacterCode) {
         EXPECT_EQ(s->wait_exit(kWait), ExitStatus::exited_with(c.expected));
         expect_handed_back(*s);
         EXPECT_EQ(s->terminal_replies(), kKeyboardQueryAnswers);
+        // It never sets a style (the PC's cursor stays hidden), so it puts none back.
+        EXPECT_FALSE(sets_cursor_style(s->raw_output())) << "a cursor style was sent";
     });
 }
 

@@ -18,6 +18,7 @@
 #include "golden_screen.hpp"
 #include "golden_terminal.hpp"
 #include "pty_session.hpp"
+#include "table_case.hpp"
 
 namespace e2e {
 namespace {
@@ -33,9 +34,6 @@ constexpr Millis kIdle = 500ms;
 // The processor time a whole run may take, start and end included: a program that spins while
 // it waits for keys uses about all of kIdle.
 constexpr auto kCpuBound = std::chrono::microseconds(250'000);
-
-// The bytes that end every hand-back: the cursor shown in the terminal's default shape.
-constexpr std::string_view kRestoreEnd = "\x1b[?25h\x1b[0 q";
 
 struct Program {
     const char* name;
@@ -111,10 +109,9 @@ void expect_end_of_input(PtySession& s, const Program& p) {
     EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
     EXPECT_TRUE(s.cursor().visible);
     const std::string& raw = s.raw_output();
-    auto restore = raw.rfind(kRestoreEnd);
+    auto restore = end_of_restore(raw);
     ASSERT_NE(restore, std::string::npos) << "the terminal is not handed back";
-    EXPECT_EQ(raw.substr(restore + kRestoreEnd.size()),
-              std::string(p.name) + ": end of input: no key left to read\r\n");
+    EXPECT_EQ(raw.substr(restore), std::string(p.name) + ": end of input: no key left to read\r\n");
 }
 
 class Streams : public ::testing::TestWithParam<Program> {};
@@ -168,12 +165,24 @@ TEST_P(Streams, InputFromTheTerminalThatHangsUp) {
     EXPECT_LT(s.cpu_time(), kCpuBound);
 }
 
-TEST_P(Streams, OutputOrErrorClosedTheKeysStillEndIt) {
+// With output that cannot be written (closed, or a full device) the keys still end the program,
+// with status 74 and one line that says why; with error closed, as always.
+TEST_P(Streams, OutputThatCannotBeWrittenOrErrorClosedTheKeysStillEndIt) {
     const Program& p = GetParam();
-    for (bool output_closed : {true, false}) {
-        SCOPED_TRACE(output_closed ? "output closed" : "error closed");
+    // Standard output closed, to /dev/full, or error closed; and the line on standard error.
+    using Case = TableCase<std::string, std::string>;
+    const std::string name = p.name;
+    const Case cases[] = {
+        {"output closed", name + ": cannot write to standard output: it is closed\r\n"},
+        {"output full", name + ": cannot write to standard output: No space left on device\r\n"},
+        {"error closed", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        bool output_closed = c.input != "error closed";
         PtyOptions options;
-        options.stdout_closed = output_closed;
+        options.stdout_closed = c.input == "output closed";
+        if (c.input == "output full") options.stdout_file = "/dev/full";
         options.stderr_closed = !output_closed;
         PtySession s({path(p)}, 25, 80, {}, options);
         // Keys typed before the program has the terminal would be echoed by the terminal itself.
@@ -185,9 +194,11 @@ TEST_P(Streams, OutputOrErrorClosedTheKeysStillEndIt) {
         type(s, p.ending);
         auto status = s.wait_exit(kWait);
         ASSERT_TRUE(status);
-        EXPECT_EQ(*status, ExitStatus::exited_with(p.status));
+        EXPECT_EQ(*status, ExitStatus::exited_with(output_closed ? 74 : p.status));
         EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
-        if (!output_closed) {
+        if (output_closed) {
+            EXPECT_EQ(s.raw_output(), c.expected);
+        } else {
             EXPECT_TRUE(s.cursor().visible);
         }
     }
@@ -214,7 +225,7 @@ TEST(StackOverflow, HandsTheTerminalBack) {
     EXPECT_EQ(c.col, 5);
     EXPECT_NE(s.row_text(10).find("Any key fills the stack"), std::string::npos);
     const std::string& raw = s.raw_output();
-    EXPECT_EQ(raw.substr(raw.size() - std::min(raw.size(), kRestoreEnd.size())), kRestoreEnd);
+    EXPECT_EQ(end_of_restore(raw), raw.size());
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
+#include "table_case.hpp"
 #include "terminal/renderer.hpp"
 #include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
@@ -18,7 +21,8 @@ namespace {
 
 class Emulator {
   public:
-    Emulator() : vt_(vterm_new(screen_rows, screen_columns)) {
+    explicit Emulator(int rows = screen_rows, int columns = screen_columns)
+        : vt_(vterm_new(rows, columns)) {
         vterm_set_utf8(vt_, 1);
         screen_ = vterm_obtain_screen(vt_);
         static const VTermScreenCallbacks callbacks = [] {
@@ -230,9 +234,75 @@ TEST(Renderer, OneChangedCellCostsAMoveAColourAndTheGlyph) {
     EXPECT_EQ(out, "\x1b[11;21H\x1b[97;44m\xC2\xB7");
 }
 
-TEST(Renderer, RestoreShowsTheCursorAtTheProgramsPositionWithDefaultColours) {
-    EXPECT_EQ(Renderer::restore_sequence({10, 60}), "\x1b[0m\x1b[11;61H\x1b[?25h\x1b[0 q");
-    EXPECT_EQ(Renderer::restore_sequence({200, 200}), "\x1b[0m\x1b[25;80H\x1b[?25h\x1b[0 q");
+// In a terminal of any size nothing is drawn beyond column 80 or row 25: the cells there keep
+// the terminal's default colours, the blue bars and a full repaint included.
+TEST(Renderer, DrawsNothingBeyondThe80x25Area) {
+    // The terminal's size (rows, columns; 0 x 0: unknown), and whether it erases in the
+    // background.
+    using SizeCase = TableCase<std::pair<int, int>, bool>;
+    const SizeCase table[] = {{{25, 80}, true},   {{25, 81}, true}, {{40, 132}, true},
+                              {{30, 100}, false}, {{0, 0}, true},   {{26, 80}, true}};
+    for_each_row(table, [](const SizeCase& c) {
+        auto [rows, columns] = c.input;
+        Renderer renderer(ColourMode::ansi16, c.expected);
+        if (rows > 0) renderer.set_terminal_size(rows, columns);
+        int shown_rows = rows > 0 ? rows : 40, shown_columns = rows > 0 ? columns : 132;
+        Emulator emulator(shown_rows, shown_columns);
+        VideoMemory video;
+        video.set_mode();
+        video.shape = hidden_cursor;
+        std::string out;
+        renderer.frame(video, out);
+        video.cells[0].fill(Cell{' ', 0x1F});
+        video.cells[23].fill(Cell{' ', 0x1F});
+        video.cells[24].fill(Cell{'x', 0x4F});
+        renderer.frame(video, out);
+        video.cells[23].fill(Cell{' ', 0x2F});  // the bar in another colour, to its end
+        renderer.frame(video, out);
+        renderer.invalidate();
+        renderer.frame(video, out);
+        emulator.feed(out);
+        for (int r = 0; r < shown_rows; ++r) {
+            for (int col = r < screen_rows ? screen_columns : 0; col < shown_columns; ++col) {
+                VTermScreenCell cell = emulator.cell(r, col);
+                ASSERT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
+                    << "(" << r << ", " << col << ") has a colour";
+                ASSERT_TRUE(cell.chars[0] == 0 || cell.chars[0] == ' ') << r << ", " << col;
+            }
+        }
+    });
+}
+
+// The restore: default colours, the cursor shown where the program's stood (as near as the
+// 80x25 area allows), and the cursor's style put back only where a frame set one: as the
+// terminal answered it, else the terminal's default.
+TEST(Renderer, RestoreShowsTheCursorAndPutsBackOnlyTheStyleItSet) {
+    struct Input {
+        CursorPosition cursor;
+        bool shown;  // a frame showed the cursor, in the PC's shape
+        std::optional<unsigned> answered;
+    };
+    using RestoreCase = TableCase<Input, std::string>;
+    const RestoreCase table[] = {
+        {{{10, 60}, false, std::nullopt}, "\x1b[0m\x1b[11;61H\x1b[?25h"},
+        {{{10, 60}, false, 2}, "\x1b[0m\x1b[11;61H\x1b[?25h"},
+        {{{10, 60}, true, std::nullopt}, "\x1b[0m\x1b[11;61H\x1b[?25h\x1b[0 q"},
+        {{{0, 0}, true, 2}, "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[2 q"},
+        {{{0, 0}, true, 1}, "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[0 q"},  // 1: also the default
+        {{{200, 200}, true, 99}, "\x1b[0m\x1b[25;80H\x1b[?25h\x1b[99 q"},
+        {{{200, 200}, true, 100}, "\x1b[0m\x1b[25;80H\x1b[?25h\x1b[0 q"},
+    };
+    for (const RestoreCase& c : table) {
+        Renderer renderer(ColourMode::ansi16);
+        VideoMemory video;
+        video.set_mode();
+        video.shape = c.input.shown ? normal_cursor : hidden_cursor;
+        std::string out;
+        renderer.frame(video, out);
+        std::string restore = renderer.restore_sequence(c.input.cursor, c.input.answered);
+        EXPECT_EQ(restore, c.expected) << ::testing::PrintToString(c.expected);
+        EXPECT_LE(restore.size(), Renderer::max_restore_length);
+    }
 }
 
 }  // namespace

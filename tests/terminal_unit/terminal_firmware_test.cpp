@@ -1,17 +1,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "pty_output.hpp"
 #include "table_case.hpp"
 #include "terminal/renderer.hpp"
 #include "terminal/terminal_firmware.hpp"
@@ -57,6 +56,32 @@ TEST(TerminalFirmware, ReportsAVgaWhoseDisplayFollowsTheWishForColour) {
     close(fds[1]);
 }
 
+// A lone ESC waits 10 ms on a local terminal, 50 ms over ssh, where a network may split a key's
+// sequence.
+TEST(TerminalFirmware, TheEscDelayIsLongerOverSsh) {
+    // SSH_CONNECTION and SSH_TTY (unset: nullptr), and the delay in milliseconds.
+    using Case = TableCase<std::pair<const char*, const char*>, int>;
+    const Case cases[] = {{{nullptr, nullptr}, 10},
+                          {{"", ""}, 10},
+                          {{"192.0.2.1 50000 192.0.2.2 22", nullptr}, 50},
+                          {{nullptr, "/dev/pts/3"}, 50},
+                          {{"192.0.2.1 50000 192.0.2.2 22", "/dev/pts/3"}, 50}};
+    for_each_row(cases, [](const Case& c) {
+        auto set = [](const char* name, const char* value) {
+            if (value) {
+                setenv(name, value, 1);
+            } else {
+                unsetenv(name);
+            }
+        };
+        set("SSH_CONNECTION", c.input.first);
+        set("SSH_TTY", c.input.second);
+        EXPECT_EQ(terminal::esc_delay_ms_from_environment(), c.expected);
+    });
+    unsetenv("SSH_CONNECTION");
+    unsetenv("SSH_TTY");
+}
+
 // A program for the bursts: every key's character in cell (0, 0), and a beep for '!'.
 void echo_keys() {
     set_text_mode();
@@ -98,23 +123,7 @@ std::string output_of_burst(const std::string& keys, std::chrono::microseconds f
     close(input[0]);
     close(slave);
     std::string out;
-    char buffer[4096];
-    for (;;) {
-        // Only a child that hangs is silent this long.
-        pollfd ready{master, POLLIN, 0};
-        if (poll(&ready, 1, 10000) == 0) {
-            kill(child, SIGKILL);
-            break;
-        }
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n > 0) {
-            out.append(buffer, static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;  // EIO: the child has ended and all it wrote is read
-        }
-    }
+    if (!read_pty_to_end(master, out)) kill(child, SIGKILL);
     close(master);
     int status = 0;
     waitpid(child, &status, 0);
@@ -142,7 +151,7 @@ std::string expected_frames(const std::string& characters, std::string_view betw
         renderer.frame(video, out);
         if (i + 1 < characters.size()) out += between;
     }
-    return out + terminal::Renderer::restore_sequence(video.cursor);
+    return out + renderer.restore_sequence(video.cursor);
 }
 
 constexpr std::chrono::microseconds kNeverDue = std::chrono::hours(1);

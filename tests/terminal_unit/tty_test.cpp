@@ -1,12 +1,19 @@
 // The terminal layer's signals and descriptors, in process.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <string>
+#include <thread>
 
+#include "pty_output.hpp"
 #include "terminal/tty.hpp"
 
 using namespace textscreen::terminal;
@@ -68,6 +75,55 @@ TEST(Tty, AStopAndItsReturnLeaveTheStopHandlerAsItWas) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: armed otherwise, 3: no wake-up";
     close(fds[0]);
     close(fds[1]);
+}
+
+// A terminal left non-blocking that reads slowly gets every byte of a frame and of the last
+// picture with the restore: the writer waits for it. The reader starts only after far more than
+// the terminal holds has been offered to it.
+TEST(Tty, ANonBlockingTerminalThatReadsSlowlyGetsEveryByte) {
+    const std::string picture(1 << 20, 'x');
+    const std::string restore = "\x1b[0m\x1b[1;1H\x1b[?25h";
+    for (bool last_picture : {false, true}) {
+        SCOPED_TRACE(last_picture ? "the last picture and the restore" : "a frame");
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        termios raw{};
+        ASSERT_EQ(tcgetattr(slave, &raw), 0);
+        cfmakeraw(&raw);
+        ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+        std::fflush(nullptr);  // nothing buffered is written twice
+        pid_t child = fork();
+        if (child == 0) {
+            close(master);
+            fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+            tty::enter(slave, slave);
+            int error = 0;
+            if (last_picture) {
+                error = tty::set_restore_sequence(restore) ? tty::leave(picture) : -1;
+            } else {
+                error = tty::write_frame(slave, picture);
+            }
+            _exit(error == 0 ? 0 : 1);
+        }
+        close(slave);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::string got;
+        if (!read_pty_to_end(master, got)) kill(child, SIGKILL);
+        close(master);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed";
+        std::string want = picture + (last_picture ? restore : "");
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want) << "the bytes differ";
+    }
+}
+
+// A restore sequence longer than a handler can keep is refused whole, never cut.
+TEST(Tty, ARestoreSequenceTooLongIsRefusedNotCut) {
+    EXPECT_TRUE(tty::set_restore_sequence(std::string(tty::max_restore_length, 'r')));
+    EXPECT_FALSE(tty::set_restore_sequence(std::string(tty::max_restore_length + 1, 'r')));
+    tty::set_restore_sequence("");
 }
 
 }  // namespace

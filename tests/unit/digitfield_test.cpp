@@ -227,6 +227,29 @@ TEST(Digitfield, EveryOtherKeyBeepsOnceAndChangesNothing) {
     EXPECT_EQ(field(run.video), padded("12"));
 }
 
+// Only the ten digits have a place on the keypad: any other code shows nothing and moves
+// nothing, the cursor included.
+TEST(Digitfield, AKeypadDigitOutsideZeroToNineChangesNothing) {
+    static std::uint8_t code = 0;
+    const auto start_then_show = [] {
+        digitfield::draw_start_screen();
+        digitfield::show_keypad_digit(code);
+        read_key();
+    };
+    VirtualPc start;
+    start.run([] {
+        digitfield::draw_start_screen();
+        read_key();
+    });
+    for (std::uint8_t c : {0x00, 0x2F, 0x3A, 0x41, 0x80, 0xFF}) {
+        code = c;
+        VirtualPc pc;
+        pc.run(start_then_show);
+        EXPECT_EQ(describe_differences(start.video, pc.video), "") << std::hex << int(c);
+        EXPECT_EQ(pc.video.cursor, start.video.cursor) << std::hex << int(c);
+    }
+}
+
 TEST(Digitfield, EscEndsWith27AndQWith81InEveryState) {
     struct Exit {
         KeyCode key;

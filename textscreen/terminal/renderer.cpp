@@ -160,8 +160,9 @@ void Renderer::update_row(int r, const std::array<Cell, screen_columns>& want, s
     for (int c = 0; c < screen_columns; ++c) {
         if (already_shown(r, c, want[c])) continue;
         // A run of blanks in one colour (without blink) is erased in that colour where that is
-        // cheaper than writing its changed cells: EL to the end of the row, else ECH, which leaves
-        // the cursor where it stands.
+        // cheaper than writing its changed cells: ECH, which leaves the cursor where it stands,
+        // or EL to the end of the row where the terminal is exactly 80 columns wide (in a wider
+        // one EL would colour the cells beyond column 80).
         if (erase_in_background_ && want[c].character == ' ' && !blinks(want[c].attribute)) {
             int end = c, changed = 0;
             while (end < screen_columns && want[end] == want[c]) {
@@ -169,11 +170,12 @@ void Renderer::update_row(int r, const std::array<Cell, screen_columns>& want, s
                 ++end;
             }
             int length = end - c;
-            std::size_t cost = end == screen_columns ? 3 : 3 + std::to_string(length).size() + 5;
+            bool to_line_end = end == screen_columns && columns_ == screen_columns;
+            std::size_t cost = to_line_end ? 3 : 3 + std::to_string(length).size() + 5;
             if (static_cast<std::size_t>(changed) > cost) {
                 move_to(r, c, out);
                 set_attribute(want[c].attribute, out);
-                out += end == screen_columns ? csi("K") : csi(std::to_string(length) + "X");
+                out += to_line_end ? csi("K") : csi(std::to_string(length) + "X");
                 for (int k = c; k < end; ++k)
                     shows(r, k, want[k]);
                 c = end - 1;
@@ -214,14 +216,25 @@ void Renderer::frame(const VideoMemory& video, std::string& out) {
         // The PC's cursor is a blinking underline: DECSCUSR 3.
         out += visible ? csi("?25h") + csi("3 q") : csi("?25l");
         cursor_visible_ = visible;
+        style_set_ = style_set_ || visible;
     }
 }
 
-std::string Renderer::restore_sequence(CursorPosition cursor) {
+std::string Renderer::restore_sequence(CursorPosition cursor,
+                                       std::optional<unsigned> terminal_style) const {
     int row = cursor.row < screen_rows ? cursor.row : screen_rows - 1;
     int column = cursor.column < screen_columns ? cursor.column : screen_columns - 1;
-    return csi("0m") + csi(std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H") +
-           csi("?25h") + csi("0 q");
+    std::string out = csi("0m") +
+                      csi(std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H") +
+                      csi("?25h");
+    if (style_set_) {
+        // 1, a blinking block, is also what a terminal reports for the user's own style while no
+        // program has set one (kitty): 0 puts that back, and is the same blinking block where 1
+        // means only that (xterm).
+        unsigned style = terminal_style && *terminal_style <= 99 ? *terminal_style : 0;
+        out += csi(std::to_string(style == 1 ? 0 : style) + " q");
+    }
+    return out;
 }
 
 }  // namespace textscreen::terminal

@@ -16,21 +16,27 @@ namespace textscreen::terminal {
 
 namespace {
 
-// How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
-constexpr int esc_delay_ms = 50;
-
 using Clock = std::chrono::steady_clock;
 
 // The longest the decoder holds bytes however fast more come: a terminal string that never
 // ends gives the keyboard back after it.
 constexpr int max_hold_ms = 250;
+// A reply that has begun (known by its shape) waits this long for each next byte, however long
+// it takes in all: a slow line or a loaded connection never turns its tail into keys. So does
+// any byte held while the answer to the queries is awaited (within answer_wait_ms of asking),
+// since the reply's first bytes (ESC, ESC [) have no shape of their own yet.
+constexpr int reply_gap_ms = 500;
 // How long the end of a program waits for the terminal's answer to the queries, so that it does
 // not reach the user's shell as typing; a terminal that never answers costs this once.
 constexpr int answer_wait_ms = 250;
 
-// The queries: the kitty keyboard protocol's flags, the terminal's type, then the primary
-// device attributes, which every terminal answers, and answers last.
-constexpr std::string_view keyboard_queries = "\x1b[?u\x1b[>c\x1b[c";
+// The queries: the kitty keyboard protocol's flags, the terminal's type, the cursor's style
+// (DECRQSS for DECSCUSR, put back at the end), then the primary device attributes, which every
+// terminal answers, and answers last. The Linux console reads DCS as a palette of its own: it
+// is not asked for the style.
+constexpr std::string_view keyboard_queries = "\x1b[?u\x1b[>c";
+constexpr std::string_view style_query = "\x1bP$q q\x1b\\";
+constexpr std::string_view attributes_query = "\x1b[c";
 
 // The kitty keyboard protocol: every key as a sequence with its press, repeat and release, the
 // key's place on a US keyboard and its text (flags 1+2+4+8+16), pushed on the terminal's stack
@@ -44,15 +50,34 @@ constexpr std::string_view kitty_pop = "\x1b[<u";
 constexpr std::string_view xterm_set =
     "\x1b[?1036;67;1035;66s\x1b[?1036h\x1b[?67l\x1b[?1035l\x1b[?66h\x1b[>4;2m";
 constexpr std::string_view xterm_restore = "\x1b[>4m\x1b[?1036;67;1035;66r";
+// The restore sequence is kept whole for the signal handlers: the longest one fits.
+static_assert(std::max(xterm_restore.size(), kitty_pop.size()) + Renderer::max_restore_length <=
+              tty::max_restore_length);
 // The type that xterm gives in its secondary device attributes.
 constexpr unsigned xterm_type = 41;
+
+// The status of an end on output that cannot be written (EX_IOERR), and of the way out of the
+// too-small notice (as after Ctrl+C in a shell).
+constexpr int output_failed_status = 74;
+constexpr int notice_quit_status = 130;
+// Ctrl+C: the C key's scan code with ETX.
+constexpr KeyCode ctrl_c_key = 0x2E03;
 
 int milliseconds_since(Clock::time_point then) {
     return static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count());
 }
 
+bool set_in_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
 }  // namespace
+
+int esc_delay_ms_from_environment() {
+    return set_in_environment("SSH_CONNECTION") || set_in_environment("SSH_TTY") ? 50 : 10;
+}
 
 TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd,
                                    std::chrono::microseconds frame_interval)
@@ -60,6 +85,8 @@ TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd
       input_fd_(input_fd),
       output_fd_(output_fd),
       output_is_terminal_(isatty(output_fd) == 1),
+      input_is_terminal_(isatty(input_fd) == 1),
+      esc_delay_ms_(esc_delay_ms_from_environment()),
       renderer_(colour_mode_from_environment(), erase_uses_background()),
       frame_interval_(frame_interval),
       monochrome_(colour_unwanted()) {
@@ -67,14 +94,41 @@ TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd
     check_size();
     // Only a terminal on both sides can answer, and a dumb one is not asked.
     const char* term = std::getenv("TERM");
-    if (output_is_terminal_ && isatty(input_fd) == 1 && !(term && std::strcmp(term, "dumb") == 0)) {
+    if (output_is_terminal_ && input_is_terminal_ && !(term && std::strcmp(term, "dumb") == 0)) {
         probe_ = Probe::to_ask;
+        ask_style_ = !(term && std::strncmp(term, "linux", 5) == 0);
     }
 }
 
 void TerminalFirmware::update_restore_sequence() {
     if (!output_is_terminal_) return;
-    tty::set_restore_sequence(modes_restore_ + Renderer::restore_sequence(video_.cursor));
+    // Over the too-small notice the shell goes on below the notice's four lines.
+    CursorPosition cursor = too_small_ ? CursorPosition{4, 0} : video_.cursor;
+    // Fits by construction (the static_assert above); refused, it would leave the last one.
+    [[maybe_unused]] bool kept = tty::set_restore_sequence(
+        modes_restore_ + renderer_.restore_sequence(cursor, decoder_.replies().cursor_style));
+}
+
+// A terminal that has hung up (EIO) shows nothing more; its input ends too, which ends the
+// program as any end of input does.
+bool TerminalFirmware::output_lost(int error) const {
+    return error != 0 && !(error == EIO && output_is_terminal_);
+}
+
+void TerminalFirmware::write_out(std::string_view bytes) {
+    if (int error = tty::write_frame(output_fd_, bytes); output_lost(error)) {
+        end_on_output_error(error);
+    }
+}
+
+std::string TerminalFirmware::output_error_line(int error) const {
+    return std::string(name_) + ": cannot write to standard output: " +
+           (error == EBADF ? "it is closed" : std::strerror(error)) + "\n";
+}
+
+void TerminalFirmware::end_on_output_error(int error) {
+    output_error_ = error;
+    end(output_failed_status, nullptr);
 }
 
 // The restore sequence knows the modes before they are set: a signal in between pops what was
@@ -83,7 +137,7 @@ void TerminalFirmware::set_keyboard_modes(std::string set, std::string restore) 
     modes_set_ = std::move(set);
     modes_restore_ = std::move(restore);
     update_restore_sequence();
-    tty::write_frame(output_fd_, modes_set_);
+    write_out(modes_set_);
 }
 
 void TerminalFirmware::take_replies() {
@@ -96,6 +150,8 @@ void TerminalFirmware::take_replies() {
     } else if (replies.terminal_type == xterm_type) {
         set_keyboard_modes(std::string(xterm_set), std::string(xterm_restore));
         decoder_.set_bs_is_ctrl_backspace(true);
+    } else if (mode_set_) {
+        update_restore_sequence();  // with the cursor's style as the terminal answered
     }
 }
 
@@ -117,30 +173,45 @@ void TerminalFirmware::flush(std::string_view extra) {
             out_ += "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
             out_ += "Terminal too small: ";
             if (size) out_ += std::to_string(size->columns) + "x" + std::to_string(size->rows);
-            out_ += "\r\nThis program needs 80x25.\r\nEnlarge the terminal to go on.";
+            out_ +=
+                "\r\nThis program needs 80x25.\r\nEnlarge the terminal to go on,\r\nor press "
+                "Ctrl+C to end the program.";
             notice_shown_ = true;
             renderer_.invalidate();
         }
         update_restore_sequence();
     }
     if (probe_ == Probe::to_ask) {
-        out_.insert(0, keyboard_queries);
+        std::string queries(keyboard_queries);
+        if (ask_style_) queries += style_query;
+        queries += attributes_query;
+        out_.insert(0, queries);
         probe_ = Probe::asked;
         asked_at_ = Clock::now();
     }
     if (output_is_terminal_) out_ += extra;
-    if (!out_.empty()) tty::write_frame(output_fd_, out_);
+    if (!out_.empty()) write_out(out_);
     held_since_.reset();
 }
 
 void TerminalFirmware::end(int status, const char* message) {
-    // The answer to the queries is read here rather than echoed into the shell after the end.
-    if (probe_ == Probe::asked) {
-        probe_ = Probe::answered;
-        for (int left; !input_ended_ && !decoder_.replies().device_attributes &&
-                       (left = answer_wait_ms - milliseconds_since(asked_at_)) > 0;) {
-            read_input(left);
+    // The answer to the queries is read here rather than echoed into the shell after the end,
+    // and so is a reply that has begun, however slowly it comes; keys typed meanwhile are read
+    // with it and dropped.
+    bool first_end = !ending_;
+    ending_ = true;
+    if (probe_ == Probe::asked && first_end) {
+        while (!input_ended_) {
+            int left = answer_wait_ms - milliseconds_since(asked_at_);
+            if (reply_may_be_open()) {
+                read_input(reply_gap_ms);
+            } else if (!decoder_.replies().device_attributes && left > 0) {
+                read_input(left);
+            } else {
+                break;
+            }
         }
+        probe_ = Probe::answered;
     }
     out_.clear();
     if (mode_set_) {
@@ -151,10 +222,16 @@ void TerminalFirmware::end(int status, const char* message) {
         }
         update_restore_sequence();
     }
-    tty::leave(out_);
-    if (message) {
-        std::string line = std::string(name_) + ": " + message + "\n";
-        [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+    // Output that cannot be written ends with its own line and status, after any other.
+    if (int error = tty::leave(out_); output_lost(error) && !output_error_) output_error_ = error;
+    std::string lines;
+    if (message) lines = std::string(name_) + ": " + message + "\n";
+    if (output_error_) {
+        lines += output_error_line(output_error_);
+        status = output_failed_status;
+    }
+    if (!lines.empty()) {
+        [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, lines.data(), lines.size());
     }
     std::exit(status);
 }
@@ -185,6 +262,16 @@ void TerminalFirmware::repaint() {
     flush(tty::take_continued() ? std::string_view(modes_set_) : std::string_view());
 }
 
+bool TerminalFirmware::reply_may_be_open() const {
+    if (decoder_.reply_open()) return true;
+    if (!decoder_.pending() || probe_ != Probe::asked || decoder_.replies().device_attributes) {
+        return false;
+    }
+    // The answer is awaited: within answer_wait_ms of asking, or while its replies keep coming.
+    return milliseconds_since(asked_at_) < answer_wait_ms ||
+           (reply_seen_at_ && milliseconds_since(*reply_seen_at_) < reply_gap_ms);
+}
+
 bool TerminalFirmware::key_waiting() {
     bool watch = !too_small_ && !input_ended_;
     pollfd fds[2] = {{watch ? input_fd_ : -1, POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}};
@@ -194,20 +281,30 @@ bool TerminalFirmware::key_waiting() {
 }
 
 void TerminalFirmware::wait_for_input() {
+    std::size_t held = keys_.size();
     read_input(-1);
     take_replies();
+    // While the notice is up the keys are held for the picture, but Ctrl+C ends the program.
+    if (too_small_ && std::find(keys_.begin() + static_cast<std::ptrdiff_t>(held), keys_.end(),
+                                ctrl_c_key) != keys_.end()) {
+        end(notice_quit_status, "ended with Ctrl+C while the terminal was too small");
+    }
 }
 
 void TerminalFirmware::read_input(int timeout_ms) {
-    // While the terminal is too small the keys wait in the terminal, and so does an ESC already
-    // read: nothing happens unseen. Bytes held wait for the next byte only as long as the Esc
-    // delay, and in all no longer than the bound on held bytes.
-    bool watch = !too_small_ && !input_ended_;
-    if (!decoder_.pending()) bytes_held_since_.reset();
-    if (watch && decoder_.pending()) {
+    // Input is read and decoded as it comes in every state, the too-small notice included, so
+    // that a lone ESC is Esc by its own timing. Bytes held wait for the next byte only as long
+    // as the Esc delay, and in all no longer than the bound on held bytes; a reply that has
+    // begun waits for each next byte up to its own bound, however long it takes in all.
+    bool watch = !input_ended_;
+    bool reply = reply_may_be_open();
+    if (!decoder_.pending() || reply) bytes_held_since_.reset();
+    if (watch && reply) {
+        timeout_ms = timeout_ms < 0 ? reply_gap_ms : std::min(timeout_ms, reply_gap_ms);
+    } else if (watch && decoder_.pending()) {
         if (!bytes_held_since_) bytes_held_since_ = Clock::now();
         int left = std::max(0, max_hold_ms - milliseconds_since(*bytes_held_since_));
-        int wait = std::min(esc_delay_ms, left);
+        int wait = std::min(esc_delay_ms_, left);
         timeout_ms = timeout_ms < 0 ? wait : std::min(timeout_ms, wait);
     }
     pollfd fds[2] = {{watch ? input_fd_ : -1, POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}};
@@ -229,8 +326,12 @@ void TerminalFirmware::read_input(int timeout_ms) {
         char buffer[512];
         ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
         if (n > 0) {
+            TerminalReplies before = decoder_.replies();
             decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded);
-            if (decoder_.pending() && bytes_held_since_ &&
+            if (decoder_.reply_open() || !(decoder_.replies() == before)) {
+                reply_seen_at_ = Clock::now();
+            }
+            if (decoder_.pending() && !reply_may_be_open() && bytes_held_since_ &&
                 milliseconds_since(*bytes_held_since_) >= max_hold_ms) {
                 decoder_.timeout(decoded);
             }
@@ -254,6 +355,10 @@ KeyCode TerminalFirmware::read_key() {
         if (!waiting || now - *held_since_ >= frame_interval_) flush();
         if (!keys_.empty() && !too_small_) break;
         if (input_ended_ && keys_.empty()) end(1, "end of input: no key left to read");
+        // A terminal that hangs up while too small can never show the keys held for it.
+        if (input_ended_ && too_small_ && input_is_terminal_) {
+            end(1, "end of input while the terminal was too small");
+        }
         wait_for_input();
     }
     KeyCode key = keys_.front();

@@ -1,6 +1,7 @@
 #include "terminal/tty.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -22,23 +23,32 @@ volatile sig_atomic_t restored = 0;
 volatile sig_atomic_t continued = 0;
 int terminal_fd = -1;
 int restore_fd = -1;
-char restore_bytes[256];
+char restore_bytes[max_restore_length];
 volatile sig_atomic_t restore_length = 0;
 int wake_pipe[2] = {-1, -1};
 
 constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE,
                                   SIGSEGV, SIGBUS, SIGFPE, SIGILL,  SIGABRT};
 
-void write_fully(int fd, const char* p, std::size_t n) {
+// Writes all of the bytes, 0 when done, else the error that stopped it. A terminal left
+// non-blocking (O_NONBLOCK, as a program that crashed can leave it) that reads slowly is waited
+// for with poll, as long as it is there: a frame is never cut mid-sequence. Async-signal-safe.
+int write_fully(int fd, const char* p, std::size_t n) {
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
-            return;  // the terminal is gone; nothing more can be shown
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+            pollfd room{fd, POLLOUT, 0};
+            if (poll(&room, 1, -1) < 0 && errno != EINTR) return errno;
+            if (room.revents & POLLNVAL) return EBADF;
+            if ((room.revents & (POLLERR | POLLHUP)) && !(room.revents & POLLOUT)) return EIO;
+            continue;
         }
         p += w;
         n -= static_cast<std::size_t>(w);
     }
+    return 0;
 }
 
 void hand_back() {
@@ -171,33 +181,37 @@ void enter(int input_fd, int output_fd) {
     install(SIGCONT, on_resize);
 }
 
-void set_restore_sequence(std::string_view bytes) {
+bool set_restore_sequence(std::string_view bytes) {
+    if (bytes.size() > max_restore_length) return false;
     sigset_t all = handled_signals(), old;
     sigprocmask(SIG_BLOCK, &all, &old);
-    std::size_t n = bytes.size() < sizeof restore_bytes ? bytes.size() : sizeof restore_bytes - 1;
-    std::memcpy(restore_bytes, bytes.data(), n);
-    restore_length = static_cast<sig_atomic_t>(n);
+    std::memcpy(restore_bytes, bytes.data(), bytes.size());
+    restore_length = static_cast<sig_atomic_t>(bytes.size());
     sigprocmask(SIG_SETMASK, &old, nullptr);
+    return true;
 }
 
-void leave(std::string_view picture) {
+int leave(std::string_view picture) {
     std::string last(picture);
+    int error = 0;
     sigset_t all = handled_signals(), old;
     sigprocmask(SIG_BLOCK, &all, &old);
     if (!restored) {
         restored = 1;
         last.append(restore_bytes, static_cast<std::size_t>(restore_length));
-        if (restore_fd >= 0) write_fully(restore_fd, last.data(), last.size());
+        if (restore_fd >= 0) error = write_fully(restore_fd, last.data(), last.size());
         if (have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &saved_modes);
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
+    return error;
 }
 
-void write_frame(int fd, std::string_view bytes) {
+int write_frame(int fd, std::string_view bytes) {
     sigset_t all = handled_signals(), old;
     sigprocmask(SIG_BLOCK, &all, &old);
-    write_fully(fd, bytes.data(), bytes.size());
+    int error = write_fully(fd, bytes.data(), bytes.size());
     sigprocmask(SIG_SETMASK, &old, nullptr);
+    return error;
 }
 
 int wake_fd() {

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "textscreen/video_memory.hpp"
 
@@ -46,9 +49,18 @@ class Renderer {
     // cursor, placed where the program's cursor stands, and its visibility.
     void frame(const VideoMemory& video, std::string& out);
 
-    // Hands the terminal back: default colours, the cursor visible in its default shape at the
-    // program's cursor position (or as near as the 80x25 area allows).
-    static std::string restore_sequence(CursorPosition cursor);
+    // Hands the terminal back: default colours, the cursor visible at the program's cursor
+    // position (or as near as the 80x25 area allows) and, where a frame set the cursor's style,
+    // the style the terminal had: `terminal_style` as it answered (DECSCUSR, up to 99; 1 as the
+    // terminal's default), else the terminal's default style. Never longer than
+    // max_restore_length.
+    std::string restore_sequence(CursorPosition cursor,
+                                 std::optional<unsigned> terminal_style = std::nullopt) const;
+    static constexpr std::size_t max_restore_length =
+        std::string_view("\x1b[0m\x1b[25;80H\x1b[?25h\x1b[99 q").size();
+
+    // True once a frame has set the cursor's style.
+    bool style_set() const { return style_set_; }
 
   private:
     void clear(std::string& out);
@@ -74,6 +86,7 @@ class Renderer {
     int column_ = -1;
     int attribute_ = -1;
     int cursor_visible_ = -1;
+    bool style_set_ = false;
 };
 
 }  // namespace textscreen::terminal

@@ -13,6 +13,11 @@
 
 namespace textscreen::terminal {
 
+// How long a lone ESC waits for the rest of a sequence before it counts as the Esc key, where
+// the kitty keyboard protocol is not there: 10 ms on a local terminal, whose key sequences come
+// in one write; 50 ms over ssh (SSH_CONNECTION or SSH_TTY set), where a network may split them.
+int esc_delay_ms_from_environment();
+
 class TerminalFirmware : public VgaFirmware {
   public:
     // The longest a burst of keys goes without a frame: a long paste is seen moving.
@@ -46,16 +51,28 @@ class TerminalFirmware : public VgaFirmware {
     // Reads what the terminal sent within `timeout_ms` (-1: until something comes), with the Esc
     // delay and the bound on held bytes applied.
     void read_input(int timeout_ms);
+    // True while the bytes held are, or may be, the start of the terminal's reply: they wait for
+    // their next byte however slowly it comes.
+    bool reply_may_be_open() const;
     // Once the terminal has answered the queries: asks for the keyboard modes it offers.
     void take_replies();
     void set_keyboard_modes(std::string set, std::string restore);
     void update_restore_sequence();
+    // Writes bytes to the terminal; output that cannot be written ends the program.
+    void write_out(std::string_view bytes);
+    bool output_lost(int error) const;
+    [[noreturn]] void end_on_output_error(int error);
+    std::string output_error_line(int error) const;
     [[noreturn]] void end(int status, const char* message);
 
     const char* name_;
     int input_fd_;
     int output_fd_;
     bool output_is_terminal_;
+    bool input_is_terminal_;
+    int esc_delay_ms_;
+    int output_error_ = 0;  // the error of a write to the output that failed
+    bool ending_ = false;
     bool mode_set_ = false;
     bool too_small_ = false;
     bool notice_shown_ = false;
@@ -75,8 +92,11 @@ class TerminalFirmware : public VgaFirmware {
     enum class Probe : std::uint8_t { off, to_ask, asked, answered };
     Probe probe_ = Probe::off;
     std::chrono::steady_clock::time_point asked_at_;
+    // When a byte of a reply last came.
+    std::optional<std::chrono::steady_clock::time_point> reply_seen_at_;
     std::string modes_set_;
     std::string modes_restore_;
+    bool ask_style_ = false;
     bool monochrome_ = false;
 };
 

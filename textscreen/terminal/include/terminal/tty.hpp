@@ -4,6 +4,7 @@
 // signal handlers: nothing in a handler allocates or locks.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -20,16 +21,21 @@ namespace tty {
 // installs the handlers. `output_fd` receives the restore sequence.
 void enter(int input_fd, int output_fd);
 
-// The bytes that hand the terminal back, kept for a handler to write (at most 255 bytes).
-void set_restore_sequence(std::string_view bytes);
+// The most bytes a restore sequence may have: they are kept for a handler, which cannot allocate.
+inline constexpr std::size_t max_restore_length = 255;
+
+// The bytes that hand the terminal back, kept for a handler to write. A sequence longer than
+// max_restore_length is refused whole (false), never cut.
+bool set_restore_sequence(std::string_view bytes);
 
 // Writes `picture` and the restore sequence in one write, then the saved modes back; later calls
-// do nothing.
-void leave(std::string_view picture = {});
+// do nothing. Returns 0, or the error that kept the bytes from being written.
+int leave(std::string_view picture = {});
 
 // Writes all of `bytes` to `fd` in one write where the kernel takes it, with the handled signals
-// blocked, so that a restore on a signal never cuts an escape sequence in half.
-void write_frame(int fd, std::string_view bytes);
+// blocked, so that a restore on a signal never cuts an escape sequence in half. A non-blocking
+// terminal is waited for. Returns 0, or the error that kept the bytes from being written.
+int write_frame(int fd, std::string_view bytes);
 
 // Readable when a resize or a return from a stop asks for a repaint.
 int wake_fd();
