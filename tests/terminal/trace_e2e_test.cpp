@@ -224,7 +224,9 @@ TEST_F(TraceFile, StandardStreamsClosedStayOutOfTheTrace) {
     options.stdout_closed = true;
     options.stderr_closed = true;
     PtySession s({BIN_DIR "/keytest"}, 25, 80, {{"TEXTMODE_TRACE", file.string()}}, options);
-    EXPECT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(1));
+    // Its final screen cannot be written to the closed standard output: that status, 74, before
+    // the end of input's.
+    EXPECT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(74));
     std::string trace = file_contents(file);
     EXPECT_EQ(trace.rfind("; Every call of the program", 0), 0u) << trace.substr(0, 200);
     EXPECT_EQ(trace.find("Collaudo"), std::string::npos);
