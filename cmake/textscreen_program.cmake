@@ -97,3 +97,28 @@ function(textscreen_add_program name)
         target_link_libraries(${name}-snapshot PRIVATE ${name}_program textscreen::snapshot)
     endif()
 endfunction()
+
+# textscreen_add_screen_test(NAME KEYS "a <F1> ..." SCREEN file.screen [TEST test-name])
+#
+# A check of NAME as a ctest: NAME-snapshot runs it with the keys and compares its screen (and
+# the exit status and the beeps, where the file gives them) with the file, which
+# NAME-snapshot --keys "..." --format screen writes. A teacher's folder of expected screens
+# grades a class's programs with ctest. The test is named NAME.FILE unless TEST names it.
+function(textscreen_add_screen_test name)
+    cmake_parse_arguments(ARG "" "KEYS;SCREEN;TEST" "" ${ARGN})
+    if(NOT ARG_SCREEN)
+        message(FATAL_ERROR "textscreen_add_screen_test(${name}): no SCREEN file")
+    endif()
+    if(NOT TARGET ${name}-snapshot)
+        message(FATAL_ERROR "textscreen_add_screen_test(${name}): no ${name}-snapshot; "
+            "textscreen_add_program(${name} ...) comes first, with the package's snapshot part")
+    endif()
+    cmake_path(ABSOLUTE_PATH ARG_SCREEN BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT ARG_TEST)
+        cmake_path(GET ARG_SCREEN STEM stem)
+        set(ARG_TEST ${name}.${stem})
+    endif()
+    enable_testing()
+    add_test(NAME ${ARG_TEST}
+        COMMAND ${name}-snapshot "--keys=${ARG_KEYS}" --expect ${ARG_SCREEN})
+endfunction()

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "formats.hpp"
 #include "png.hpp"
+#include "screen_check.hpp"
 #include "trace/trace_text.hpp"
 
 namespace snapshot {
@@ -17,8 +19,8 @@ namespace snapshot {
 namespace {
 
 constexpr char usage[] =
-    "usage: snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png] [--out FILE] "
-    "[--font FILE] [--trace[=full|summary|json]] [--trace-out FILE]";
+    "usage: snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png|screen] [--out FILE] "
+    "[--font FILE] [--trace[=full|summary|json]] [--trace-out FILE] [--expect FILE.screen]";
 
 std::string program_names() {
     std::string names;
@@ -28,7 +30,9 @@ std::string program_names() {
 }
 
 constexpr char help_footer[] =
-    "formats: text (the default) ansi html png\n"
+    "formats: text (the default) ansi html png screen (the screen file, as --expect reads it)\n"
+    "--expect: 0 the screen is the file's, 1 it differs (the rows and cells that differ\n"
+    "          follow), 2 a bad file or bad keys\n"
     "trace forms: full (the default): one line per firmware call, grouped under the key read\n"
     "             before it; summary: per key, how many calls of each service; json: one\n"
     "             object per call\n"
@@ -61,6 +65,7 @@ struct Options {
     std::optional<std::string> font;  // the built-in font unless a file is named
     TraceForm trace = TraceForm::none;
     std::optional<std::string> trace_out;
+    std::optional<std::string> expect;
     bool help = false;
 };
 
@@ -70,7 +75,7 @@ struct Parser {
         "written as the program waits for its next key, or as it ended.",
         "snapshot"};
     std::string program;
-    std::vector<std::string> keys, format, out, font, trace, trace_out;
+    std::vector<std::string> keys, format, out, font, trace, trace_out, expect;
 
     Parser() {
         app.formatter(std::make_shared<Help>());
@@ -86,7 +91,7 @@ struct Parser {
                 ->allow_extra_args(false);
         };
         add("--keys", keys, "KEYS", "the keys, in order: a B <Enter> <F1> (see keys: below)");
-        add("--format", format, "FORMAT", "text, ansi, html or png");
+        add("--format", format, "FORMAT", "text, ansi, html, png or screen");
         add("--out", out, "FILE", "the picture to FILE instead of standard output");
         add("--font", font, "FILE",
             "the 8x16 font of a PNG in the .hex form, instead of the built-in one (unifont's)");
@@ -94,6 +99,8 @@ struct Parser {
                      "the trace of every firmware call beside the picture, in one of the forms "
                      "below");
         add("--trace-out", trace_out, "FILE", "the trace to FILE instead of standard error");
+        add("--expect", expect, "FILE",
+            "instead of a picture, the screen checked against FILE (the screen format)");
         app.footer(std::string("programs: ") + program_names() + "\n" + help_footer);
     }
 };
@@ -137,9 +144,10 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
         const char* name;
         const std::vector<std::string>& values;
     };
-    for (const Valued& v : {Valued{"--keys", p.keys}, Valued{"--format", p.format},
-                            Valued{"--out", p.out}, Valued{"--font", p.font},
-                            Valued{"--trace", p.trace}, Valued{"--trace-out", p.trace_out}}) {
+    for (const Valued& v :
+         {Valued{"--keys", p.keys}, Valued{"--format", p.format}, Valued{"--out", p.out},
+          Valued{"--font", p.font}, Valued{"--trace", p.trace}, Valued{"--trace-out", p.trace_out},
+          Valued{"--expect", p.expect}}) {
         if (v.values.size() > 1) {
             why = "option " + std::string(v.name) + " given twice";
             return std::nullopt;
@@ -151,6 +159,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
     if (!p.format.empty()) o.format = p.format[0];
     if (!p.out.empty()) o.out = p.out[0];
     if (!p.font.empty()) o.font = p.font[0];
+    if (!p.expect.empty()) o.expect = p.expect[0];
     if (!p.trace_out.empty()) {
         o.trace_out = p.trace_out[0];
         o.trace = TraceForm::full;
@@ -244,9 +253,31 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     const textscreen::BitmapFont& font = font_file ? *font_file : textscreen::builtin_font();
 
+    std::optional<ExpectedRun> expected;
+    if (o->expect) {
+        std::ifstream file(*o->expect, std::ios::binary);
+        std::stringstream text;
+        if (file) text << file.rdbuf();
+        if (!file) return refuse("cannot read " + *o->expect, false);
+        expected = parse_expected_run(text.str(), &why);
+        if (!expected) return refuse(*o->expect + ": " + why, false);
+    }
+
     Snapshot s = take_snapshot(*program, std::move(*keys), o->trace != TraceForm::none);
+    if (expected) {
+        std::string differences = run_differences(*expected, s);
+        for (const std::string& line : describe(s))
+            err << "snapshot: " << line << "\n";
+        if (differences.empty()) return 0;
+        out << s.program << " differs from " << *o->expect << ":\n" << differences;
+        out.flush();
+        return 1;
+    }
     std::string picture;
     switch (*format) {
+        case Format::screen:
+            picture = screen_file(s);
+            break;
         case Format::text:
             picture = render_text(s.video);
             break;
