@@ -27,7 +27,7 @@ endforeach()
 # The terminal's set: every program needs it.
 set(terminal_targets textscreen textscreen_machine textscreen_keyboard textscreen_key_decoder
     textscreen_trace textscreen_terminal textscreen_virtual)
-set(file_list textscreen/terminal/terminal_main.cpp.in)
+set(file_list textscreen/terminal/terminal_main.cpp.in cmake/program_check.cpp.in)
 if(EMSCRIPTEN)
     # For the browser no terminal: the web part instead.
     set(terminal_targets textscreen textscreen_machine textscreen_keyboard textscreen_trace

@@ -1,7 +1,8 @@
 # textscreen_add_program(NAME SOURCES file.cpp... [LINKS target...])
 #
 # Makes a program of a run(): NAME's sources define `void NAME::run()`, the program from its start
-# to its end, and this function gives it everything around it:
+# to its end (in NAME.cpp, where the build checks it; or in any of them), and this function gives
+# it everything around it:
 #   NAME_program    its code as a library (the tests of this tree run it on a virtual PC);
 #   NAME            the program on the terminal, its main() generated;
 #   NAME-snapshot   the snapshot tool for NAME alone: NAME-snapshot --keys KEYS --format FORMAT,
@@ -73,7 +74,21 @@ function(textscreen_add_program name)
     if(NOT ARG_SOURCES)
         message(FATAL_ERROR "textscreen_add_program(${name}): no SOURCES")
     endif()
-    add_library(${name}_program STATIC ${ARG_SOURCES})
+    # NAME.cpp, where it is among the sources, is compiled with a check after it that it declares
+    # void NAME::run(): without it the build stops there with an error that names the function.
+    set(sources "")
+    foreach(source IN LISTS ARG_SOURCES)
+        cmake_path(GET source FILENAME file_name)
+        if(file_name STREQUAL "${name}.cpp")
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+            set(source_path ${source})
+            _textscreen_file(template_path cmake/program_check.cpp.in)
+            set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}_checked.cpp)
+            configure_file(${template_path} ${source} @ONLY)
+        endif()
+        list(APPEND sources ${source})
+    endforeach()
+    add_library(${name}_program STATIC ${sources})
     target_include_directories(${name}_program PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name}_program PUBLIC textscreen::textscreen ${ARG_LINKS})
     set_property(GLOBAL APPEND PROPERTY TEXTSCREEN_PROGRAMS ${name})

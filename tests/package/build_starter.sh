@@ -86,11 +86,16 @@ if "$snap" --expect "$work/short.screen" 2>"$work/err"; then fail "a short file 
 [ "$status" -eq 2 ] || fail "a malformed file: status $status, not 2"
 grep -q 'short.screen: line 6, column 1: ' "$work/err" || fail "no line for the fault: $(cat "$work/err")"
 
-echo "== a program without its run() names the function it wants"
+echo "== a program without its run() stops the compiler, which names the function it wants"
 mkdir "$work/norun"
 sed 's/void run()/void start()/' "$work/hello/hello.cpp" >"$work/norun/hello.cpp"
 cp "$work/hello/CMakeLists.txt" "$work/norun/"
 cmake -S "$work/norun" -B "$work/norun/build" -G Ninja "-DCMAKE_PREFIX_PATH=$work/prefix" >/dev/null
 if cmake --build "$work/norun/build" >"$work/out" 2>&1; then fail "a program without run() builds"; fi
-grep -q 'hello::run()' "$work/out" || fail "the failure does not name hello::run(): $(cat "$work/out")"
+grep -q 'hello_checked.cpp:[0-9:]* error: .*run.* is not a member of .*hello' "$work/out" ||
+    fail "the compiler does not name hello::run: $(cat "$work/out")"
+# Nor does one whose run() is of another kind.
+sed 's/void run()/int run()/' "$work/hello/hello.cpp" >"$work/norun/hello.cpp"
+if cmake --build "$work/norun/build" >"$work/out" 2>&1; then fail "a program with int run() builds"; fi
+grep -q 'defines void hello::run()' "$work/out" || fail "no word of void hello::run(): $(cat "$work/out")"
 echo "all good"
