@@ -6,7 +6,8 @@
 #   lib/pkgconfig/textscreen*.pc     pkg-config: textscreen, textscreen-terminal, ...
 #   share/textscreen/                the templates of the generated mains and the page
 # The parts for the terminal need neither unifont nor libpng; the picture is built with its font
-# inside, and only the snapshot part links libpng.
+# inside, and only the snapshot part links libpng. The browser's build (emcmake) of a program
+# takes the library from a checkout (TEXTSCREEN_SOURCE_DIR): nothing is installed from it.
 
 include(CMakePackageConfigHelpers)
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/textscreen)
@@ -28,11 +29,6 @@ endforeach()
 set(terminal_targets textscreen textscreen_machine textscreen_keyboard textscreen_key_decoder
     textscreen_trace textscreen_terminal textscreen_virtual)
 set(file_list textscreen/terminal/terminal_main.cpp.in cmake/program_check.cpp.in)
-if(EMSCRIPTEN)
-    # For the browser no terminal: the web part instead.
-    set(terminal_targets textscreen textscreen_machine textscreen_keyboard textscreen_trace
-        textscreen_virtual)
-endif()
 install(TARGETS ${terminal_targets} EXPORT textscreen-targets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT textscreen-targets NAMESPACE textscreen:: DESTINATION ${package_dir})
@@ -46,18 +42,6 @@ if(TARGET snapshot_core)
         EXPORT textscreen-snapshot-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
     install(EXPORT textscreen-snapshot-targets NAMESPACE textscreen:: DESTINATION ${package_dir})
     list(APPEND file_list tools/snapshot/snapshot_main.cpp.in)
-endif()
-
-# The web part, from a build tree for the browser.
-if(EMSCRIPTEN)
-    textscreen_install_headers(picture textscreen/picture/include)
-    textscreen_install_headers(web textscreen/web/include)
-    install(TARGETS textscreen_font_reader textscreen_picture textscreen_web_keys textscreen_web
-        textscreen_web_run textscreen_web_run_traced
-        EXPORT textscreen-web-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-    install(EXPORT textscreen-web-targets NAMESPACE textscreen:: DESTINATION ${package_dir})
-    list(APPEND file_list textscreen/web/web_main.cpp.in web/single.html web/screen.js
-        web/style.css web/single_page.cmake)
 endif()
 
 foreach(file IN LISTS file_list)
@@ -98,10 +82,8 @@ textscreen_pc(textscreen-trace "The text-screen library: the trace of the firmwa
     "textscreen-machine" "${inc}-trace" "-L\${libdir} -ltextscreen_trace")
 textscreen_pc(textscreen-virtual "The text-screen library: the virtual PC" "textscreen-machine"
     "${inc}-virtual" "-L\${libdir} -ltextscreen_virtual")
-if(NOT EMSCRIPTEN)
-    # A program's main on the terminal is terminal_main.cpp.in with @name@ replaced.
-    textscreen_pc(textscreen-terminal "The text-screen library on a terminal"
-        "textscreen-machine textscreen-keyboard textscreen-trace" "${inc}-terminal"
-        "-L\${libdir} -ltextscreen_terminal -ltextscreen_key_decoder"
-        "terminal_main=\${datadir}/textscreen/terminal/terminal_main.cpp.in")
-endif()
+# A program's main on the terminal is terminal_main.cpp.in with @name@ replaced.
+textscreen_pc(textscreen-terminal "The text-screen library on a terminal"
+    "textscreen-machine textscreen-keyboard textscreen-trace" "${inc}-terminal"
+    "-L\${libdir} -ltextscreen_terminal -ltextscreen_key_decoder"
+    "terminal_main=\${datadir}/textscreen/terminal/terminal_main.cpp.in")
