@@ -44,6 +44,9 @@ echo "== ./run new hello"
 for f in CMakeLists.txt hello.cpp README.md; do
     [ -f "$work/hello/$f" ] || fail "the starter has no $f"
 done
+# A folder named relative to where ./run is called from.
+(cd "$work" && "$source/run" new other other_folder >/dev/null)
+[ -f "$work/other_folder/other.cpp" ] || fail "./run new NAME DIR: DIR not taken from the caller's folder"
 
 echo "== built with find_package"
 cmake -S "$work/hello" -B "$work/hello/build" -G Ninja "-DCMAKE_PREFIX_PATH=$work/prefix" >/dev/null
