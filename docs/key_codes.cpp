@@ -63,8 +63,10 @@ std::string name_of(Key key) {
     if (key >= Key::f1 && key <= Key::f12) return "F" + std::to_string(k - int(Key::f1) + 1);
     if (key >= Key::keypad0 && key <= Key::keypad9)
         return "keypad " + std::to_string(k - int(Key::keypad0));
+    // A key that types a printable character alone is named by it; any other needs a name above.
     auto code = textscreen::keyboard::basic_read(key, {}, false);
-    char c = code ? static_cast<char>(textscreen::character_code(*code)) : '?';
+    char c = code ? static_cast<char>(textscreen::character_code(*code)) : '\0';
+    if (c <= ' ' || c > '~') return "";
     if (c == '|') return "`\\|`";
     if (c == '`') return "`` ` ``";
     return std::string("`") + c + "`";
@@ -91,6 +93,10 @@ int main(int argc, char** argv) {
         "|---|---|---|---|---|---|---|\n";
     for (int k = 0; k < textscreen::keyboard::key_count; ++k) {
         Key key = static_cast<Key>(k);
+        if (name_of(key).empty()) {
+            std::cerr << "key_codes: key " << k << " of the keyboard has no name here\n";
+            return 1;
+        }
         char scan[8];
         std::snprintf(scan, sizeof scan, "%02X", textscreen::keyboard::scan_code(key));
         bool keypad = (key >= Key::keypad0 && key <= Key::keypad9) || key == Key::keypad_decimal;
