@@ -238,6 +238,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     std::string bad;
     std::optional<std::vector<Key>> keys = parse_key_list(o->keys, &bad);
     if (!keys) return refuse("unknown key " + bad + " in --keys", false);
+    if (o->expect) return check_screen(*program, std::move(*keys), *o->expect, out, err);
     if (*format == Format::png && !o->out && out_is_terminal) {
         return refuse("a PNG is not for the terminal: give --out FILE or redirect the output",
                       false);
@@ -253,31 +254,9 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     const textscreen::BitmapFont& font = font_file ? *font_file : textscreen::builtin_font();
 
-    std::optional<ExpectedRun> expected;
-    if (o->expect) {
-        std::ifstream file(*o->expect, std::ios::binary);
-        std::stringstream text;
-        if (file) text << file.rdbuf();
-        if (!file) return refuse("cannot read " + *o->expect, false);
-        expected = parse_expected_run(text.str(), &why);
-        if (!expected) return refuse(*o->expect + ": " + why, false);
-    }
-
     Snapshot s = take_snapshot(*program, std::move(*keys), o->trace != TraceForm::none);
-    if (expected) {
-        std::string differences = run_differences(*expected, s);
-        for (const std::string& line : describe(s))
-            err << "snapshot: " << line << "\n";
-        if (differences.empty()) return 0;
-        out << s.program << " differs from " << *o->expect << ":\n" << differences;
-        out.flush();
-        return 1;
-    }
     std::string picture;
     switch (*format) {
-        case Format::screen:
-            picture = screen_file(s);
-            break;
         case Format::text:
             picture = render_text(s.video);
             break;
@@ -296,6 +275,9 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
             picture = std::move(*png);
             break;
         }
+        case Format::screen:
+            picture = screen_file(s);
+            break;
     }
     if (o->trace != TraceForm::none) {
         std::string trace = trace_text(s, o->trace);

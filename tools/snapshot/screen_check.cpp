@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -177,6 +178,31 @@ std::string run_differences(const ExpectedRun& expected, const Snapshot& actual)
                cells;
     }
     return out;
+}
+
+int check_screen(const Program& program, std::vector<Key> keys, const std::string& path,
+                 std::ostream& out, std::ostream& err) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    if (file) text << file.rdbuf();
+    if (!file) {
+        err << "snapshot: cannot read " << path << "\n";
+        return 2;
+    }
+    std::string why;
+    std::optional<ExpectedRun> expected = parse_expected_run(text.str(), &why);
+    if (!expected) {
+        err << "snapshot: " << path << ": " << why << "\n";
+        return 2;
+    }
+    Snapshot s = take_snapshot(program, std::move(keys));
+    for (const std::string& line : describe(s))
+        err << "snapshot: " << line << "\n";
+    std::string differences = run_differences(*expected, s);
+    if (differences.empty()) return 0;
+    out << s.program << " differs from " << path << ":\n" << differences;
+    out.flush();
+    return 1;
 }
 
 }  // namespace snapshot

@@ -9,8 +9,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "snapshot.hpp"
 
@@ -31,6 +33,12 @@ std::optional<ExpectedRun> parse_expected_run(std::string_view text, std::string
 // then each row with differing cells as expected and as shown, a ^ under each differing cell,
 // and each such cell with its expected and actual glyph and attribute. Empty when they agree.
 std::string run_differences(const ExpectedRun& expected, const Snapshot& actual);
+
+// --expect: the program run with the keys, its run checked against the screen file at `path`.
+// The differences go to `out`, the account of the run and any refusal to `err`. Returns 0 when
+// the run is the file's, 1 when it differs, 2 for a file that cannot be read or is no screen file.
+int check_screen(const Program& program, std::vector<Key> keys, const std::string& path,
+                 std::ostream& out, std::ostream& err);
 
 // The name of an attribute's colours: "1E yellow on blue", "8E blinking yellow on black".
 std::string attribute_name(std::uint8_t attribute);
