@@ -52,6 +52,16 @@ echo "== built with find_package"
 cmake -S "$work/hello" -B "$work/hello/build" -G Ninja "-DCMAKE_PREFIX_PATH=$work/prefix" >/dev/null
 cmake --build "$work/hello/build" >/dev/null
 
+echo "== built for the terminal alone where there is no libpng, and nothing names unifont"
+cmake -S "$work/hello" -B "$work/hello/build-nopng" -G Ninja "-DCMAKE_PREFIX_PATH=$work/prefix" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON >/dev/null
+cmake --build "$work/hello/build-nopng" >/dev/null
+[ -x "$work/hello/build-nopng/hello" ] || fail "no program for the terminal without libpng"
+[ ! -e "$work/hello/build-nopng/hello-snapshot" ] || fail "a snapshot tool without libpng"
+if grep -rqi unifont "$work/prefix/lib/cmake" "$work/prefix/lib/pkgconfig"; then
+    fail "the installed package names unifont"
+fi
+
 echo "== built with a Makefile through pkg-config"
 mkdir "$work/hello/make"
 cat >"$work/hello/make/Makefile" <<'MAKEFILE'
