@@ -1,7 +1,8 @@
 # textscreen_add_program(NAME SOURCES file.cpp... [LINKS target...])
 #
 # Makes a program of a run(): NAME's sources define `void NAME::run()`, the program from its start
-# to its end, and this function gives it everything around it:
+# to its end (in NAME.cpp, where the build checks it; or in any of them), and this function gives
+# it everything around it:
 #   NAME_program    its code as a library (the tests of this tree run it on a virtual PC);
 #   NAME            the program on the terminal, its main() generated;
 #   NAME-snapshot   the snapshot tool for NAME alone: NAME-snapshot --keys KEYS --format FORMAT,
@@ -73,7 +74,21 @@ function(textscreen_add_program name)
     if(NOT ARG_SOURCES)
         message(FATAL_ERROR "textscreen_add_program(${name}): no SOURCES")
     endif()
-    add_library(${name}_program STATIC ${ARG_SOURCES})
+    # NAME.cpp, where it is among the sources, is compiled with a check after it that it declares
+    # void NAME::run(): without it the build stops there with an error that names the function.
+    set(sources "")
+    foreach(source IN LISTS ARG_SOURCES)
+        cmake_path(GET source FILENAME file_name)
+        if(file_name STREQUAL "${name}.cpp")
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+            set(source_path ${source})
+            _textscreen_file(template_path cmake/program_check.cpp.in)
+            set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}_checked.cpp)
+            configure_file(${template_path} ${source} @ONLY)
+        endif()
+        list(APPEND sources ${source})
+    endforeach()
+    add_library(${name}_program STATIC ${sources})
     target_include_directories(${name}_program PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name}_program PUBLIC textscreen::textscreen ${ARG_LINKS})
     set_property(GLOBAL APPEND PROPERTY TEXTSCREEN_PROGRAMS ${name})
@@ -100,4 +115,29 @@ function(textscreen_add_program name)
         add_executable(${name}-snapshot ${CMAKE_CURRENT_BINARY_DIR}/${name}_snapshot_main.cpp)
         target_link_libraries(${name}-snapshot PRIVATE ${name}_program textscreen::snapshot)
     endif()
+endfunction()
+
+# textscreen_add_screen_test(NAME KEYS "a <F1> ..." SCREEN file.screen [TEST test-name])
+#
+# A check of NAME as a ctest: NAME-snapshot runs it with the keys and compares its screen (and
+# the exit status and the beeps, where the file gives them) with the file, which
+# NAME-snapshot --keys "..." --format screen writes. A teacher's folder of expected screens
+# grades a class's programs with ctest. The test is named NAME.FILE unless TEST names it.
+function(textscreen_add_screen_test name)
+    cmake_parse_arguments(ARG "" "KEYS;SCREEN;TEST" "" ${ARGN})
+    if(NOT ARG_SCREEN)
+        message(FATAL_ERROR "textscreen_add_screen_test(${name}): no SCREEN file")
+    endif()
+    if(NOT TARGET ${name}-snapshot)
+        message(FATAL_ERROR "textscreen_add_screen_test(${name}): no ${name}-snapshot; "
+            "textscreen_add_program(${name} ...) comes first, with the package's snapshot part")
+    endif()
+    cmake_path(ABSOLUTE_PATH ARG_SCREEN BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT ARG_TEST)
+        cmake_path(GET ARG_SCREEN STEM stem)
+        set(ARG_TEST ${name}.${stem})
+    endif()
+    enable_testing()
+    add_test(NAME ${ARG_TEST}
+        COMMAND ${name}-snapshot "--keys=${ARG_KEYS}" --expect ${ARG_SCREEN})
 endfunction()

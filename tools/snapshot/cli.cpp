@@ -14,6 +14,7 @@
 #include "files/files.hpp"
 #include "formats.hpp"
 #include "png.hpp"
+#include "screen_check.hpp"
 #include "trace/trace_text.hpp"
 
 namespace snapshot {
@@ -21,8 +22,8 @@ namespace snapshot {
 namespace {
 
 constexpr char usage[] =
-    "usage: snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png] [--out FILE] "
-    "[--font FILE] [--trace[=full|summary|json]] [--trace-out FILE]";
+    "usage: snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png|screen] [--out FILE] "
+    "[--font FILE] [--trace[=full|summary|json]] [--trace-out FILE] [--expect FILE.screen]";
 
 std::string program_names() {
     std::string names;
@@ -32,7 +33,9 @@ std::string program_names() {
 }
 
 constexpr char help_footer[] =
-    "formats: text (the default) ansi html png\n"
+    "formats: text (the default) ansi html png screen (the screen file, as --expect reads it)\n"
+    "--expect: 0 the screen is the file's, 1 it differs (the rows and cells that differ\n"
+    "          follow), 2 a bad file or bad keys\n"
     "trace forms: full (the default): one line per firmware call, grouped under the key read\n"
     "             before it; summary: per key, how many calls of each service; json: one\n"
     "             object per call\n"
@@ -71,6 +74,7 @@ struct Options {
     std::optional<std::string> font;  // the built-in font unless a file is named
     TraceForm trace = TraceForm::none;
     std::optional<std::string> trace_out;
+    std::optional<std::string> expect;
     bool help = false;
 };
 
@@ -80,7 +84,7 @@ struct Parser {
         "written as the program waits for its next key, or as it ended.",
         "snapshot"};
     std::string program;
-    std::vector<std::string> keys, format, out, font, trace, trace_out;
+    std::vector<std::string> keys, format, out, font, trace, trace_out, expect;
 
     Parser() {
         app.formatter(std::make_shared<Help>());
@@ -96,7 +100,7 @@ struct Parser {
                 ->allow_extra_args(false);
         };
         add("--keys", keys, "KEYS", "the keys, in order: a B <Enter> <F1> (see keys: below)");
-        add("--format", format, "FORMAT", "text, ansi, html or png");
+        add("--format", format, "FORMAT", "text, ansi, html, png or screen");
         add("--out", out, "FILE", "the picture to FILE instead of standard output");
         add("--font", font, "FILE",
             "the 8x16 font of a PNG in the .hex form, instead of the built-in one (unifont's)");
@@ -104,6 +108,8 @@ struct Parser {
                      "the trace of every firmware call beside the picture, in one of the forms "
                      "below");
         add("--trace-out", trace_out, "FILE", "the trace to FILE instead of standard error");
+        add("--expect", expect, "FILE",
+            "instead of a picture, the screen checked against FILE (the screen format)");
         app.footer(std::string("programs: ") + program_names() + "\n" + help_footer);
     }
 };
@@ -147,9 +153,10 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
         const char* name;
         const std::vector<std::string>& values;
     };
-    for (const Valued& v : {Valued{"--keys", p.keys}, Valued{"--format", p.format},
-                            Valued{"--out", p.out}, Valued{"--font", p.font},
-                            Valued{"--trace", p.trace}, Valued{"--trace-out", p.trace_out}}) {
+    for (const Valued& v :
+         {Valued{"--keys", p.keys}, Valued{"--format", p.format}, Valued{"--out", p.out},
+          Valued{"--font", p.font}, Valued{"--trace", p.trace}, Valued{"--trace-out", p.trace_out},
+          Valued{"--expect", p.expect}}) {
         if (v.values.size() > 1) {
             why = "option " + std::string(v.name) + " given twice";
             return std::nullopt;
@@ -161,6 +168,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
     if (!p.format.empty()) o.format = p.format[0];
     if (!p.out.empty()) o.out = p.out[0];
     if (!p.font.empty()) o.font = p.font[0];
+    if (!p.expect.empty()) o.expect = p.expect[0];
     if (!p.trace_out.empty()) {
         o.trace_out = p.trace_out[0];
         o.trace = TraceForm::full;
@@ -241,6 +249,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     std::string bad;
     std::optional<std::vector<Key>> keys = parse_key_list(o->keys, &bad);
     if (!keys) return refuse("unknown key " + bad + " in --keys", false);
+    if (o->expect) return check_screen(*program, std::move(*keys), *o->expect, out, err);
     if (*format == Format::png && !o->out && out_is_terminal) {
         return refuse("a PNG is not for the terminal: give --out FILE or redirect the output",
                       false);
@@ -347,6 +356,9 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
             picture = std::move(*png);
             break;
         }
+        case Format::screen:
+            picture = screen_file(s);
+            break;
     }
     for (const std::string& line : describe(s))
         say(line);

@@ -162,6 +162,7 @@ std::optional<Format> format_of(std::string_view name) {
     if (name == "ansi") return Format::ansi;
     if (name == "html") return Format::html;
     if (name == "png") return Format::png;
+    if (name == "screen") return Format::screen;
     return std::nullopt;
 }
 

@@ -1,4 +1,4 @@
-// The screen of a snapshot as text, ANSI, HTML or PNG.
+// The screen of a snapshot as text, ANSI, HTML, PNG or the screen file.
 #pragma once
 
 #include <optional>
@@ -10,7 +10,8 @@
 
 namespace snapshot {
 
-enum class Format { text, ansi, html, png };
+// screen: the screen file of the run (screen_check.hpp).
+enum class Format { text, ansi, html, png, screen };
 
 std::optional<Format> format_of(std::string_view name);
 

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The library as a user outside this tree has it: installed into a prefix of its own, a program
+# written by ./run new into a folder outside the tree, built there with find_package and once more
+# with a plain Makefile through pkg-config, and checked screen by screen with NAME-snapshot.
+#   build_starter.sh BUILD_DIR SOURCE_DIR WORK_DIR
+# Leaves WORK_DIR/hello/build/hello and WORK_DIR/hello/make/hello for the terminal test, and
+# WORK_DIR/hello.screen, the starter's screen after the keys "a <Enter>".
+set -euo pipefail
+build=$1 source=$2 work=$3
+rm -rf "$work"
+mkdir -p "$work"
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+echo "== installed into $work/prefix"
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+
+echo "== ./run new refuses a bad name, an existing folder and an unwritable place"
+mkdir "$work/taken"
+touch "$work/taken/mine"
+chmod a-w "$work/taken"
+for args in "Hello $work/a" "2fast $work/a" "my-prog $work/a" "class $work/a" "std $work/a" \
+    "hello $work/taken" "hello $work/missing/hello" "hello /proc/hello"; do
+    # shellcheck disable=SC2086
+    if "$source/run" new $args >"$work/out" 2>"$work/err"; then
+        fail "./run new $args succeeded"
+    else
+        status=$?
+    fi
+    [ "$status" -eq 2 ] || fail "./run new $args: status $status, not 2"
+    grep -q '^./run new: ' "$work/err" || fail "./run new $args: no message: $(cat "$work/err")"
+    [ ! -e "$work/a" ] || fail "./run new $args wrote $work/a"
+done
+[ "$(ls -A "$work/taken")" = mine ] || fail "./run new wrote into an existing folder"
+chmod u+w "$work/taken"
+if [ "$(id -u)" -ne 0 ]; then
+    if "$source/run" new hello "$work/taken/hello" 2>/dev/null; then fail "wrote into a read-only folder"; fi
+fi
+
+echo "== ./run new hello"
+"$source/run" new hello "$work/hello"
+for f in CMakeLists.txt hello.cpp README.md; do
+    [ -f "$work/hello/$f" ] || fail "the starter has no $f"
+done
+# A folder named relative to where ./run is called from.
+(cd "$work" && "$source/run" new other other_folder >/dev/null)
+[ -f "$work/other_folder/other.cpp" ] || fail "./run new NAME DIR: DIR not taken from the caller's folder"
+
+echo "== built with find_package"
+cmake -S "$work/hello" -B "$work/hello/build" -G Ninja "-DCMAKE_PREFIX_PATH=$work/prefix" >/dev/null
+cmake --build "$work/hello/build" >/dev/null
+
+echo "== built for the terminal alone where there is no libpng, and nothing names unifont"
+cmake -S "$work/hello" -B "$work/hello/build-nopng" -G Ninja "-DCMAKE_PREFIX_PATH=$work/prefix" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON >/dev/null
+cmake --build "$work/hello/build-nopng" >/dev/null
+[ -x "$work/hello/build-nopng/hello" ] || fail "no program for the terminal without libpng"
+[ ! -e "$work/hello/build-nopng/hello-snapshot" ] || fail "a snapshot tool without libpng"
+if grep -rqi unifont "$work/prefix/lib/cmake" "$work/prefix/lib/pkgconfig"; then
+    fail "the installed package names unifont"
+fi
+
+echo "== built with a Makefile through pkg-config"
+mkdir "$work/hello/make"
+cat >"$work/hello/make/Makefile" <<'MAKEFILE'
+PKG_CONFIG := PKG_CONFIG_PATH=$(PREFIX)/lib/pkgconfig pkg-config
+CXXFLAGS += $(shell $(PKG_CONFIG) --cflags textscreen-terminal)
+LDLIBS += $(shell $(PKG_CONFIG) --libs textscreen-terminal)
+MAIN := $(shell $(PKG_CONFIG) --variable=terminal_main textscreen-terminal)
+
+hello: hello.o hello_main.o
+	$(CXX) -o $@ $^ $(LDLIBS)
+hello.o: ../hello.cpp
+	$(CXX) $(CXXFLAGS) -c -o $@ $<
+hello_main.cpp: $(MAIN)
+	sed 's/@name@/hello/g' $< >$@
+MAKEFILE
+make -s -C "$work/hello/make" "PREFIX=$work/prefix" >/dev/null
+
+echo "== the starter's screen checked by hello-snapshot"
+snap=$work/hello/build/hello-snapshot
+"$snap" --keys "a <Enter>" --format screen --out "$work/hello.screen" 2>/dev/null
+"$snap" --keys "a <Enter>" --expect "$work/hello.screen" >"$work/out" 2>/dev/null ||
+    fail "the starter's own screen does not pass: $(cat "$work/out")"
+# Row 12 of the attributes is line 41: the message's first cell, (12, 20), in another colour.
+sed '41s/^\(.\{23\}\)./\1Z/; 28s/$/ Z=4F/' "$work/hello.screen" >"$work/changed.screen"
+if "$snap" --keys "a <Enter>" --expect "$work/changed.screen" >"$work/out" 2>/dev/null; then
+    fail "a changed attribute passes"
+else
+    status=$?
+fi
+[ "$status" -eq 1 ] || fail "a changed attribute: status $status, not 1"
+grep -qF "(12, 20): expected 'k' 6B in 4F white on red, actual 'k' 6B in 1E yellow on blue" \
+    "$work/out" || fail "the report does not name the cell: $(cat "$work/out")"
+head -5 "$work/hello.screen" >"$work/short.screen"
+if "$snap" --expect "$work/short.screen" 2>"$work/err"; then fail "a short file passes"; else status=$?; fi
+[ "$status" -eq 2 ] || fail "a malformed file: status $status, not 2"
+grep -q 'short.screen: line 6, column 1: ' "$work/err" || fail "no line for the fault: $(cat "$work/err")"
+
+echo "== a program without its run() stops the compiler, which names the function it wants"
+mkdir "$work/norun"
+sed 's/void run()/void start()/' "$work/hello/hello.cpp" >"$work/norun/hello.cpp"
+cp "$work/hello/CMakeLists.txt" "$work/norun/"
+cmake -S "$work/norun" -B "$work/norun/build" -G Ninja "-DCMAKE_PREFIX_PATH=$work/prefix" >/dev/null
+if cmake --build "$work/norun/build" >"$work/out" 2>&1; then fail "a program without run() builds"; fi
+grep -q 'hello_checked.cpp:[0-9:]* error: .*run.* is not a member of .*hello' "$work/out" ||
+    fail "the compiler does not name hello::run: $(cat "$work/out")"
+# Nor does one whose run() is of another kind.
+sed 's/void run()/int run()/' "$work/hello/hello.cpp" >"$work/norun/hello.cpp"
+if cmake --build "$work/norun/build" >"$work/out" 2>&1; then fail "a program with int run() builds"; fi
+grep -q 'defines void hello::run()' "$work/out" || fail "no word of void hello::run(): $(cat "$work/out")"
+echo "all good"

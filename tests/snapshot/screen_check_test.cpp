@@ -1,0 +1,124 @@
+// A teacher's check: --format screen writes what --expect reads back, and --expect names what
+// differs, with its status: 0 the same run, 1 a difference, 2 a bad file or bad keys.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli.hpp"
+#include "scratch_folder.hpp"
+#include "table_case.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScreenCheck : public ::testing::Test {
+  protected:
+    int run(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        return snapshot::run_command(args, out, err);
+    }
+    // keymenu after a refused key: a message in white on red, one beep.
+    std::string screen_of_keymenu() {
+        EXPECT_EQ(run({"keymenu", "--keys", "x", "--format", "screen"}), 0) << err.str();
+        return out.str();
+    }
+    fs::path write(const std::string& text) {
+        fs::path p = scratch.path() / "expected.screen";
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    // The text with line `number` (from 1) changed by `edit`.
+    template <class Edit>
+    static std::string with_line(const std::string& text, int number, Edit edit) {
+        std::istringstream in(text);
+        std::string out;
+        int n = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (++n == number) edit(line);
+            out += line + "\n";
+        }
+        return out;
+    }
+
+    ScratchFolder scratch;
+    std::ostringstream out, err;
+};
+
+TEST_F(ScreenCheck, TheProgramsOwnScreenPasses) {
+    std::string screen = screen_of_keymenu();
+    EXPECT_NE(screen.find("\nstatus waiting\nbeeps 1\n"), std::string::npos) << screen;
+    EXPECT_EQ(run({"keymenu", "--keys", "x", "--expect", write(screen).string()}), 0)
+        << out.str() << err.str();
+    EXPECT_EQ(out.str(), "");
+    // Without the lines of the end and the beeps, neither is checked.
+    std::string bare = screen.substr(0, screen.find("status "));
+    EXPECT_EQ(run({"keymenu", "--keys", "x", "--expect", write(bare).string()}), 0) << out.str();
+}
+
+TEST_F(ScreenCheck, OneAttributeChangedNamesThatCell) {
+    // Row 12 of the attributes (line 41): the message's first cell, (12, 15), in 1E for 4F.
+    std::string screen = screen_of_keymenu();
+    std::string changed = with_line(screen, 41, [](std::string& line) { line[3 + 15] = 'c'; });
+    ASSERT_NE(changed, screen);
+    EXPECT_EQ(run({"keymenu", "--keys", "x", "--expect", write(changed).string()}), 1);
+    const std::string report = out.str();
+    EXPECT_NE(report.find("row 12:\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("(12, 15): expected ' ' 20 in 1E yellow on blue, actual ' ' 20 in 4F "
+                          "white on red"),
+              std::string::npos)
+        << report;
+    // The mark stands under that cell alone: "  expected |" before the cells.
+    EXPECT_NE(report.find("\n" + std::string(12 + 15, ' ') + "^\n"), std::string::npos) << report;
+}
+
+TEST_F(ScreenCheck, TheEndAndTheBeepsAreChecked) {
+    using Case = TableCase<std::string, std::string>;
+    const Case cases[] = {
+        {"status 27\nbeeps 1\n",
+         "the program: expected it ended with status 27, it waits for its next key\n"},
+        {"status waiting\nbeeps 0\n", "beeps: expected 0, actual 1\n"},
+    };
+    std::string screen = screen_of_keymenu();
+    std::string bare = screen.substr(0, screen.find("status "));
+    for_each_row(cases, [&](const Case& k) {
+        EXPECT_EQ(run({"keymenu", "--keys", "x", "--expect", write(bare + k.input).string()}), 1);
+        EXPECT_EQ(out.str(), "keymenu differs from " +
+                                 (scratch.path() / "expected.screen").string() + ":\n" +
+                                 k.expected);
+    });
+}
+
+TEST_F(ScreenCheck, AMalformedFileGivesItsLineAndColumn) {
+    // Rows of {the line changed and how, where the fault is said to be}.
+    struct Edit {
+        int line;
+        std::string (*edit)(std::string);
+    };
+    using Case = TableCase<Edit, std::string>;
+    const Case cases[] = {
+        {{1, [](std::string) { return std::string("cursor here"); }}, "line 1, column 1: "},
+        {{10, [](std::string l) { return l.substr(0, l.size() - 2) + "|"; }},
+         "line 10, column 1: row 7 holds 79 cells"},
+        {{5, [](std::string l) { return l.replace(3 + 7, 1, "\xE2\x82\xAC"); }},  // €
+         "line 5, column 11: row 2 column 7 holds a character outside code page 437"},
+        {{45, [](std::string l) { return l.replace(3 + 79, 1, "Z"); }},
+         "line 45, column 83: row 16 column 79 has an attribute symbol missing"},
+        {{54, [](std::string) { return std::string("status soon"); }}, "line 54, column 1: "},
+    };
+    const std::string screen = screen_of_keymenu();
+    for_each_row(cases, [&](const Case& k) {
+        std::string bad =
+            with_line(screen, k.input.line, [&](std::string& l) { l = k.input.edit(l); });
+        EXPECT_EQ(run({"keymenu", "--keys", "x", "--expect", write(bad).string()}), 2);
+        EXPECT_NE(err.str().find("expected.screen: " + k.expected), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "");
+    });
+    // Bad keys are refused as for a picture.
+    EXPECT_EQ(run({"keymenu", "--keys", "<Nope>", "--expect", write(screen).string()}), 2);
+}
+
+}  // namespace

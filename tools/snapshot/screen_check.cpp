@@ -1,0 +1,208 @@
+#include "screen_check.hpp"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "textscreen/attribute.hpp"
+#include "textscreen/utf8.hpp"
+#include "virtual/screen_file.hpp"
+
+namespace snapshot {
+
+namespace {
+
+using textscreen::screen_columns;
+using textscreen::screen_rows;
+
+// The lines of the screen itself: the cursor, "glyphs", 25 rows, the legend, 25 rows.
+constexpr int screen_lines = 3 + 2 * screen_rows;
+constexpr int first_glyph_line = 3;                          // 1-based, row 0 of the glyphs
+constexpr int legend_line = first_glyph_line + screen_rows;  // the attribute legend
+constexpr int first_attribute_line = legend_line + 1;
+constexpr int cells_column = 4;  // "NN|" before the first cell
+
+std::string hex2(unsigned v) {
+    char b[4];
+    std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+    return b;
+}
+
+std::string at(int line, int column, const std::string& why) {
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + why;
+}
+
+bool well_formed_row(const std::string& line, int row) {
+    std::string label = (row < 10 ? " " : "") + std::to_string(row) + "|";
+    if (line.rfind(label, 0) != 0 || line.size() < label.size() + 1 || line.back() != '|')
+        return false;
+    std::size_t cells = 0;
+    for (unsigned char c : line.substr(label.size(), line.size() - label.size() - 1))
+        cells += (c & 0xC0) != 0x80;
+    return cells == screen_columns;
+}
+
+// Where in the file the fault that the screen parser names stands.
+std::string locate(const std::vector<std::string>& lines, const std::string& why) {
+    int row = 0, column = 0;
+    if (why.rfind("too few lines", 0) == 0) return at(static_cast<int>(lines.size()) + 1, 1, why);
+    if (why.rfind("the first line", 0) == 0) return at(1, 1, why);
+    if (why.rfind("the second line", 0) == 0) return at(2, 1, why);
+    if (why.rfind("the attribute legend", 0) == 0) return at(legend_line, 1, why);
+    if (why.rfind("bad legend entry '", 0) == 0) {
+        std::string entry = why.substr(18, why.size() - 19);
+        std::size_t found = lines[legend_line - 1].find(entry);
+        return at(legend_line, found == std::string::npos ? 1 : static_cast<int>(found) + 1, why);
+    }
+    if (std::sscanf(why.c_str(), "row %d column %d", &row, &column) == 2) {
+        bool glyphs = why.find("code page 437") != std::string::npos;
+        int line = (glyphs ? first_glyph_line : first_attribute_line) + row;
+        return at(line, cells_column + column, why);
+    }
+    if (std::sscanf(why.c_str(), "row %d", &row) == 1 && row >= 0 && row < screen_rows) {
+        int glyph_line = first_glyph_line + row;
+        bool glyphs = !well_formed_row(lines[glyph_line - 1], row);
+        return at(glyphs ? glyph_line : first_attribute_line + row, 1, why);
+    }
+    return at(1, 1, why);
+}
+
+constexpr std::array<const char*, 16> colour_names = {
+    "black",     "blue",          "green",     "cyan",       "red",         "magenta",
+    "brown",     "light grey",    "dark grey", "light blue", "light green", "light cyan",
+    "light red", "light magenta", "yellow",    "white"};
+
+std::string glyph_of(std::uint8_t character) {
+    std::string out;
+    textscreen::append_utf8(out, textscreen::shown_glyph(character));
+    return out;
+}
+
+std::string cell_name(const textscreen::Cell& cell) {
+    return "'" + glyph_of(cell.character) + "' " + hex2(cell.character) + " in " +
+           attribute_name(cell.attribute);
+}
+
+std::string ended(int status) {
+    return status < 0 ? "waits for its next key" : "ended with status " + std::to_string(status);
+}
+
+}  // namespace
+
+std::string attribute_name(std::uint8_t attribute) {
+    return hex2(attribute) + " " + (textscreen::blinks(attribute) ? "blinking " : "") +
+           colour_names[textscreen::foreground_of(attribute)] + " on " +
+           colour_names[textscreen::background_of(attribute)];
+}
+
+std::string screen_file(const Snapshot& s) {
+    return textscreen::format_screen(s.video) + "status " +
+           (s.ended ? std::to_string(s.status) : std::string("waiting")) + "\nbeeps " +
+           std::to_string(s.beeps.size()) + "\n";
+}
+
+std::optional<ExpectedRun> parse_expected_run(std::string_view text, std::string* error) {
+    std::vector<std::string> lines;
+    std::istringstream in{std::string(text)};
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::string screen_part, why;
+    for (std::size_t i = 0; i < lines.size() && i < screen_lines; ++i)
+        screen_part += lines[i] + "\n";
+    ExpectedRun run;
+    std::optional<textscreen::VideoMemory> video = textscreen::parse_screen(screen_part, &why);
+    if (!video) {
+        if (error) *error = locate(lines, why);
+        return std::nullopt;
+    }
+    run.video = *video;
+    for (std::size_t i = screen_lines; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const int number = static_cast<int>(i) + 1;
+        unsigned value = 0;
+        char rest = 0;
+        if (line.empty()) continue;
+        if (line == "status waiting" && !run.status) {
+            run.status = -1;
+        } else if (std::sscanf(line.c_str(), "status %u%c", &value, &rest) == 1 && value < 256 &&
+                   !run.status) {
+            run.status = static_cast<int>(value);
+        } else if (std::sscanf(line.c_str(), "beeps %u%c", &value, &rest) == 1 && !run.beeps) {
+            run.beeps = value;
+        } else {
+            if (error) {
+                *error = at(number, 1,
+                            "not 'status N', 'status waiting' or 'beeps N', each at most once");
+            }
+            return std::nullopt;
+        }
+    }
+    return run;
+}
+
+std::string run_differences(const ExpectedRun& expected, const Snapshot& actual) {
+    std::string out;
+    const textscreen::VideoMemory& e = expected.video;
+    const textscreen::VideoMemory& a = actual.video;
+    auto cursor = [](const textscreen::VideoMemory& v) {
+        return "(" + std::to_string(v.cursor.row) + ", " + std::to_string(v.cursor.column) +
+               ") shape " + hex2(v.shape.start) + " " + hex2(v.shape.end) +
+               (v.shape.visible() ? " visible" : " hidden");
+    };
+    if (!(e.cursor == a.cursor) || !(e.shape == a.shape))
+        out += "cursor: expected " + cursor(e) + ", actual " + cursor(a) + "\n";
+    int status = actual.ended ? actual.status : -1;
+    if (expected.status && *expected.status != status)
+        out +=
+            "the program: expected it " + ended(*expected.status) + ", it " + ended(status) + "\n";
+    if (expected.beeps && *expected.beeps != actual.beeps.size())
+        out += "beeps: expected " + std::to_string(*expected.beeps) + ", actual " +
+               std::to_string(actual.beeps.size()) + "\n";
+    for (int r = 0; r < screen_rows; ++r) {
+        std::string marks, cells;
+        for (int c = 0; c < screen_columns; ++c) {
+            const textscreen::Cell& x = e.cells[r][c];
+            const textscreen::Cell& y = a.cells[r][c];
+            marks += x == y ? ' ' : '^';
+            if (!(x == y)) {
+                cells += "  (" + std::to_string(r) + ", " + std::to_string(c) + "): expected " +
+                         cell_name(x) + ", actual " + cell_name(y) + "\n";
+            }
+        }
+        if (cells.empty()) continue;
+        marks.erase(marks.find_last_not_of(' ') + 1);
+        out += "row " + std::to_string(r) + ":\n  expected |" + textscreen::glyph_row(e, r) +
+               "|\n  actual   |" + textscreen::glyph_row(a, r) + "|\n            " + marks + "\n" +
+               cells;
+    }
+    return out;
+}
+
+int check_screen(const Program& program, std::vector<Key> keys, const std::string& path,
+                 std::ostream& out, std::ostream& err) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    if (file) text << file.rdbuf();
+    if (!file) {
+        err << "snapshot: cannot read " << path << "\n";
+        return 2;
+    }
+    std::string why;
+    std::optional<ExpectedRun> expected = parse_expected_run(text.str(), &why);
+    if (!expected) {
+        err << "snapshot: " << path << ": " << why << "\n";
+        return 2;
+    }
+    Snapshot s = take_snapshot(program, std::move(keys));
+    for (const std::string& line : describe(s))
+        err << "snapshot: " << line << "\n";
+    std::string differences = run_differences(*expected, s);
+    if (differences.empty()) return 0;
+    out << s.program << " differs from " << path << ":\n" << differences;
+    out.flush();
+    return 1;
+}
+
+}  // namespace snapshot

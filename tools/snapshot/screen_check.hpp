@@ -1,0 +1,46 @@
+// A teacher's check of a program: its screen after the keys against a screen file.
+//
+// The screen file of a run is the golden-screen form (virtual/screen_file.hpp) and two more
+// lines, what the run came to and how many beeps it made, each one optional in a file that is
+// checked against:
+//   status 27          (the exit status; "status waiting" while the program waits for a key)
+//   beeps 1
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "snapshot.hpp"
+
+namespace snapshot {
+
+std::string screen_file(const Snapshot& snapshot);
+
+struct ExpectedRun {
+    textscreen::VideoMemory video;
+    std::optional<int> status;  // -1: the program waits for its next key
+    std::optional<std::size_t> beeps;
+};
+
+// The run a screen file expects; nullopt otherwise, with "line L, column C: why" in `error`.
+std::optional<ExpectedRun> parse_expected_run(std::string_view text, std::string* error);
+
+// Where the run differs from the expected one, for a reader: the cursor, the end and the beeps,
+// then each row with differing cells as expected and as shown, a ^ under each differing cell,
+// and each such cell with its expected and actual glyph and attribute. Empty when they agree.
+std::string run_differences(const ExpectedRun& expected, const Snapshot& actual);
+
+// --expect: the program run with the keys, its run checked against the screen file at `path`.
+// The differences go to `out`, the account of the run and any refusal to `err`. Returns 0 when
+// the run is the file's, 1 when it differs, 2 for a file that cannot be read or is no screen file.
+int check_screen(const Program& program, std::vector<Key> keys, const std::string& path,
+                 std::ostream& out, std::ostream& err);
+
+// The name of an attribute's colours: "1E yellow on blue", "8E blinking yellow on black".
+std::string attribute_name(std::uint8_t attribute);
+
+}  // namespace snapshot
