@@ -1,5 +1,6 @@
 // The self-contained page of a program of one's own (the starter of ./run new, built with
-// emcmake), opened from file:// in headless Chromium: after the keys typed on the page its
+// emcmake), opened from file:// in headless Chromium (puppeteer-core, through the page tests' own
+// browser helper): after the keys typed on the page its
 // canvas is the PNG that the program's own snapshot tool draws for the same keys, and Esc ends it
 // with its status.
 //   node web/tests/starter_page_test.mjs --page BUILD-WEB/site/NAME.html --snapshot NAME-snapshot
@@ -7,18 +8,15 @@ import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { parseArgs } from "node:util";
-import { resolve } from "node:path";
+import { dirname, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { chromium } from "playwright-core";
+import { openBrowser } from "./browser.mjs";
 
 const { values: options } = parseArgs({
   options: { page: { type: "string" }, snapshot: { type: "string" } },
 });
 
-// As root, Chromium refuses to start without --no-sandbox.
-const args = ["--disable-dev-shm-usage"];
-if (process.geteuid && process.geteuid() === 0) args.push("--no-sandbox");
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args });
+const browser = await openBrowser(dirname(resolve(options.page)));
 after(() => browser.close());
 
 // The screen's view, once it waits for a key with none queued, or has ended.
@@ -56,14 +54,11 @@ async function differingPixels(page, png) {
 test("the starter's page shows its snapshot's picture and ends on Esc", async () => {
   const snapshot = spawnSync(options.snapshot, ["--keys", "a <Enter>", "--format", "png"]);
   assert.equal(snapshot.status, 0, snapshot.stderr.toString());
-  const context = await browser.newContext({ deviceScaleFactor: 1, viewport: { width: 1000, height: 900 } });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(e.message));
+  const page = await browser.newPage();
   await page.goto(pathToFileURL(resolve(options.page)).href);
   await settle(page);
   await page.evaluate(() => document.querySelector(".textscreen").textscreen.setStill(true));
-  await page.locator("canvas").focus();
+  await page.focus("canvas");
   await page.keyboard.press("a");
   await page.keyboard.press("Enter");
   await settle(page);
@@ -71,5 +66,5 @@ test("the starter's page shows its snapshot's picture and ends on Esc", async ()
   await page.keyboard.press("Escape");
   await page.waitForFunction(() => document.querySelector(".textscreen").textscreen.exitStatus !== null);
   assert.equal(await page.evaluate(() => document.querySelector(".textscreen").textscreen.exitStatus), 27);
-  assert.deepEqual(errors, []);
+  assert.deepEqual(page.errors, []);
 });
