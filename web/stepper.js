@@ -66,18 +66,19 @@ class Stepper {
     root.classList.add("stepper");
     const controls = document.createElement("p");
     controls.className = "step-controls";
-    const button = (label, action) => {
+    const button = (label, name, action) => {
       const b = document.createElement("button");
       b.type = "button";
+      b.className = name;
       b.textContent = label;
       b.addEventListener("click", action);
       controls.append(b);
       return b;
     };
-    this.stepButton = button("Step", () => this.go("step"));
-    this.keyButton = button("Step to the next key read", () => this.go("key"));
-    this.runButton = button("Run", () => this.go("run"));
-    this.startButton = button("Step from the start", () => this.restart({ mode: "step" }));
+    button("Step", "step", () => this.go("step"));
+    button("Step to the next key read", "step-key", () => this.go("key"));
+    button("Run", "run", () => this.go("run"));
+    button("Step from the start", "from-start", () => this.restart({ mode: "step" }));
     this.now = document.createElement("pre");
     this.now.className = "call-now";
     this.now.setAttribute("aria-live", "polite");

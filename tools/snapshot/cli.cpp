@@ -22,7 +22,7 @@ namespace {
 
 constexpr char usage[] =
     "usage: snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png] [--out FILE] "
-    "[--font FILE] [--trace[=full|summary|json]] [--trace-out FILE]";
+    "[--font FILE] [--trace[=full|summary|json]] [--trace-out FILE] [--calls N]";
 
 std::string program_names() {
     std::string names;
@@ -71,6 +71,7 @@ struct Options {
     std::optional<std::string> font;  // the built-in font unless a file is named
     TraceForm trace = TraceForm::none;
     std::optional<std::string> trace_out;
+    std::size_t calls = 0;  // 0: the run goes on to its next key read with none left, or its end
     bool help = false;
 };
 
@@ -80,7 +81,7 @@ struct Parser {
         "written as the program waits for its next key, or as it ended.",
         "snapshot"};
     std::string program;
-    std::vector<std::string> keys, format, out, font, trace, trace_out;
+    std::vector<std::string> keys, format, out, font, trace, trace_out, calls;
 
     Parser() {
         app.formatter(std::make_shared<Help>());
@@ -104,9 +105,20 @@ struct Parser {
                      "the trace of every firmware call beside the picture, in one of the forms "
                      "below");
         add("--trace-out", trace_out, "FILE", "the trace to FILE instead of standard error");
+        add("--calls", calls, "N",
+            "the screen as it was right after the N-th firmware call, the run stopped there");
         app.footer(std::string("programs: ") + program_names() + "\n" + help_footer);
     }
 };
+
+// A count of calls from 1: digits only.
+bool calls_of(const std::string& text, std::size_t& calls) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != text.npos) {
+        return false;
+    }
+    calls = std::stoul(text);
+    return calls > 0;
+}
 
 // The options, or a reason why the command line is not one.
 std::optional<Options> parse(const std::vector<std::string>& args, std::string& why) {
@@ -147,9 +159,10 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
         const char* name;
         const std::vector<std::string>& values;
     };
-    for (const Valued& v : {Valued{"--keys", p.keys}, Valued{"--format", p.format},
-                            Valued{"--out", p.out}, Valued{"--font", p.font},
-                            Valued{"--trace", p.trace}, Valued{"--trace-out", p.trace_out}}) {
+    for (const Valued& v :
+         {Valued{"--keys", p.keys}, Valued{"--format", p.format}, Valued{"--out", p.out},
+          Valued{"--font", p.font}, Valued{"--trace", p.trace}, Valued{"--trace-out", p.trace_out},
+          Valued{"--calls", p.calls}}) {
         if (v.values.size() > 1) {
             why = "option " + std::string(v.name) + " given twice";
             return std::nullopt;
@@ -175,6 +188,10 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
             why = "unknown trace form '" + form + "'";
             return std::nullopt;
         }
+    }
+    if (!p.calls.empty() && !calls_of(p.calls[0], o.calls)) {
+        why = "--calls takes a number of calls from 1, not '" + p.calls[0] + "'";
+        return std::nullopt;
     }
     if (o.program.empty()) {
         why = "which program? one of: " + program_names();
@@ -303,6 +320,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     Tracing tracing;
     tracing.keep = trace && *format == Format::html;
     if (trace && !tracing.keep) tracing.sink = &*trace;
+    tracing.stop_after_calls = o->calls;
     Snapshot s;
     try {
         s = take_snapshot(*program, std::move(*keys), tracing);

@@ -34,6 +34,26 @@ class KeptCalls : public textscreen::trace::Sink {
     std::vector<textscreen::trace::Call>& calls_;
 };
 
+// The calls passed on to another sink (if any), the run stopped right after the last one wanted.
+class CountedCalls : public textscreen::trace::Sink {
+  public:
+    struct Enough {};
+    CountedCalls(textscreen::trace::Sink* inner, std::size_t wanted)
+        : inner_(inner), wanted_(wanted) {}
+    void take(const textscreen::trace::Call& call) override {
+        if (inner_) inner_->take(call);
+        if (++made_ == wanted_) throw Enough{};
+    }
+    void flush() override {
+        if (inner_) inner_->flush();
+    }
+
+  private:
+    textscreen::trace::Sink* inner_;
+    std::size_t wanted_;
+    std::size_t made_ = 0;
+};
+
 }  // namespace
 
 Snapshot take_snapshot(const Program& program, std::vector<Key> keys, Tracing tracing) {
@@ -43,6 +63,8 @@ Snapshot take_snapshot(const Program& program, std::vector<Key> keys, Tracing tr
     Snapshot s;
     KeptCalls kept(s.trace);
     textscreen::trace::Sink* sink = tracing.keep ? &kept : tracing.sink;
+    CountedCalls counted(sink, tracing.stop_after_calls);
+    if (tracing.stop_after_calls > 0) sink = &counted;
     std::optional<textscreen::trace::TracingFirmware> tracer;
     if (sink) tracer.emplace(pc, *sink);
     if (tracing.keep) {
@@ -52,8 +74,15 @@ Snapshot take_snapshot(const Program& program, std::vector<Key> keys, Tracing tr
             s.group_screens.push_back(machine.video);
         };
     }
-    textscreen::VirtualPc::Outcome outcome = pc.run(program.run, tracer ? &*tracer : nullptr);
-    if (tracing.keep && outcome.ended) s.group_screens.push_back(pc.video);
+    textscreen::VirtualPc::Outcome outcome;
+    try {
+        outcome = pc.run(program.run, tracer ? &*tracer : nullptr);
+    } catch (const CountedCalls::Enough&) {
+        s.stopped_after_calls = tracing.stop_after_calls;
+    }
+    if (tracing.keep && (outcome.ended || s.stopped_after_calls > 0)) {
+        s.group_screens.push_back(pc.video);
+    }
     s.program = std::string(program.name);
     s.keys = std::move(keys);
     s.video = pc.video;
@@ -68,7 +97,10 @@ std::vector<std::string> describe(const Snapshot& s) {
     std::vector<std::string> lines;
     std::string read =
         s.keys_read == 0 ? "before any key" : "after " + count_of(s.keys_read, "key");
-    if (s.ended) {
+    if (s.stopped_after_calls > 0) {
+        lines.push_back(s.program + " stopped after " + count_of(s.stopped_after_calls, "call") +
+                        ", " + read);
+    } else if (s.ended) {
         std::string line =
             s.program + " ended with exit status " + std::to_string(s.status) + ", " + read;
         std::size_t unread = s.keys.size() - static_cast<std::size_t>(s.keys_read);

@@ -22,6 +22,7 @@ struct Snapshot {
     int keys_read = 0;
     bool ended = false;
     std::uint8_t status = 0;
+    std::size_t stopped_after_calls = 0;  // not 0: the run stopped right after this many calls
     // Kept for the HTML page only: every firmware call of the run, and the screen at the end of
     // each group of calls (the start, then after each key read), as the program waits for its
     // next key or as it ended.
@@ -32,9 +33,12 @@ struct Snapshot {
 // How a run is traced: each call to `sink` as it is made, or with `keep` every call and each
 // group's screen kept in the snapshot, at most `max_kept_calls` and `max_kept_groups`; a run
 // that makes more throws TooLongToKeep.
+// With `stop_after_calls` N (not 0) the run stops right after the N-th firmware call, where it
+// is, as a page's stepper stops it.
 struct Tracing {
     textscreen::trace::Sink* sink = nullptr;
     bool keep = false;
+    std::size_t stop_after_calls = 0;
 };
 inline constexpr std::size_t max_kept_calls = 200'000;
 inline constexpr std::size_t max_kept_groups = 1'000;
