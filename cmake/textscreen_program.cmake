@@ -140,12 +140,30 @@ function(textscreen_add_program name)
             textscreen::terminal)
     endif()
 
+    # NAME_sources: its sources for the snapshot tools' HTML page, linked into NAME-snapshot (and
+    # into the tree's snapshot tool).
+    if(TARGET textscreen::snapshot)
+        _textscreen_shown_sources(shown "${ARG_SOURCES}" "${ARG_LINKS}")
+        _textscreen_file(embed_script tools/snapshot/embed_sources.cmake)
+        set(embedded ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.cpp)
+        # The files as one argument, '|' between them (a command splits a list at each ';').
+        list(JOIN shown "|" files)
+        add_custom_command(OUTPUT ${embedded}
+            COMMAND ${CMAKE_COMMAND} -DOUT=${embedded} -DNAME=${name} "-DFILES=${files}"
+                -P ${embed_script}
+            DEPENDS ${embed_script} ${shown}
+            COMMENT "The sources of ${name} for the snapshot's page" VERBATIM)
+        add_library(${name}_sources OBJECT ${embedded})
+        target_link_libraries(${name}_sources PRIVATE textscreen::snapshot)
+    endif()
+
     # NAME-snapshot, where the snapshot part is there (it needs libpng).
     if(TARGET textscreen::snapshot)
         _textscreen_file(template_path tools/snapshot/snapshot_main.cpp.in)
         configure_file(${template_path} ${CMAKE_CURRENT_BINARY_DIR}/${name}_snapshot_main.cpp
             @ONLY)
         add_executable(${name}-snapshot ${CMAKE_CURRENT_BINARY_DIR}/${name}_snapshot_main.cpp)
-        target_link_libraries(${name}-snapshot PRIVATE ${name}_program textscreen::snapshot)
+        target_link_libraries(${name}-snapshot PRIVATE ${name}_program ${name}_sources
+            textscreen::snapshot)
     endif()
 endfunction()

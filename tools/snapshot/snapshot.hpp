@@ -14,6 +14,18 @@
 
 namespace snapshot {
 
+// What one call did to the screen, for the HTML page's picture right after each call: the cells
+// it changed (by index, row * 80 + column), the cursor then, and the cells it wrote or the place
+// it moved the cursor to (`marked_width` cells from `marked`; 0 for a call that did neither).
+struct CallChange {
+    std::vector<std::pair<int, textscreen::Cell>> cells;
+    textscreen::CursorPosition cursor;
+    bool cursor_shown = false;
+    textscreen::CursorPosition marked;
+    int marked_width = 0;
+    bool marked_cursor = false;
+};
+
 struct Snapshot {
     std::string program;
     std::vector<Key> keys;
@@ -28,6 +40,9 @@ struct Snapshot {
     // next key or as it ended.
     std::vector<textscreen::trace::Call> trace;
     std::vector<textscreen::VideoMemory> group_screens;
+    // With the trace kept: the screen before the first call, then what each call changed.
+    textscreen::VideoMemory start_screen;
+    std::vector<CallChange> changes;
 };
 
 // How a run is traced: each call to `sink` as it is made, or with `keep` every call and each
