@@ -79,10 +79,15 @@ window.textmodeLesson = (() => {
     if (opened) return opened.then(() => stepper && lesson && restore(lesson));
     opened = (async () => {
       const view = window.textmodeView;
-      await loadStepper();
+      // All at once: the source is shown as soon as its scripts are in, while the traced module
+      // loads.
+      await Promise.all([loadStepper(), loadSources(view.name)]);
       document.body.classList.add("studying");
       view.scale();
       stepper = new Stepper(view, body);
+      stepper.showProgram(view.name);
+      // The program runs again once the source is drawn.
+      await new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn)));
       if (lesson) restore(lesson);
       else stepper.restart({ codes: view.delivered.slice() });
     })();

@@ -275,7 +275,8 @@ class Stepper {
     this.rendered = 0;
     this.calls.textContent = "";
     this.lineCalls.textContent = "";
-    await window.textmodeLesson.loadSources(name);
+    const ready = window.SourceView && window.hljs && window.textmodeSources?.[name];
+    if (!ready) await window.textmodeLesson.loadSources(name);
     if (this.program !== name) return;
     this.sourceView = new SourceView(this.source, window.textmodeSources[name] || [],
       (file, line) => this.showLine(file, line));
