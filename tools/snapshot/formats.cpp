@@ -22,29 +22,6 @@ using textscreen::screen_columns;
 using textscreen::screen_rows;
 using textscreen::VideoMemory;
 
-std::string html_escaped(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string hex_colour(int index) {
     const textscreen::Rgb& c = textscreen::vga_palette[index];
     char b[8];

@@ -4,52 +4,19 @@
 
 #include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
+#include "trace/trace_text.hpp"
 #include "virtual/screen_file.hpp"
 
 namespace snapshot {
 
 namespace {
 
-std::string escaped(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
+// A JSON string that a <script> element can hold: no "</" in it, so that no "</script" ends it.
+std::string script_string(std::string_view s) {
+    std::string out = textscreen::trace::json_string(s);
+    for (std::size_t at = out.find("</"); at != std::string::npos; at = out.find("</", at))
+        out.replace(at, 2, "<\\/");
     return out;
-}
-
-// A JSON string that a <script> element can hold: '<' escaped, so that no "</script" ends it.
-std::string json_string(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || c == '<') {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\u%04x", byte);
-            out += b;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 constexpr char script[] = R"js(
@@ -123,6 +90,29 @@ constexpr char script[] = R"js(
 
 }  // namespace
 
+std::string html_escaped(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
 std::string cell_classes(const textscreen::Cell& cell) {
     std::string classes = "f" + std::to_string(textscreen::foreground_of(cell.attribute)) + " b" +
                           std::to_string(textscreen::background_of(cell.attribute));
@@ -152,7 +142,7 @@ std::string source_html(std::span<const SourceFile> files) {
     if (files.empty()) return "";
     std::string out = "<div class=\"source-pane\">\n";
     for (const SourceFile& f : files) {
-        std::string file = escaped(f.file);
+        std::string file = html_escaped(f.file);
         out += "<h3>" + file + "</h3>\n<pre class=\"source\">";
         std::string_view text = f.text;
         if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
@@ -162,7 +152,7 @@ std::string source_html(std::span<const SourceFile> files) {
             std::string_view line = text.substr(0, end);
             std::string n = std::to_string(++number);
             out += "<span class=\"line\" data-file=\"" + file + "\" data-line=\"" + n +
-                   "\"><span class=\"number\">" + n + "</span>" + escaped(line) + "</span>";
+                   "\"><span class=\"number\">" + n + "</span>" + html_escaped(line) + "</span>";
             if (end == std::string_view::npos) break;
             text.remove_prefix(end + 1);
         }
@@ -179,7 +169,7 @@ std::string study_script(const Snapshot& s) {
         out += "{";
         if (place) {
             out +=
-                "file:" + json_string(place->file) + ",line:" + std::to_string(place->line) + ",";
+                "file:" + script_string(place->file) + ",line:" + std::to_string(place->line) + ",";
         }
         if (c.cursor_shown) {
             out += "cursor:[" + std::to_string(c.cursor.row) + "," +
@@ -195,7 +185,7 @@ std::string study_script(const Snapshot& s) {
         for (const auto& [index, cell] : c.cells) {
             std::string glyph;
             textscreen::append_utf8(glyph, textscreen::shown_glyph(cell.character));
-            out += (first ? "" : ",") + std::to_string(index) + "," + json_string(glyph) + ",\"" +
+            out += (first ? "" : ",") + std::to_string(index) + "," + script_string(glyph) + ",\"" +
                    cell_classes(cell) + "\"";
             first = false;
         }

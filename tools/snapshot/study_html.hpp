@@ -6,11 +6,15 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "program_sources.hpp"
 #include "snapshot.hpp"
 
 namespace snapshot {
+
+// `s` as HTML text or an attribute's value: & < > " escaped.
+std::string html_escaped(std::string_view s);
 
 // A cell's classes on the page: "f15 b1", with " k" where it blinks.
 std::string cell_classes(const textscreen::Cell& cell);
