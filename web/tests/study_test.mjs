@@ -11,7 +11,7 @@ import { spawnSync } from "node:child_process";
 import { parseArgs } from "node:util";
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { openBrowser, clickButton } from "./browser.mjs";
+import { openBrowser, clickButton, canvasDifferences } from "./browser.mjs";
 
 const { values: options } = parseArgs({
   options: {
@@ -58,32 +58,6 @@ async function stoppedAfter(page, i) {
   }, {}, i);
 }
 
-// How many pixels of the canvas differ from the PNG.
-async function differing(page, png) {
-  return page.evaluate(async (png) => {
-    const image = new Image();
-    image.src = "data:image/png;base64," + png;
-    await image.decode();
-    const scratch = document.createElement("canvas");
-    scratch.width = 720;
-    scratch.height = 400;
-    scratch.getContext("2d").drawImage(image, 0, 0);
-    const want = scratch.getContext("2d").getImageData(0, 0, 720, 400).data;
-    const have = window.textmodeView.context.getImageData(0, 0, 720, 400).data;
-    let count = 0;
-    for (let i = 0; i < want.length; i += 4) {
-      if (want[i] !== have[i] || want[i + 1] !== have[i + 1] || want[i + 2] !== have[i + 2]) count++;
-    }
-    return count;
-  }, png);
-}
-
-// What the page wrote to the console as an error or a warning, but the browser's advice on the
-// test's own reading of the canvas.
-function errorsOf(page) {
-  return page.errors.filter((e) => !/willReadFrequently/.test(e));
-}
-
 // What the page shows of the call in view: the marked line's text and the call picked.
 function shown(page) {
   return page.evaluate(() => ({
@@ -106,7 +80,7 @@ test("stepping through rowcol, each screen is the virtual PC's after as many cal
       await page.click("button.step");
       await stoppedAfter(page, i);
     }
-    assert.equal(await differing(page, pngAfterCalls("rowcol", i + 1)), 0, "after call #" + i);
+    assert.equal((await canvasDifferences(page, pngAfterCalls("rowcol", i + 1))).count, 0, "after call #" + i);
     const { status } = await shown(page);
     assert.match(status, new RegExp("stopped after call #" + i + "$"));
   }
@@ -115,7 +89,7 @@ test("stepping through rowcol, each screen is the virtual PC's after as many cal
   await page.waitForFunction(() => document.querySelector(".source .line.waiting"));
   const waiting = await page.evaluate(() => document.querySelector(".source .line.waiting").textContent);
   assert.match(waiting, /read_key\(\)/);
-  assert.deepEqual(errorsOf(page), []);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
 
@@ -148,7 +122,7 @@ test("keytest after a: the call that writes the message marks the line that writ
   await page.click(`.source .line[data-line="${now.place}"]`);
   await page.waitForSelector(`.calls-of-line .call[data-call="${i}"]`);
   assert.match(await page.evaluate(() => location.hash), new RegExp("^#keytest/keys=a/record=" + i + "$"));
-  assert.deepEqual(errorsOf(page), []);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
 
@@ -167,7 +141,7 @@ test("a lesson's link brings back the same screen and the same call", async () =
   await stoppedAfter(second, i);
   assert.deepEqual(await shown(second), want.shown);
   assert.equal(await pixels(second), want.pixels);
-  assert.deepEqual([...errorsOf(first), ...errorsOf(second)], []);
+  assert.deepEqual([...first.errors, ...second.errors], []);
   await first.close();
   await second.close();
 });
@@ -182,6 +156,6 @@ test("the self-contained page shows the source from file:// with no request", as
   await stoppedAfter(page, 3);
   assert.match((await shown(page)).status, /stopped after call #3/);
   assert.deepEqual(requests.filter((url) => !url.startsWith("data:") && url.split("#")[0] !== address), []);
-  assert.deepEqual(errorsOf(page), []);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
