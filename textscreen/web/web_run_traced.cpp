@@ -39,7 +39,7 @@ class PageTraceSink : public trace::Sink {
         lines_.add(call, pending_);
         if (page_record(trace::json(call).c_str())) {
             flush();
-            page_firmware().draw_frame();
+            page_firmware().show_frame();
             page_pause();
         }
     }
