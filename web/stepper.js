@@ -42,6 +42,10 @@ function callText(i, call) {
   return "#" + i + "  " + callPassed(call) + back + "  " + call.words + from + "  " + placeOf(call);
 }
 
+// The calls a run keeps for the list and the source (some 20 keys of the busiest program): the
+// page stays light however long the session; the program goes on, stepping too.
+const KEPT_CALLS = 50000;
+
 class Stepper {
   // The stepper of `view` (a TextScreen), its controls, source and calls built in `root`.
   constructor(view, root) {
@@ -160,7 +164,8 @@ class Stepper {
       call = this.records[i].call;
     } else {
       call = JSON.parse(json);
-      this.records.push({ json, call });
+      if (i < KEPT_CALLS) this.records.push({ json, call });
+      else if (i === KEPT_CALLS) this.keptAll();
       this.renderSoon();
     }
     if (this.waiting) {
@@ -219,6 +224,7 @@ class Stepper {
 
   showStop(i) {
     this.stoppedAt = i;
+    this.view.say("stopped after call #" + i);
     const record = this.records[i];
     if (!record) return;
     const call = record.call;
@@ -228,7 +234,6 @@ class Stepper {
       (call.from && call.from.length ? " [" + call.from.join(" \u2192 ") + "]" : "") + "\n" +
       "in:  " + callPassed(call) + "\n" +
       "out: " + (call.given_back || "nothing given back") + "\n" + call.words;
-    this.view.say("stopped after call #" + i);
     this.outlineCell(cellOfCall(call));
     this.renderNow();
     for (const row of this.calls.querySelectorAll(".shown")) row.classList.remove("shown");
@@ -271,9 +276,7 @@ class Stepper {
 
   async showProgram(name) {
     this.program = name;
-    this.records = [];
-    this.rendered = 0;
-    this.calls.textContent = "";
+    this.forgetFrom(0);
     this.lineCalls.textContent = "";
     const ready = window.SourceView && window.hljs && window.textmodeSources?.[name];
     if (!ready) await window.textmodeLesson.loadSources(name);
@@ -310,8 +313,17 @@ class Stepper {
     return row;
   }
 
+  keptAll() {
+    const note = document.createElement("p");
+    note.textContent = "The list keeps the first " + KEPT_CALLS + " calls of a run; run again to see others.";
+    this.calls.after(note);
+    this.keptNote = note;
+  }
+
   // Forgets the calls from i on: this run has gone another way (a key the last one had not).
   forgetFrom(i) {
+    if (this.keptNote) this.keptNote.remove();
+    this.keptNote = null;
     this.records.length = i;
     this.rendered = 0;
     this.calls.textContent = "";
