@@ -93,6 +93,26 @@ test("stepping through rowcol, each screen is the virtual PC's after as many cal
   await page.close();
 });
 
+test("a key typed while the program stands still waits in the queue, as on the PC", async () => {
+  const page = await openStudy(browser.address + "#rowcol");
+  await clickButton(page, "Step from the start");
+  await stoppedAfter(page, 0);
+  await page.focus("canvas");
+  await page.keyboard.press("Escape");
+  // Queued, not read: the program still stands after its first call.
+  assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x011b]);
+  await stoppedAfter(page, 0);
+  assert.equal(await page.evaluate(() => window.textmodeView.exitStatus), null);
+  // Run: the program comes to its key read, takes the Esc and ends with its character code.
+  await page.click("button.run");
+  await page.waitForFunction(() => window.textmodeView.exitStatus !== null);
+  assert.equal(await page.evaluate(() => window.textmodeView.exitStatus), 27);
+  // The browser writes the brackets escaped (%3C, %3E); the link reads the same either way.
+  assert.match(await page.evaluate(() => decodeURIComponent(location.hash)), /^#rowcol\/keys=<Esc>/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 // keytest after `a`: the call that writes the first character of the message on row 23.
 async function messageCall(page) {
   await page.focus("canvas");
