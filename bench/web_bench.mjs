@@ -1,5 +1,7 @@
 // The web page's figures, printed (not a test): the bytes each program costs over the wire, the
-// time from navigation to its first frame, and how soon a key is shown, in headless Chromium.
+// time from navigation to its first frame, and how soon a key is shown, in headless Chromium;
+// the source view's bytes, the time from its click to keytest's highlighted source, and a step's
+// time to the updated screen.
 //   node bench/web_bench.mjs BUILD-WEB/site [RUNS]
 import { readFileSync } from "node:fs";
 import { gzipSync } from "node:zlib";
@@ -22,7 +24,7 @@ const kb = (n) => (n / 1024).toFixed(1).padStart(5) + " KB";
 // The reference: a DOS emulator's smallest core in the browser, 1,459,578 bytes of wasm and about
 // 267 KB of JS, before compression.
 const reference = 1459578 + 267 * 1024;
-const pageJs = gz("screen.js") + gz("page.js") + gz("programs.js");
+const pageJs = gz("screen.js") + gz("page.js") + gz("programs.js") + gz("lesson_link.js");
 console.log("Bytes over the wire per program, gzip -9 (the page's own JS: " + kb(pageJs) + ")");
 console.log("program       wasm      module JS  with the page  self-contained .html  traced, with the page");
 let largest = 0;
@@ -32,7 +34,8 @@ for (const name of programs) {
   largest = Math.max(largest, total);
   largestRaw = Math.max(
     largestRaw,
-    raw(name + ".wasm") + raw(name + ".js") + raw("screen.js") + raw("page.js") + raw("programs.js")
+    raw(name + ".wasm") + raw(name + ".js") + raw("screen.js") + raw("page.js") + raw("programs.js") +
+      raw("lesson_link.js")
   );
   console.log(
     name.padEnd(12) + kb(gz(name + ".wasm")) + "  " + kb(gz(name + ".js")) + "   " + kb(total) +
@@ -100,7 +103,59 @@ for (let i = 0; i < runs; i++) {
   );
   await page.waitForFunction(() => window.textmodeView.waiter);
 }
+// The source view: from the click that opens it to keytest's highlighted source drawn (the next
+// animation frame after it is in the page), each time on a fresh navigation.
+const sourceTimes = [];
+for (let i = 0; i < runs; i++) {
+  await page.goto(browser.address + "?source" + i + "#keytest");
+  await page.waitForFunction(() => window.textmodeView?.waiter);
+  await page.evaluate(() => {
+    const summary = document.querySelector("details.study summary");
+    summary.addEventListener("click", () => {
+      const clicked = performance.now();
+      document.addEventListener("sourceshown", () => requestAnimationFrame(() => {
+        window.sourceMs = performance.now() - clicked;
+      }), { once: true });
+    }, { capture: true, once: true });
+    window.sourceMs = null;
+  });
+  await page.click("details.study summary");
+  await page.waitForFunction(() => window.sourceMs !== null);
+  sourceTimes.push(await page.evaluate(() => window.sourceMs));
+}
+// A step: from the click on Step to the screen drawn after the next call, and whether it was on
+// the canvas by the next animation frame.
+await page.click("button.from-start");
+await page.waitForFunction(() => window.textmodeLesson.stepper?.resume);
+const stepTimes = [];
+let stepsBeforeNextFrame = 0;
+for (let i = 0; i < runs * 4; i++) {
+  await page.evaluate(() => {
+    const view = window.textmodeView;
+    document.querySelector("button.step").addEventListener("click", () => {
+      const clicked = performance.now();
+      const frames = view.frames;
+      requestAnimationFrame(() => {
+        window.stepResult = { ms: view.shownAt - clicked, shown: view.frames > frames };
+      });
+    }, { capture: true, once: true });
+    window.stepResult = null;
+  });
+  await page.click("button.step");
+  await page.waitForFunction(() => window.stepResult && window.textmodeLesson.stepper.resume);
+  const r = await page.evaluate(() => window.stepResult);
+  stepTimes.push(r.ms);
+  if (r.shown) stepsBeforeNextFrame++;
+}
 await browser.close();
+const sourceBytes = gz("highlighter.js") + gz("source_view.js") + gz("stepper.js") + gz("study.css") +
+  gz("keytest.source.js");
+console.log();
+console.log(
+  `The source view, loaded when opened: ${kb(sourceBytes)} gzip (the highlighter ` +
+    `${kb(gz("highlighter.js"))}, keytest's sources ${kb(gz("keytest.source.js"))}), ` +
+    `and keytest's traced module ${kb(gz("keytest.traced.wasm") + gz("keytest.traced.js"))}`
+);
 console.log();
 console.log(`keytest in headless Chromium, ${runs} runs (medians):`);
 console.log(`  first frame after navigation: ${median(firstFrames).toFixed(1)} ms (limit 50 ms)`);
@@ -109,3 +164,11 @@ console.log(
     `shown by the next animation frame: ${beforeNextFrame} of ${runs}`
 );
 console.log(`  run again, the click to the new instance's first frame: ${median(restarts).toFixed(2)} ms`);
+console.log(
+  `  the source opened, the click to the highlighted source drawn: ` +
+    `${median(sourceTimes).toFixed(1)} ms (limit 100 ms); the first, cold: ${sourceTimes[0].toFixed(1)} ms`
+);
+console.log(
+  `  a step, the click to the screen after the next call: ${median(stepTimes).toFixed(2)} ms; ` +
+    `shown by the next animation frame: ${stepsBeforeNextFrame} of ${runs * 4}`
+);

@@ -27,8 +27,45 @@ function(_textscreen_host_executable name template firmware)
     target_link_libraries(${name} PRIVATE ${name}_program ${firmware})
 endfunction()
 
-# The program for the browser: its three modules and its self-contained page.
-function(_textscreen_web_program name)
+# The files a reader of the program is shown: each source and the header of the same name beside
+# it, then those of the libraries of this tree it links (the grid-drawing routines), in order.
+function(_textscreen_shown_sources out sources links)
+    set(shown)
+    foreach(source IN LISTS sources)
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        list(APPEND shown ${path})
+    endforeach()
+    foreach(link IN LISTS links)
+        if(NOT TARGET ${link})
+            continue()
+        endif()
+        get_target_property(imported ${link} IMPORTED)
+        get_target_property(type ${link} TYPE)
+        if(imported OR NOT type STREQUAL "STATIC_LIBRARY")
+            continue()
+        endif()
+        get_target_property(dir ${link} SOURCE_DIR)
+        get_target_property(link_sources ${link} SOURCES)
+        foreach(source IN LISTS link_sources)
+            get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
+            list(APPEND shown ${path})
+        endforeach()
+    endforeach()
+    set(with_headers)
+    foreach(path IN LISTS shown)
+        get_filename_component(dir ${path} DIRECTORY)
+        get_filename_component(stem ${path} NAME_WE)
+        list(APPEND with_headers ${path})
+        if(path MATCHES "\\.cpp$" AND EXISTS ${dir}/${stem}.hpp)
+            list(APPEND with_headers ${dir}/${stem}.hpp)
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES with_headers)
+    set(${out} ${with_headers} PARENT_SCOPE)
+endfunction()
+
+# The program for the browser: its three modules, its self-contained page and its sources.
+function(_textscreen_web_program name sources links)
     if(NOT TARGET textscreen::web_run)
         message(FATAL_ERROR "textscreen_add_program(${name}): this textscreen has no web part; "
             "build the page against a checkout of the library (-DTEXTSCREEN_SOURCE_DIR=...)")
@@ -38,8 +75,9 @@ function(_textscreen_web_program name)
     endif()
     _textscreen_file(template_path textscreen/web/web_main.cpp.in)
     configure_file(${template_path} ${CMAKE_CURRENT_BINARY_DIR}/${name}_web_main.cpp @ONLY)
-    # NAME.js (and .wasm), NAME.traced.js with the trace shown, NAME.single.js all in one.
-    foreach(kind IN ITEMS module traced single)
+    # NAME.js (and .wasm), NAME.traced.js with the trace shown, NAME.single.js all in one, and
+    # NAME.traced.single.js, the traced one all in one for the self-contained page's source view.
+    foreach(kind IN ITEMS module traced single traced_single)
         set(target ${name}_${kind})
         add_executable(${target} ${CMAKE_CURRENT_BINARY_DIR}/${name}_web_main.cpp)
         set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TEXTSCREEN_SITE_DIR})
@@ -47,6 +85,10 @@ function(_textscreen_web_program name)
     target_link_libraries(${name}_module PRIVATE ${name}_program textscreen::web_run)
     target_link_libraries(${name}_traced PRIVATE ${name}_program textscreen::web_run_traced)
     target_link_libraries(${name}_single PRIVATE ${name}_program textscreen::web_run)
+    target_link_libraries(${name}_traced_single PRIVATE ${name}_program textscreen::web_run_traced)
+    target_link_options(${name}_traced_single PRIVATE -sEXPORT_NAME=textmode_${name}_traced
+        -sSINGLE_FILE=1)
+    set_target_properties(${name}_traced_single PROPERTIES OUTPUT_NAME ${name}.traced.single)
     target_link_options(${name}_module PRIVATE -sEXPORT_NAME=textmode_${name})
     target_link_options(${name}_traced PRIVATE -sEXPORT_NAME=textmode_${name}_traced)
     target_link_options(${name}_single PRIVATE -sEXPORT_NAME=textmode_${name} -sSINGLE_FILE=1)
@@ -55,11 +97,21 @@ function(_textscreen_web_program name)
     set_target_properties(${name}_single PROPERTIES OUTPUT_NAME ${name}.single)
     # NAME.html: the page's script and style and NAME.single.js in one file.
     _textscreen_file(page_dir web)
+    # NAME.source.js: the program's sources for the page's source view, loaded when it opens.
+    _textscreen_shown_sources(shown "${sources}" "${links}")
+    add_custom_command(OUTPUT ${TEXTSCREEN_SITE_DIR}/${name}.source.js
+        COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${page_dir}/embed_sources.mjs
+            ${TEXTSCREEN_SITE_DIR}/${name}.source.js ${name} ${shown}
+        DEPENDS ${page_dir}/embed_sources.mjs ${shown}
+        COMMENT "The sources of ${name} for the page")
     add_custom_command(OUTPUT ${TEXTSCREEN_SITE_DIR}/${name}.html
         COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DSOURCE=${page_dir} -DSITE=${TEXTSCREEN_SITE_DIR}
             -P ${page_dir}/single_page.cmake
         DEPENDS ${name}_single ${page_dir}/single_page.cmake ${page_dir}/single.html
             ${page_dir}/screen.js ${page_dir}/style.css ${page_dir}/favicon.svg
+            ${TEXTSCREEN_SITE_DIR}/${name}.source.js ${name}_traced_single
+            ${page_dir}/lesson_link.js ${page_dir}/source_view.js ${page_dir}/stepper.js
+            ${page_dir}/study.css
         COMMENT "Self-contained page ${name}.html")
     add_custom_target(${name}_page ALL DEPENDS ${TEXTSCREEN_SITE_DIR}/${name}.html)
 endfunction()
@@ -95,7 +147,7 @@ function(textscreen_add_program name)
 
     # One branch a host: its main template and its firmware.
     if(EMSCRIPTEN)
-        _textscreen_web_program(${name})
+        _textscreen_web_program(${name} "${ARG_SOURCES}" "${ARG_LINKS}")
         return()
     elseif(WIN32)
         # NAME.exe for the Windows console.
@@ -107,13 +159,31 @@ function(textscreen_add_program name)
             textscreen::terminal)
     endif()
 
+    # NAME_sources: its sources for the snapshot tools' HTML page, linked into NAME-snapshot (and
+    # into the tree's snapshot tool).
+    if(TARGET textscreen::snapshot)
+        _textscreen_shown_sources(shown "${ARG_SOURCES}" "${ARG_LINKS}")
+        _textscreen_file(embed_script tools/snapshot/embed_sources.cmake)
+        set(embedded ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.cpp)
+        # The files as one argument, '|' between them (a command splits a list at each ';').
+        list(JOIN shown "|" files)
+        add_custom_command(OUTPUT ${embedded}
+            COMMAND ${CMAKE_COMMAND} -DOUT=${embedded} -DNAME=${name} "-DFILES=${files}"
+                -P ${embed_script}
+            DEPENDS ${embed_script} ${shown}
+            COMMENT "The sources of ${name} for the snapshot's page" VERBATIM)
+        add_library(${name}_sources OBJECT ${embedded})
+        target_link_libraries(${name}_sources PRIVATE textscreen::snapshot)
+    endif()
+
     # NAME-snapshot, where the snapshot part is there (it needs libpng).
     if(TARGET textscreen::snapshot)
         _textscreen_file(template_path tools/snapshot/snapshot_main.cpp.in)
         configure_file(${template_path} ${CMAKE_CURRENT_BINARY_DIR}/${name}_snapshot_main.cpp
             @ONLY)
         add_executable(${name}-snapshot ${CMAKE_CURRENT_BINARY_DIR}/${name}_snapshot_main.cpp)
-        target_link_libraries(${name}-snapshot PRIVATE ${name}_program textscreen::snapshot)
+        target_link_libraries(${name}-snapshot PRIVATE ${name}_program ${name}_sources
+            textscreen::snapshot)
     endif()
 endfunction()
 

@@ -56,9 +56,10 @@ document.addEventListener("fullscreenchange", () => {
   }
 });
 
-// The program named after the page's address (index.html#tris), keytest where none is named.
+// The program named after the page's address (index.html#tris), keytest where none is named; a
+// lesson's link says more after it (#keytest/keys=a/record=120, web/lesson_link.js).
 function pickFromAddress() {
-  const wanted = location.hash.slice(1);
+  const wanted = location.hash.slice(1).split("/")[0];
   pick(TEXTMODE_PROGRAMS.includes(wanted) ? wanted : "keytest");
 }
 window.addEventListener("hashchange", pickFromAddress);

@@ -213,6 +213,8 @@ class TextScreen {
       ended: (status) => current() && this.ended(status),
       nextKey: () => (current() ? this.nextKey() : new Promise(() => {})),
     };
+    // The stepper (web/stepper.js) hears more of what the traced module says.
+    if (this.extendScreen) this.extendScreen(screen, current);
     this.module = Object.assign({ screen }, moduleOptions(moduleName(name, traced)));
     await factory(this.module);
   }

@@ -94,6 +94,10 @@ TEST_F(Command, RefusesABadCommandLineAndWritesNothing) {
         {{"keymenu", "--trace", "--trace=summary"},
          {"snapshot: option --trace given twice\n", true}},
         {{"keymenu", "--trace-out"}, {"snapshot: option --trace-out needs a value\n", true}},
+        {{"rowcol", "--calls", "0"},
+         {"snapshot: --calls takes a number of calls from 1, not '0'\n", true}},
+        {{"rowcol", "--calls=-3"},
+         {"snapshot: --calls takes a number of calls from 1, not '-3'\n", true}},
         {{}, {"snapshot: which program? one of: rowcol frame frameinline keytest keymenu", true}},
         {{"keymenu", "--format", "png", "--font", (dir / "none.hex").string()},
          {"snapshot: cannot read the font file " + (dir / "none.hex").string() +

@@ -27,7 +27,9 @@ std::string registers(const Call& c) {
     return out;
 }
 
-std::string quoted(const std::string& s) {
+}  // namespace
+
+std::string json_string(std::string_view s) {
     std::string out = "\"";
     for (char ch : s) {
         auto u = static_cast<unsigned char>(ch);
@@ -44,8 +46,6 @@ std::string quoted(const std::string& s) {
     }
     return out + "\"";
 }
-
-}  // namespace
 
 std::string group_heading(int group, KeyCode key) {
     if (group == 0) return "-- start --";
@@ -170,19 +170,20 @@ std::string summary(const std::vector<Call>& calls) {
 }
 
 std::string json(const Call& call) {
-    std::string out =
-        "{\"group\":" + std::to_string(call.group) +
-        ",\"instruction\":" + quoted(call.instruction) + ",\"function\":" + quoted(call.function) +
-        ",\"passed\":" + quoted(call.passed) + ",\"given_back\":" + quoted(call.given_back) +
-        ",\"words\":" + quoted(call.words) + ",\"from\":[";
+    std::string out = "{\"group\":" + std::to_string(call.group) +
+                      ",\"instruction\":" + json_string(call.instruction) +
+                      ",\"function\":" + json_string(call.function) +
+                      ",\"passed\":" + json_string(call.passed) +
+                      ",\"given_back\":" + json_string(call.given_back) +
+                      ",\"words\":" + json_string(call.words) + ",\"from\":[";
     for (std::size_t i = 0; i < call.from.size(); ++i)
-        out += (i == 0 ? "" : ",") + quoted(call.from[i]);
+        out += (i == 0 ? "" : ",") + json_string(call.from[i]);
     out += "]";
-    if (call.key) out += ",\"key\":" + quoted(key_label(*call.key));
+    if (call.key) out += ",\"key\":" + json_string(key_label(*call.key));
     if (call.place) {
-        out += ",\"file\":" + quoted(call.place->file) +
+        out += ",\"file\":" + json_string(call.place->file) +
                ",\"line\":" + std::to_string(call.place->line) +
-               ",\"caller\":" + quoted(call.place->function);
+               ",\"caller\":" + json_string(call.place->function);
     }
     return out + "}";
 }
@@ -199,8 +200,8 @@ void TextSink::add(const std::string& text) {
     if (stopped_ != Stop::none || text.empty()) return;
     if (text.size() > limit_ - taken_) {
         std::string words = "the trace stops here: it reached its limit of " + limit_words_;
-        pending_ +=
-            form_ == Form::json ? "{\"stopped\":" + quoted(words) + "}\n" : "; " + words + "\n";
+        pending_ += form_ == Form::json ? "{\"stopped\":" + json_string(words) + "}\n"
+                                        : "; " + words + "\n";
         flush();
         stop(Stop::limit);
         return;

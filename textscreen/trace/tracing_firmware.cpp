@@ -281,6 +281,7 @@ DisplayCombination TracingFirmware::read_display_combination() {
 
 KeyCode TracingFirmware::read_key() {
     sink_.flush();
+    sink_.key_read_starts(call("INT 16h", "AH=00h", "", "wait for a key"));
     KeyCode key;
     try {
         key = inner_.read_key();

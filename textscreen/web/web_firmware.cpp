@@ -76,6 +76,10 @@ KeyEvents::Result WebFirmware::key_event(const KeyEvent& event) {
     return result;
 }
 
+void WebFirmware::queue_key(KeyCode key) {
+    keys_.push_back(key);
+}
+
 KeyCode WebFirmware::read_key() {
     draw_frame();
     while (keys_.empty())

@@ -23,7 +23,8 @@ namespace {
 
 constexpr char usage[] =
     "usage: snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png|screen] [--out FILE] "
-    "[--font FILE] [--trace[=full|summary|json]] [--trace-out FILE] [--expect FILE.screen]";
+    "[--font FILE] [--trace[=full|summary|json]] [--trace-out FILE] [--calls N] "
+    "[--expect FILE.screen]";
 
 std::string program_names() {
     std::string names;
@@ -75,6 +76,7 @@ struct Options {
     TraceForm trace = TraceForm::none;
     std::optional<std::string> trace_out;
     std::optional<std::string> expect;
+    std::size_t calls = 0;  // 0: the run goes on to its next key read with none left, or its end
     bool help = false;
 };
 
@@ -84,7 +86,7 @@ struct Parser {
         "written as the program waits for its next key, or as it ended.",
         "snapshot"};
     std::string program;
-    std::vector<std::string> keys, format, out, font, trace, trace_out, expect;
+    std::vector<std::string> keys, format, out, font, trace, trace_out, calls, expect;
 
     Parser() {
         app.formatter(std::make_shared<Help>());
@@ -108,11 +110,22 @@ struct Parser {
                      "the trace of every firmware call beside the picture, in one of the forms "
                      "below");
         add("--trace-out", trace_out, "FILE", "the trace to FILE instead of standard error");
+        add("--calls", calls, "N",
+            "the screen as it was right after the N-th firmware call, the run stopped there");
         add("--expect", expect, "FILE",
             "instead of a picture, the screen checked against FILE (the screen format)");
         app.footer(std::string("programs: ") + program_names() + "\n" + help_footer);
     }
 };
+
+// A count of calls from 1: digits only.
+bool calls_of(const std::string& text, std::size_t& calls) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != text.npos) {
+        return false;
+    }
+    calls = std::stoul(text);
+    return calls > 0;
+}
 
 // The options, or a reason why the command line is not one.
 std::optional<Options> parse(const std::vector<std::string>& args, std::string& why) {
@@ -156,7 +169,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
     for (const Valued& v :
          {Valued{"--keys", p.keys}, Valued{"--format", p.format}, Valued{"--out", p.out},
           Valued{"--font", p.font}, Valued{"--trace", p.trace}, Valued{"--trace-out", p.trace_out},
-          Valued{"--expect", p.expect}}) {
+          Valued{"--calls", p.calls}, Valued{"--expect", p.expect}}) {
         if (v.values.size() > 1) {
             why = "option " + std::string(v.name) + " given twice";
             return std::nullopt;
@@ -183,6 +196,10 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
             why = "unknown trace form '" + form + "'";
             return std::nullopt;
         }
+    }
+    if (!p.calls.empty() && !calls_of(p.calls[0], o.calls)) {
+        why = "--calls takes a number of calls from 1, not '" + p.calls[0] + "'";
+        return std::nullopt;
     }
     if (o.program.empty()) {
         why = "which program? one of: " + program_names();
@@ -312,6 +329,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     Tracing tracing;
     tracing.keep = trace && *format == Format::html;
     if (trace && !tracing.keep) tracing.sink = &*trace;
+    tracing.stop_after_calls = o->calls;
     Snapshot s;
     try {
         s = take_snapshot(*program, std::move(*keys), tracing);

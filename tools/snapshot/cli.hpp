@@ -1,6 +1,6 @@
 // The command line of the snapshot tool:
 //   snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png] [--out FILE] [--font FILE]
-//                    [--trace[=full|summary|json]] [--trace-out FILE]
+//                    [--trace[=full|summary|json]] [--trace-out FILE] [--calls N]
 // The PNG is drawn with the built-in font, or with FILE's glyphs (the .hex form). The picture goes
 // to FILE, or to `out`; the trace of the run, as it is made, to its file, or to `err`, and the
 // account of the run to `err`. Files are written only where they are regular files reached

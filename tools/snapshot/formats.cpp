@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "picture/picture.hpp"
+#include "study_html.hpp"
 #include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/vga_palette.hpp"
@@ -20,29 +21,6 @@ using textscreen::foreground_of;
 using textscreen::screen_columns;
 using textscreen::screen_rows;
 using textscreen::VideoMemory;
-
-std::string html_escaped(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 std::string hex_colour(int index) {
     const textscreen::Rgb& c = textscreen::vga_palette[index];
@@ -105,9 +83,7 @@ std::string screen_html(const VideoMemory& video, const std::string& attributes)
     for (int r = 0; r < screen_rows; ++r) {
         for (int c = 0; c < screen_columns; ++c) {
             const Cell& cell = video.cells[r][c];
-            std::string classes = "f" + std::to_string(foreground_of(cell.attribute)) + " b" +
-                                  std::to_string(background_of(cell.attribute));
-            if (blinks(cell.attribute)) classes += " k";
+            std::string classes = cell_classes(cell);
             if (cursor_shown && video.cursor.row == r && video.cursor.column == c) {
                 classes += " cur";
             }
@@ -127,6 +103,7 @@ std::string trace_html(const Snapshot& s) {
     std::string out = "<div class=\"trace\">\n<pre class=\"legend\">" +
                       html_escaped(textscreen::trace::legend) + "</pre>\n";
     int group = -1;
+    int index = 0;
     for (const textscreen::trace::Call& c : s.trace) {
         if (c.group != group) {
             if (group >= 0) out += "</pre></section>\n";
@@ -137,7 +114,9 @@ std::string trace_html(const Snapshot& s) {
             out += "<section id=\"group-" + g + "\"><h2><button type=\"button\" data-group=\"" + g +
                    "\">" + html_escaped(label) + "</button></h2><pre class=\"calls\">";
         }
-        out += html_escaped(textscreen::trace::line(c)) + "\n";
+        // Each call a span: clicked, it shows the screen right after it (study_html.cpp).
+        out += "<span class=\"call\" data-call=\"" + std::to_string(index++) + "\">" +
+               html_escaped(textscreen::trace::line(c)) + "</span>\n";
     }
     return out + "</pre></section>\n</div>\n";
 }
@@ -192,8 +171,8 @@ std::string render_ansi(const VideoMemory& video, textscreen::terminal::ColourMo
 std::string render_html(const Snapshot& s) {
     std::string title = html_escaped(s.program) + " — screen snapshot";
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-    out +=
-        "<title>" + title + "</title>\n<style>\n" + style_sheet() + "</style>\n</head>\n<body>\n";
+    out += "<title>" + title + "</title>\n<style>\n" + style_sheet() + study_style() +
+           "</style>\n</head>\n<body>\n";
     out += "<h1>" + title + "</h1>\n";
     bool traced = !s.trace.empty() && !s.group_screens.empty();
     if (!traced) {
@@ -216,7 +195,13 @@ std::string render_html(const Snapshot& s) {
     for (const std::string& line : describe(s))
         out += html_escaped(line) + "\n";
     out += "</div>\n";
-    if (traced) out += "</div>\n" + trace_html(s) + "</div>\n" + trace_script;
+    if (traced) {
+        // The screen right after a call, shown when the call is clicked, and the source.
+        out += screen_html(s.start_screen, " id=\"screen-call\" hidden");
+        out += "<p class=\"status\" id=\"call-now\"></p>\n" + source_html(sources_of(s.program)) +
+               "<p class=\"status\" id=\"line-calls\"></p>\n";
+        out += "</div>\n" + trace_html(s) + "</div>\n" + trace_script + study_script(s);
+    }
     out += "</body>\n</html>\n";
     return out;
 }

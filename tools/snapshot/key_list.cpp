@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 #include "keyboard/pc_keyboard.hpp"
 #include "textscreen/cp437.hpp"
@@ -198,6 +199,35 @@ std::optional<std::vector<Key>> parse_key_list(std::string_view list, std::strin
         i += character.length;
     }
     return out;
+}
+
+std::string written_key(KeyCode code) {
+    // '<' starts a name where something follows it, so it is written by its code.
+    char c = static_cast<char>(textscreen::character_code(code));
+    if (c > ' ' && c < 0x7F && c != '<' && typed_key(c) == code) return std::string(1, c);
+    std::vector<std::string> names;
+    for (const NamedKey& k : named_keys)
+        names.emplace_back(k.name);
+    for (int n = 1; n <= 12; ++n)
+        names.push_back("f" + std::to_string(n));
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+        names.emplace_back(1, letter);
+    for (const char* prefix : {"", "shift+", "ctrl+", "alt+"}) {
+        for (const std::string& name : names) {
+            std::string written = prefix + name;
+            if (key_of_name(written) != code) continue;
+            // As the names are read back: "<F1>", "<Ctrl+A>", "<PgUp>".
+            bool upper = true;
+            for (char& ch : written) {
+                if (upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                upper = ch == '+';
+            }
+            return "<" + written + ">";
+        }
+    }
+    char raw[16];
+    std::snprintf(raw, sizeof raw, "<0x%04X>", static_cast<unsigned>(code));
+    return raw;
 }
 
 }  // namespace snapshot

@@ -35,4 +35,9 @@ std::optional<textscreen::KeyCode> key_of_name(std::string_view name);
 // the list ("<Foo>", "ł") into `bad`.
 std::optional<std::vector<Key>> parse_key_list(std::string_view list, std::string* bad);
 
+// A key as a list writes it, the list read back giving the same code: the character that types
+// it ("a", "A", "!"), else its name ("<F1>", "<Ctrl+A>", "<Space>", "<Pgup>"), else its raw code
+// ("<0x2B3C>" for '<', which would start a name).
+std::string written_key(textscreen::KeyCode code);
+
 }  // namespace snapshot

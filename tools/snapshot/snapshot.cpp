@@ -1,5 +1,6 @@
 #include "snapshot.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "virtual/virtual_pc.hpp"
@@ -21,17 +22,75 @@ std::string after_key(const Snapshot& s, int read) {
 
 namespace {
 
-// The calls kept, as many as the page may show.
+// The calls kept, as many as the page may show, each with what it changed on `pc`'s screen.
 class KeptCalls : public textscreen::trace::Sink {
   public:
-    explicit KeptCalls(std::vector<textscreen::trace::Call>& calls) : calls_(calls) {}
+    KeptCalls(Snapshot& s, const textscreen::VirtualPc& pc) : s_(s), pc_(pc), last_(pc.video) {}
     void take(const textscreen::trace::Call& call) override {
-        if (calls_.size() == max_kept_calls) throw TooLongToKeep{};
-        calls_.push_back(call);
+        if (s_.trace.size() == max_kept_calls) throw TooLongToKeep{};
+        s_.trace.push_back(call);
+        s_.changes.push_back(change_of(call));
+        last_ = pc_.video;
     }
 
   private:
-    std::vector<textscreen::trace::Call>& calls_;
+    CallChange change_of(const textscreen::trace::Call& call) const {
+        const textscreen::VideoMemory& now = pc_.video;
+        CallChange c;
+        for (int r = 0; r < textscreen::screen_rows; ++r) {
+            for (int col = 0; col < textscreen::screen_columns; ++col) {
+                if (now.cells[r][col] != last_.cells[r][col]) {
+                    c.cells.emplace_back(r * textscreen::screen_columns + col, now.cells[r][col]);
+                }
+            }
+        }
+        c.cursor = now.cursor;
+        c.cursor_shown = now.shape.visible() && textscreen::on_screen(now.cursor);
+        // A write lands under the cursor, which it leaves there; a teletype's character lands
+        // where the cursor was before it; a cursor move is marked where it went.
+        auto mark = [&](textscreen::CursorPosition at, int width, bool cursor) {
+            if (!textscreen::on_screen(at)) return;
+            c.marked = at;
+            c.marked_width = std::min(width, textscreen::screen_columns - at.column);
+            c.marked_cursor = cursor;
+        };
+        if (call.function == "AH=09h") {
+            int count = 1;
+            if (auto cx = call.passed.find("CX="); cx != std::string::npos) {
+                count = std::stoi(call.passed.substr(cx + 3, 4), nullptr, 16);
+            }
+            mark(now.cursor, std::max(count, 1), false);
+        } else if (call.function == "AH=0Eh" && call.words.rfind("teletype '", 0) == 0) {
+            mark(last_.cursor, 1, false);
+        } else if (call.function == "AH=02h") {
+            mark(now.cursor, 1, true);
+        }
+        return c;
+    }
+
+    Snapshot& s_;
+    const textscreen::VirtualPc& pc_;
+    textscreen::VideoMemory last_;
+};
+
+// The calls passed on to another sink (if any), the run stopped right after the last one wanted.
+class CountedCalls : public textscreen::trace::Sink {
+  public:
+    struct Enough {};
+    CountedCalls(textscreen::trace::Sink* inner, std::size_t wanted)
+        : inner_(inner), wanted_(wanted) {}
+    void take(const textscreen::trace::Call& call) override {
+        if (inner_) inner_->take(call);
+        if (++made_ == wanted_) throw Enough{};
+    }
+    void flush() override {
+        if (inner_) inner_->flush();
+    }
+
+  private:
+    textscreen::trace::Sink* inner_;
+    std::size_t wanted_;
+    std::size_t made_ = 0;
 };
 
 }  // namespace
@@ -41,8 +100,11 @@ Snapshot take_snapshot(const Program& program, std::vector<Key> keys, Tracing tr
     for (const Key& k : keys)
         pc.press(k.code);
     Snapshot s;
-    KeptCalls kept(s.trace);
+    s.start_screen = pc.video;
+    KeptCalls kept(s, pc);
     textscreen::trace::Sink* sink = tracing.keep ? &kept : tracing.sink;
+    CountedCalls counted(sink, tracing.stop_after_calls);
+    if (tracing.stop_after_calls > 0) sink = &counted;
     std::optional<textscreen::trace::TracingFirmware> tracer;
     if (sink) tracer.emplace(pc, *sink);
     if (tracing.keep) {
@@ -52,8 +114,15 @@ Snapshot take_snapshot(const Program& program, std::vector<Key> keys, Tracing tr
             s.group_screens.push_back(machine.video);
         };
     }
-    textscreen::VirtualPc::Outcome outcome = pc.run(program.run, tracer ? &*tracer : nullptr);
-    if (tracing.keep && outcome.ended) s.group_screens.push_back(pc.video);
+    textscreen::VirtualPc::Outcome outcome;
+    try {
+        outcome = pc.run(program.run, tracer ? &*tracer : nullptr);
+    } catch (const CountedCalls::Enough&) {
+        s.stopped_after_calls = tracing.stop_after_calls;
+    }
+    if (tracing.keep && (outcome.ended || s.stopped_after_calls > 0)) {
+        s.group_screens.push_back(pc.video);
+    }
     s.program = std::string(program.name);
     s.keys = std::move(keys);
     s.video = pc.video;
@@ -68,7 +137,10 @@ std::vector<std::string> describe(const Snapshot& s) {
     std::vector<std::string> lines;
     std::string read =
         s.keys_read == 0 ? "before any key" : "after " + count_of(s.keys_read, "key");
-    if (s.ended) {
+    if (s.stopped_after_calls > 0) {
+        lines.push_back(s.program + " stopped after " + count_of(s.stopped_after_calls, "call") +
+                        ", " + read);
+    } else if (s.ended) {
         std::string line =
             s.program + " ended with exit status " + std::to_string(s.status) + ", " + read;
         std::size_t unread = s.keys.size() - static_cast<std::size_t>(s.keys_read);

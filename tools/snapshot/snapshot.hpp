@@ -14,6 +14,18 @@
 
 namespace snapshot {
 
+// What one call did to the screen, for the HTML page's picture right after each call: the cells
+// it changed (by index, row * 80 + column), the cursor then, and the cells it wrote or the place
+// it moved the cursor to (`marked_width` cells from `marked`; 0 for a call that did neither).
+struct CallChange {
+    std::vector<std::pair<int, textscreen::Cell>> cells;
+    textscreen::CursorPosition cursor;
+    bool cursor_shown = false;
+    textscreen::CursorPosition marked;
+    int marked_width = 0;
+    bool marked_cursor = false;
+};
+
 struct Snapshot {
     std::string program;
     std::vector<Key> keys;
@@ -22,19 +34,26 @@ struct Snapshot {
     int keys_read = 0;
     bool ended = false;
     std::uint8_t status = 0;
+    std::size_t stopped_after_calls = 0;  // not 0: the run stopped right after this many calls
     // Kept for the HTML page only: every firmware call of the run, and the screen at the end of
     // each group of calls (the start, then after each key read), as the program waits for its
     // next key or as it ended.
     std::vector<textscreen::trace::Call> trace;
     std::vector<textscreen::VideoMemory> group_screens;
+    // With the trace kept: the screen before the first call, then what each call changed.
+    textscreen::VideoMemory start_screen;
+    std::vector<CallChange> changes;
 };
 
 // How a run is traced: each call to `sink` as it is made, or with `keep` every call and each
 // group's screen kept in the snapshot, at most `max_kept_calls` calls and the screens of
 // `max_kept_keys` keys; a run that makes more throws TooLongToKeep.
+// With `stop_after_calls` N (not 0) the run stops right after the N-th firmware call, where it
+// is, as a page's stepper stops it.
 struct Tracing {
     textscreen::trace::Sink* sink = nullptr;
     bool keep = false;
+    std::size_t stop_after_calls = 0;
 };
 inline constexpr std::size_t max_kept_calls = 50'000;
 inline constexpr std::size_t max_kept_keys = 1'000;

@@ -73,3 +73,42 @@ export async function clickButton(page, text) {
   await button.click();
   await button.dispose();
 }
+
+// How many pixels of canvas `index` differ from the PNG, and the first that does.
+export async function canvasDifferences(page, png, index = 0) {
+  return page.evaluate(
+    async ([png, index]) => {
+      const image = new Image();
+      image.src = "data:image/png;base64," + png;
+      await image.decode();
+      const scratch = document.createElement("canvas");
+      scratch.width = 720;
+      scratch.height = 400;
+      const context = scratch.getContext("2d");
+      context.drawImage(image, 0, 0);
+      const want = context.getImageData(0, 0, 720, 400).data;
+      // Read through a copy: reading the screen's own canvas again and again makes the browser
+      // warn of it in the console.
+      const canvas = document.querySelectorAll(".textscreen canvas")[index];
+      const copy = document.createElement("canvas");
+      copy.width = 720;
+      copy.height = 400;
+      const copied = copy.getContext("2d", { willReadFrequently: true });
+      copied.drawImage(canvas, 0, 0);
+      const got = copied.getImageData(0, 0, 720, 400).data;
+      let count = 0;
+      let first = null;
+      for (let i = 0; i < want.length; i += 4) {
+        if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) {
+          count++;
+          if (!first) {
+            const p = i / 4;
+            first = { x: p % 720, y: Math.floor(p / 720), got: [...got.slice(i, i + 3)], want: [...want.slice(i, i + 3)] };
+          }
+        }
+      }
+      return { count, first, size: [canvas.width, canvas.height] };
+    },
+    [png, index]
+  );
+}

@@ -99,6 +99,9 @@ std::vector<std::string> summary_lines(const std::vector<Call>& calls);
 // Each group's line followed by its lines by line of the program, each with its end of line.
 std::string summary(const std::vector<Call>& calls);
 
+// A JSON string: `s` in double quotes, '"', '\\' and the control codes escaped.
+std::string json_string(std::string_view s);
+
 // One JSON object on one line:
 // {"group":1,"instruction":"INT 10h","function":"AH=09h","passed":"AL=61h BH=00h BL=1Fh
 // CX=0001h","given_back":"","words":"write 'a' ...","from":["write_string","write_cell"]},

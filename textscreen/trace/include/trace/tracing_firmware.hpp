@@ -45,6 +45,9 @@ class Sink {
     // Called before the program may stop for a while or for good: before a key read and before
     // terminate.
     virtual void flush() {}
+    // Called as a key read starts, before the firmware is asked for a key: `read` is the call as
+    // it stands while the program waits (its line of the program's code, no key yet).
+    virtual void key_read_starts(const Call& read) { (void)read; }
 };
 
 // The calls kept in order.

@@ -29,6 +29,11 @@ class WebFirmware : public VgaFirmware {
     KeyEvents::Result key_event(const KeyEvent& event);
     // The blinks `ms` after the page started: the canvas is drawn again where a phase changed.
     void tick(double ms);
+    // What a stepping page needs besides (web_run_traced.cpp): the frame drawn now, after a call,
+    // and a key queued as if typed (a lesson's keys, given by their names). queue_key is defined
+    // out of line, so that the default module, which never calls it, stays as it is.
+    void show_frame() { draw_frame(); }
+    void queue_key(KeyCode key);
 
   private:
     // The whole frame: the pixels at the current phases, and the screen as text.

@@ -1,0 +1,101 @@
+// The program's own sources beside its screen: each file highlighted as C++ (highlight.js,
+// bundled into the site by the build), a number on every line, and lines marked: the call in
+// view ("current"), the key read the program waits in ("waiting"), the line picked ("picked").
+"use strict";
+
+// highlight.js's HTML cut into lines: a span that runs over an end of line (a comment of several
+// lines) is closed at the end of each line and opened again on the next, so that every line
+// stands alone.
+function highlightedLines(html) {
+  const lines = [];
+  const open = [];
+  let line = "";
+  for (const [token] of html.matchAll(/<span[^>]*>|<\/span>|\n|[^<\n]+/g)) {
+    if (token === "\n") {
+      lines.push(line + "</span>".repeat(open.length));
+      line = open.join("");
+    } else {
+      if (token.startsWith("<span")) open.push(token);
+      else if (token === "</span>") open.pop();
+      line += token;
+    }
+  }
+  lines.push(line);
+  return lines;
+}
+
+// A file's name as HTML text or an attribute's value.
+function escapedHtml(text) {
+  return text.replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]);
+}
+
+class SourceView {
+  // Shows `sources` ([{file, text}], textmodeSources[NAME]) in `root`; `onLine(file, line)` hears
+  // a click on a line.
+  constructor(root, sources, onLine) {
+    this.root = root;
+    root.classList.add("source-view");
+    this.marks = new Map(); // kind → the line element it marks
+    root.textContent = "";
+    const files = document.createElement("p");
+    files.className = "source-files";
+    this.pane = document.createElement("div");
+    this.pane.className = "source-pane";
+    let html = "";
+    for (const { file, text } of sources) {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.textContent = file;
+      button.addEventListener("click", () => this.scrollTo(this.root.querySelector(
+        `h3[data-file="${CSS.escape(file)}"]`)));
+      files.append(button);
+      const code = window.hljs.highlight(text.replace(/\n$/, ""), {
+        language: "cpp",
+        ignoreIllegals: true,
+      }).value;
+      const name = escapedHtml(file);
+      html += `<h3 data-file="${name}">${name}</h3><pre class="source hljs">`;
+      highlightedLines(code).forEach((line, i) => {
+        html += `<span class="line" data-file="${name}" data-line="${i + 1}">` +
+          `<span class="number" aria-hidden="true">${i + 1}</span>${line}</span>`;
+      });
+      html += "</pre>";
+    }
+    this.pane.innerHTML = html;
+    root.append(files, this.pane);
+    this.pane.addEventListener("click", (event) => {
+      const line = event.target.closest(".line");
+      if (line) onLine(line.dataset.file, Number(line.dataset.line));
+    });
+  }
+
+  lineElement(file, line) {
+    return this.pane.querySelector(
+      `.line[data-file="${CSS.escape(file)}"][data-line="${Number(line)}"]`);
+  }
+
+  // Marks one line as `kind`, the line it marked before no more; no file, no mark. The line is
+  // scrolled into the pane's view.
+  mark(kind, file, line) {
+    const before = this.marks.get(kind);
+    if (before) before.classList.remove(kind);
+    this.marks.delete(kind);
+    const element = file ? this.lineElement(file, line) : null;
+    if (!element) return;
+    element.classList.add(kind);
+    this.marks.set(kind, element);
+    this.scrollTo(element);
+  }
+
+  // Scrolls the pane alone (never the page) so that `element` is in view.
+  scrollTo(element) {
+    if (!element) return;
+    const pane = this.pane.getBoundingClientRect();
+    const box = element.getBoundingClientRect();
+    if (box.top < pane.top || box.bottom > pane.bottom) {
+      this.pane.scrollTop += box.top - pane.top - pane.height / 3;
+    }
+  }
+}
+
+window.SourceView = SourceView;

@@ -1,0 +1,371 @@
+// One call at a time: the page's side of the traced module's steps (textscreen/web/
+// web_run_traced.cpp). The module tells each firmware call as it completes and stops after it
+// when the page asks; the page then shows the screen as that call left it, the call's line of
+// the program, its registers in and out, and the calls under the keys that led to them, each
+// tied to its line of the source. Keys typed while the program stands still wait in the queue,
+// as they would on the PC.
+"use strict";
+
+// The cell a call wrote (AH=09h, a teletype's character) or the place it moved the cursor to
+// (AH=02h): {row, column, width, cursor}, or null for a call that did neither.
+function cellOfCall(call) {
+  const place = /(?:at|to) \((\d+),(\d+)\)/.exec(call.words);
+  if (!place || call.instruction !== "INT 10h") return null;
+  const row = Number(place[1]);
+  const column = Number(place[2]);
+  if (row > 24 || column > 79) return null;
+  if (call.function === "AH=02h") return { row, column, width: 1, cursor: true };
+  if (call.function === "AH=0Eh" && /^teletype '/.test(call.words)) {
+    return { row, column, width: 1, cursor: false };
+  }
+  if (call.function === "AH=09h") {
+    const times = /CX=([0-9A-F]{4})h/.exec(call.passed);
+    const count = times ? parseInt(times[1], 16) : 1;
+    return { row, column, width: Math.max(1, Math.min(count, 80 - column)), cursor: false };
+  }
+  return null;
+}
+
+// "INT 10h AH=09h AL=61h BH=00h BL=1Fh CX=0001h"
+function callPassed(call) {
+  return [call.instruction, call.function, call.passed].filter((p) => p).join(" ");
+}
+
+function placeOf(call) {
+  return call.file ? call.file + ":" + call.line : "";
+}
+
+// One call on one line, as the trace writes it: "#12 INT 10h AH=09h ... → ...  words  rowcol.cpp:21".
+function callText(i, call) {
+  const back = call.given_back ? " \u2192 " + call.given_back : "";
+  const from = call.from && call.from.length ? "  [" + call.from.join(" \u2192 ") + "]" : "";
+  return "#" + i + "  " + callPassed(call) + back + "  " + call.words + from + "  " + placeOf(call);
+}
+
+// The calls a run keeps for the list and the source (some 20 keys of the busiest program): the
+// page stays light however long the session; the program goes on, stepping too.
+const KEPT_CALLS = 50000;
+
+class Stepper {
+  // The stepper of `view` (a TextScreen), its controls, source and calls built in `root`.
+  constructor(view, root) {
+    this.view = view;
+    this.program = null;
+    this.sourceView = null;
+    this.records = []; // the calls of the run that went furthest: {json, call}
+    this.count = 0; // the calls the current run has made
+    this.mode = "run"; // "run", "step", "key", or the number of the call to stop after
+    this.resume = null; // lets the stopped program go on
+    this.runKeys = ""; // the keys queued at the current run's start, as a list writes them
+    this.next = null; // how the next run starts: {keys, codes, mode}
+    this.selected = null;
+    this.stoppedAt = null;
+    this.rendered = 0;
+    this.build(root);
+    view.extendScreen = (screen, current) => this.extend(screen, current);
+    view.traced = true;
+  }
+
+  build(root) {
+    root.classList.add("stepper");
+    const controls = document.createElement("p");
+    controls.className = "step-controls";
+    const button = (label, name, action) => {
+      const b = document.createElement("button");
+      b.type = "button";
+      b.className = name;
+      b.textContent = label;
+      b.addEventListener("click", action);
+      controls.append(b);
+      return b;
+    };
+    button("Step", "step", () => this.go("step"));
+    button("Step to the next key read", "step-key", () => this.go("key"));
+    button("Run", "run", () => this.go("run"));
+    button("Step from the start", "from-start", () => this.restart({ mode: "step" }));
+    this.now = document.createElement("pre");
+    this.now.className = "call-now";
+    this.now.setAttribute("aria-live", "polite");
+    this.source = document.createElement("div");
+    this.lineCalls = document.createElement("div");
+    this.lineCalls.className = "line-calls";
+    const callsTitle = document.createElement("h3");
+    callsTitle.textContent = "The calls, under the keys that led to them";
+    this.calls = document.createElement("div");
+    this.calls.className = "calls-list";
+    this.calls.addEventListener("click", (event) => {
+      const row = event.target.closest("[data-call]");
+      if (row) this.select(Number(row.dataset.call));
+    });
+    this.lineCalls.addEventListener("click", (event) => {
+      const row = event.target.closest("[data-call]");
+      if (row) this.select(Number(row.dataset.call));
+    });
+    root.append(controls, this.now, this.source, this.lineCalls, callsTitle, this.calls);
+    this.outline = document.createElement("div");
+    this.outline.className = "cell-outline";
+    this.outline.hidden = true;
+    this.view.root.append(this.outline);
+  }
+
+  // -- runs --
+
+  // Runs the program again from its start in the traced module: `keys` (a list, "a<F1>") and
+  // `codes` (key codes) queued first, and stopping as `mode` says.
+  restart({ keys = "", codes = [], mode = "run" } = {}) {
+    this.next = { keys, codes, mode };
+    this.clearStop();
+    this.view.run(this.view.name);
+  }
+
+  // The keys typed in this run, as a list writes them: those queued at its start, then those
+  // typed since (web_write_key).
+  typedKeys() {
+    return this.runKeys + this.view.delivered.map((code) => this.writtenKey(code)).join("");
+  }
+
+  writtenKey(code) {
+    const m = this.view.module;
+    if (!m || !m._web_write_key) return "";
+    m._web_write_key(code);
+    const buffer = m._web_text_buffer();
+    const end = m.HEAPU8.indexOf(0, buffer);
+    return new TextDecoder().decode(m.HEAPU8.subarray(buffer, end));
+  }
+
+  // A run begins: the module's screen learns the stepper's calls.
+  extend(screen, current) {
+    const run = this.next || { keys: "", codes: [], mode: "run" };
+    this.next = null;
+    this.count = 0;
+    this.mode = run.mode;
+    this.resume = null;
+    this.runKeys = "";
+    if (this.view.name !== this.program) this.showProgram(this.view.name);
+    screen.starts = () => {
+      if (!current()) return;
+      const m = this.view.module;
+      const keys = run.keys + run.codes.map((code) => this.writtenKey(code)).join("");
+      const buffer = m._web_text_buffer();
+      const { written } = new TextEncoder().encodeInto(keys, m.HEAPU8.subarray(buffer, buffer + 4095));
+      m.HEAPU8[buffer + written] = 0;
+      if (m._web_queue_keys() >= 0) this.runKeys = keys;
+    };
+    screen.record = (json) => (current() ? this.record(json) : 0);
+    screen.pause = () => (current() ? this.pause() : new Promise(() => {}));
+    screen.keyReadStarts = (json) => current() && this.keyReadStarts(JSON.parse(json));
+  }
+
+  record(json) {
+    const i = this.count++;
+    if (i < this.records.length && this.records[i].json !== json) this.forgetFrom(i);
+    let call;
+    if (i < this.records.length) {
+      call = this.records[i].call;
+    } else {
+      call = JSON.parse(json);
+      if (i < KEPT_CALLS) this.records.push({ json, call });
+      else if (i === KEPT_CALLS) this.keptAll();
+      this.renderSoon();
+    }
+    if (this.waiting) {
+      this.waiting = false;
+      this.sourceView && this.sourceView.mark("waiting", null);
+    }
+    if (call.key !== undefined) this.writeLink();
+    const stop =
+      this.mode === "step" ||
+      (this.mode === "key" && call.instruction === "INT 16h") ||
+      this.mode === i;
+    return stop ? 1 : 0;
+  }
+
+  // The program stands still after call count - 1 until a button lets it go on.
+  pause() {
+    return new Promise((resolve) => {
+      this.resume = resolve;
+      this.showStop(this.count - 1);
+    });
+  }
+
+  keyReadStarts(call) {
+    this.waiting = true;
+    if (this.sourceView) this.sourceView.mark("waiting", call.file, call.line);
+    this.now.textContent = "Waiting for a key in " + (placeOf(call) || "the program") +
+      ": type one on the screen.";
+  }
+
+  // Step (one call), to the next key read, or run: the program goes on until then.
+  go(mode) {
+    if (!this.view.running && !this.resume) {
+      this.restart({ mode });
+      return;
+    }
+    this.mode = mode;
+    const resume = this.resume;
+    this.clearStop();
+    if (resume) resume();
+  }
+
+  clearStop() {
+    this.resume = null;
+    this.stoppedAt = null;
+    this.outline.hidden = true;
+    if (this.sourceView) this.sourceView.mark("current", null);
+  }
+
+  // Picks call i: the program runs again with the same keys and stops right after it.
+  select(i) {
+    this.selected = i;
+    this.restart({ keys: this.typedKeys(), mode: i });
+  }
+
+  // -- what is shown --
+
+  showStop(i) {
+    this.stoppedAt = i;
+    this.view.say("stopped after call #" + i);
+    const record = this.records[i];
+    if (!record) return;
+    const call = record.call;
+    if (this.sourceView) this.sourceView.mark("current", call.file, call.line);
+    this.now.textContent =
+      "Call #" + i + (placeOf(call) ? ", from " + placeOf(call) : "") +
+      (call.from && call.from.length ? " [" + call.from.join(" \u2192 ") + "]" : "") + "\n" +
+      "in:  " + callPassed(call) + "\n" +
+      "out: " + (call.given_back || "nothing given back") + "\n" + call.words;
+    this.outlineCell(cellOfCall(call));
+    this.renderNow();
+    for (const row of this.calls.querySelectorAll(".shown")) row.classList.remove("shown");
+    const row = this.calls.querySelector(`[data-call="${i}"]`);
+    if (row) {
+      row.classList.add("shown");
+      const box = this.calls.getBoundingClientRect();
+      const r = row.getBoundingClientRect();
+      if (r.top < box.top || r.bottom > box.bottom) this.calls.scrollTop += r.top - box.top - box.height / 3;
+    }
+    this.writeLink(i);
+  }
+
+  // The written cells (or the cursor's place) outlined on the canvas.
+  outlineCell(cell) {
+    const canvas = this.view.canvas;
+    if (!cell) {
+      this.outline.hidden = true;
+      return;
+    }
+    const w = canvas.clientWidth / 80;
+    const h = canvas.clientHeight / 25;
+    Object.assign(this.outline.style, {
+      left: canvas.offsetLeft + cell.column * w + "px",
+      top: canvas.offsetTop + cell.row * h + "px",
+      width: cell.width * w + "px",
+      height: h + "px",
+    });
+    this.outline.classList.toggle("cursor", cell.cursor);
+    this.outline.hidden = false;
+  }
+
+  // The address names the program, its keys and the call in view (web/lesson_link.js).
+  writeLink(record = this.stoppedAt) {
+    if (!this.program) return;
+    window.textmodeLesson.write({ program: this.program, keys: this.typedKeys(), record });
+  }
+
+  // -- the source and the calls --
+
+  async showProgram(name) {
+    this.program = name;
+    this.forgetFrom(0);
+    this.lineCalls.textContent = "";
+    const ready = window.SourceView && window.hljs && window.textmodeSources?.[name];
+    if (!ready) await window.textmodeLesson.loadSources(name);
+    if (this.program !== name) return;
+    this.sourceView = new SourceView(this.source, window.textmodeSources[name] || [],
+      (file, line) => this.showLine(file, line));
+    this.source.dispatchEvent(new Event("sourceshown", { bubbles: true }));
+    if (this.stoppedAt !== null) this.showStop(this.stoppedAt);
+  }
+
+  // The calls one line of the program made, each a button that shows it.
+  showLine(file, line) {
+    if (this.sourceView) this.sourceView.mark("picked", file, line);
+    this.lineCalls.textContent = "";
+    const made = [];
+    this.records.forEach((r, i) => {
+      if (r.call.file === file && r.call.line === line) made.push(i);
+    });
+    const title = document.createElement("h3");
+    title.textContent = file + ":" + line + " made " + made.length +
+      (made.length === 1 ? " call" : " calls") + (made.length ? ":" : " so far");
+    const list = document.createElement("div");
+    list.className = "calls-of-line";
+    for (const i of made.slice(0, 500)) list.append(this.callRow(i));
+    this.lineCalls.append(title, list);
+  }
+
+  callRow(i) {
+    const row = document.createElement("button");
+    row.type = "button";
+    row.className = "call";
+    row.dataset.call = String(i);
+    row.textContent = callText(i, this.records[i].call);
+    return row;
+  }
+
+  keptAll() {
+    const note = document.createElement("p");
+    note.textContent = "The list keeps the first " + KEPT_CALLS + " calls of a run; run again to see others.";
+    this.calls.after(note);
+    this.keptNote = note;
+  }
+
+  // Forgets the calls from i on: this run has gone another way (a key the last one had not).
+  forgetFrom(i) {
+    if (this.keptNote) this.keptNote.remove();
+    this.keptNote = null;
+    this.records.length = i;
+    this.rendered = 0;
+    this.calls.textContent = "";
+  }
+
+  renderSoon() {
+    if (this.renderPending) return;
+    this.renderPending = true;
+    requestAnimationFrame(() => this.renderNow());
+  }
+
+  // The calls not yet in the list, appended under their keys' headings.
+  renderNow() {
+    this.renderPending = false;
+    let group = this.calls.lastElementChild;
+    const fragment = document.createDocumentFragment();
+    for (let i = this.rendered; i < this.records.length; i++) {
+      const call = this.records[i].call;
+      if (!group || Number(group.dataset.group) !== call.group) {
+        group = document.createElement("section");
+        group.dataset.group = String(call.group);
+        const heading = document.createElement("h4");
+        heading.textContent = call.group === 0 ? "-- start --"
+          : "-- key " + call.group + ": " + (this.keyOfGroup(call.group) || "") + " --";
+        group.append(heading);
+        fragment.append(group);
+      }
+      group.append(this.callRow(i));
+    }
+    this.rendered = this.records.length;
+    this.calls.append(fragment);
+  }
+
+  // The key the read that opened group g gave back ("'a' 1E61h").
+  keyOfGroup(g) {
+    for (let i = this.records.length - 1; i >= 0; i--) {
+      const c = this.records[i].call;
+      if (c.group === g - 1 && c.key !== undefined) return c.key;
+      if (c.group < g - 1) break;
+    }
+    return "";
+  }
+}
+
+window.Stepper = Stepper;

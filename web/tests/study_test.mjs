@@ -1,0 +1,181 @@
+// The source beside the screen and the stepper, in a headless browser: a step at a time through
+// rowcol, the screen after each is the virtual PC's after as many calls (the snapshot tool's
+// --calls); a call of keytest picked marks its line of the source; a lesson's link brings back
+// the same screen and call; the self-contained page shows the source from file:// with no
+// request.
+//   node web/tests/study_test.mjs --site BUILD-WEB/site --snapshot BUILD/bin/snapshot
+//                                 [--browser chromium|firefox]
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { parseArgs } from "node:util";
+import { resolve } from "node:path";
+import { pathToFileURL } from "node:url";
+import { openBrowser, clickButton, canvasDifferences } from "./browser.mjs";
+
+const { values: options } = parseArgs({
+  options: {
+    site: { type: "string" },
+    snapshot: { type: "string" },
+    browser: { type: "string", default: "chromium" },
+  },
+});
+const site = resolve(options.site);
+
+// The snapshot tool's PNG of `program` right after its `calls`-th firmware call.
+function pngAfterCalls(program, calls) {
+  const run = spawnSync(options.snapshot, [program, "--calls", String(calls), "--format", "png"]);
+  assert.equal(run.status, 0, run.stderr.toString());
+  return run.stdout.toString("base64");
+}
+
+let browser;
+before(async () => {
+  browser = await openBrowser(site, options.browser);
+});
+after(async () => {
+  await browser.close();
+});
+
+// The page at `url` with its source open, once the program's source is shown.
+async function openStudy(url) {
+  const page = await browser.newPage({ width: 1500, height: 1000 });
+  await page.goto(url);
+  await page.waitForFunction(() => window.textmodeView && window.textmodeView.frames > 0);
+  await page.evaluate(() => window.textmodeView.setStill(true));
+  if (!(await page.evaluate(() => document.querySelector("details.study").open))) {
+    await page.click("details.study summary");
+  }
+  await page.waitForSelector(".source-view .line");
+  return page;
+}
+
+// Waits until the stepper stands after call i.
+async function stoppedAfter(page, i) {
+  await page.waitForFunction((i) => {
+    const s = window.textmodeLesson.stepper;
+    return s && s.stoppedAt === i && s.resume !== null;
+  }, {}, i);
+}
+
+// What the page shows of the call in view: the marked line's text and the call picked.
+function shown(page) {
+  return page.evaluate(() => ({
+    line: document.querySelector(".source .line.current")?.textContent ?? null,
+    place: document.querySelector(".source .line.current")?.dataset.line ?? null,
+    row: document.querySelector(".calls-list .call.shown")?.dataset.call ?? null,
+    outline: !document.querySelector(".cell-outline").hidden,
+    status: window.textmodeView.status.textContent,
+  }));
+}
+
+test("stepping through rowcol, each screen is the virtual PC's after as many calls", async () => {
+  const page = await openStudy(browser.address + "#rowcol");
+  await clickButton(page, "Step from the start");
+  await stoppedAfter(page, 0);
+  const made = await page.evaluate(() => window.textmodeLesson.stepper.records.length);
+  assert.ok(made >= 10, "rowcol's calls before its key read: " + made);
+  for (let i = 0; i < 12; i++) {
+    if (i > 0) {
+      await page.click("button.step");
+      await stoppedAfter(page, i);
+    }
+    assert.equal((await canvasDifferences(page, pngAfterCalls("rowcol", i + 1))).count, 0, "after call #" + i);
+    const { status } = await shown(page);
+    assert.match(status, new RegExp("stopped after call #" + i + "$"));
+  }
+  // To the key read: the program waits there, its read_key line marked.
+  await clickButton(page, "Step to the next key read");
+  await page.waitForFunction(() => document.querySelector(".source .line.waiting"));
+  const waiting = await page.evaluate(() => document.querySelector(".source .line.waiting").textContent);
+  assert.match(waiting, /read_key\(\)/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("a key typed while the program stands still waits in the queue, as on the PC", async () => {
+  const page = await openStudy(browser.address + "#rowcol");
+  await clickButton(page, "Step from the start");
+  await stoppedAfter(page, 0);
+  await page.focus("canvas");
+  await page.keyboard.press("Escape");
+  // Queued, not read: the program still stands after its first call.
+  assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x011b]);
+  await stoppedAfter(page, 0);
+  assert.equal(await page.evaluate(() => window.textmodeView.exitStatus), null);
+  // Run: the program comes to its key read, takes the Esc and ends with its character code.
+  await page.click("button.run");
+  await page.waitForFunction(() => window.textmodeView.exitStatus !== null);
+  assert.equal(await page.evaluate(() => window.textmodeView.exitStatus), 27);
+  // The browser writes the brackets escaped (%3C, %3E); the link reads the same either way.
+  assert.match(await page.evaluate(() => decodeURIComponent(location.hash)), /^#rowcol\/keys=<Esc>/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// keytest after `a`: the call that writes the first character of the message on row 23.
+async function messageCall(page) {
+  await page.focus("canvas");
+  await page.keyboard.press("a");
+  await page.waitForFunction(() => {
+    const s = window.textmodeLesson.stepper;
+    return s.waiting && s.records.some((r) => r.call.group === 1);
+  });
+  return page.evaluate(() => {
+    const records = window.textmodeLesson.stepper.records;
+    return records.findIndex((r) => r.call.group === 1 && r.call.function === "AH=09h" &&
+      /^write 'P' .* at \(23,\d+\)$/.test(r.call.words));
+  });
+}
+
+test("keytest after a: the call that writes the message marks the line that writes it", async () => {
+  const page = await openStudy(browser.address + "#keytest");
+  const i = await messageCall(page);
+  assert.ok(i > 0, "no call writes the message's P on row 23");
+  await page.click(`.calls-list .call[data-call="${i}"]`);
+  await stoppedAfter(page, i);
+  const now = await shown(page);
+  assert.match(now.line, /write_string\(message\)/);
+  assert.equal(now.row, String(i));
+  assert.equal(now.outline, true);
+  // The line's own calls, listed when it is clicked, hold this one.
+  await page.click(`.source .line[data-line="${now.place}"]`);
+  await page.waitForSelector(`.calls-of-line .call[data-call="${i}"]`);
+  assert.match(await page.evaluate(() => location.hash), new RegExp("^#keytest/keys=a/record=" + i + "$"));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("a lesson's link brings back the same screen and the same call", async () => {
+  const first = await openStudy(browser.address + "#keytest");
+  const i = await messageCall(first);
+  await first.click(`.calls-list .call[data-call="${i}"]`);
+  await stoppedAfter(first, i);
+  const link = await first.evaluate(() => location.href);
+  const pixels = (page) => page.evaluate(() => window.textmodeView.canvas.toDataURL());
+  const want = { pixels: await pixels(first), shown: await shown(first) };
+
+  const second = await browser.newPage({ width: 1500, height: 1000 });
+  await second.goto(link);
+  await second.waitForSelector(".source-view .line");
+  await stoppedAfter(second, i);
+  assert.deepEqual(await shown(second), want.shown);
+  assert.equal(await pixels(second), want.pixels);
+  assert.deepEqual([...first.errors, ...second.errors], []);
+  await first.close();
+  await second.close();
+});
+
+test("the self-contained page shows the source from file:// with no request", async () => {
+  const page = await browser.newPage({ width: 1500, height: 1000 });
+  const requests = [];
+  page.on("request", (r) => requests.push(r.url()));
+  const address = pathToFileURL(resolve(site, "keytest.html")).href;
+  await page.goto(address + "#keytest/keys=a/record=3");
+  await page.waitForSelector(".source-view .line");
+  await stoppedAfter(page, 3);
+  assert.match((await shown(page)).status, /stopped after call #3/);
+  assert.deepEqual(requests.filter((url) => !url.startsWith("data:") && url.split("#")[0] !== address), []);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
