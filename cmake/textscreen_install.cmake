@@ -49,11 +49,12 @@ install(TARGETS ${terminal_set} EXPORT textscreen-targets
 install(EXPORT textscreen-targets NAMESPACE textscreen:: DESTINATION ${package_dir})
 if(snapshot_set)
     install(FILES tools/snapshot/cli.hpp tools/snapshot/programs.hpp
+        tools/snapshot/program_sources.hpp
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/textscreen-snapshot)
     install(TARGETS ${snapshot_set} EXPORT textscreen-snapshot-targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
     install(EXPORT textscreen-snapshot-targets NAMESPACE textscreen:: DESTINATION ${package_dir})
-    list(APPEND file_list tools/snapshot/snapshot_main.cpp.in)
+    list(APPEND file_list tools/snapshot/snapshot_main.cpp.in tools/snapshot/embed_sources.cmake)
 endif()
 
 foreach(file IN LISTS file_list)
