@@ -64,6 +64,25 @@ function(_textscreen_shown_sources out sources links)
     set(${out} ${with_headers} PARENT_SCOPE)
 endfunction()
 
+# The syntax highlighter of the source view, once for the site: from the npm packages of the
+# committed lock file (web/node_modules of the library's checkout, made by npm ci), copied into
+# the site, never fetched from elsewhere.
+function(_textscreen_highlighter page_dir)
+    if(TARGET textscreen_highlighter)
+        return()
+    endif()
+    if(NOT EXISTS ${page_dir}/node_modules/highlight.js)
+        message(FATAL_ERROR "The page's source view takes its highlighter from ${page_dir}/"
+            "node_modules: run npm ci in ${page_dir} first")
+    endif()
+    add_custom_command(OUTPUT ${TEXTSCREEN_SITE_DIR}/highlighter.js
+        COMMAND ${TEXTSCREEN_NODE} ${page_dir}/bundle_highlighter.mjs
+            ${TEXTSCREEN_SITE_DIR}/highlighter.js ${page_dir}/node_modules
+        DEPENDS ${page_dir}/bundle_highlighter.mjs ${page_dir}/package-lock.json
+        COMMENT "The source view's highlighter")
+    add_custom_target(textscreen_highlighter DEPENDS ${TEXTSCREEN_SITE_DIR}/highlighter.js)
+endfunction()
+
 # The program for the browser: its three modules, its self-contained page and its sources.
 function(_textscreen_web_program name sources links)
     if(NOT TARGET textscreen::web_run)
@@ -100,7 +119,7 @@ function(_textscreen_web_program name sources links)
     # NAME.source.js: the program's sources for the page's source view, loaded when it opens.
     _textscreen_shown_sources(shown "${sources}" "${links}")
     add_custom_command(OUTPUT ${TEXTSCREEN_SITE_DIR}/${name}.source.js
-        COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${page_dir}/embed_sources.mjs
+        COMMAND ${TEXTSCREEN_NODE} ${page_dir}/embed_sources.mjs
             ${TEXTSCREEN_SITE_DIR}/${name}.source.js ${name} ${shown}
         DEPENDS ${page_dir}/embed_sources.mjs ${shown}
         COMMENT "The sources of ${name} for the page")
@@ -114,6 +133,8 @@ function(_textscreen_web_program name sources links)
             ${page_dir}/study.css
         COMMENT "Self-contained page ${name}.html")
     add_custom_target(${name}_page ALL DEPENDS ${TEXTSCREEN_SITE_DIR}/${name}.html)
+    _textscreen_highlighter(${page_dir})
+    add_dependencies(${name}_page textscreen_highlighter)
 endfunction()
 
 function(textscreen_add_program name)
