@@ -99,12 +99,32 @@ function moduleOptions(name) {  // name: the module's, "keytest" or "keytest.tra
   };
 }
 
+// The keys a browser keeps for itself, outside full screen with the keyboard locked.
+const KEPT = "Ctrl+W, Ctrl+T, Ctrl+N, Ctrl+Tab, Alt+F4";
+// The way out of the screen: a key the basic read never delivers, so no program loses a key.
+const WAY_OUT = "F12";
+const NOTE =
+  "While a program runs, the screen takes every key, Tab and Esc too: " + WAY_OUT +
+  " leaves the screen, and " + WAY_OUT + " brings you back to it. The browser keeps " + KEPT +
+  " for itself; in full screen they reach the program.";
+
+function button(text, action) {
+  const b = document.createElement("button");
+  b.type = "button";
+  b.textContent = text;
+  b.addEventListener("click", action);
+  return b;
+}
+
 class TextScreen {
-  // Builds the screen inside `root`: the canvas, the status line, the text of the rows.
+  // Builds the screen inside `root`: the stage (the canvas, the part shown in full screen), the
+  // status line, the controls, the note on keys, the trace, the text of the rows.
   constructor(root) {
     this.root = root;
     root.classList.add("textscreen");
     root.textscreen = this;
+    this.stage = document.createElement("div");
+    this.stage.className = "stage";
     this.canvas = document.createElement("canvas");
     this.canvas.width = 720;
     this.canvas.height = 400;
@@ -112,21 +132,26 @@ class TextScreen {
     this.canvas.setAttribute("role", "img");
     this.canvas.setAttribute("aria-label", "The program's screen; the text of its rows follows");
     this.context = this.canvas.getContext("2d");
+    this.stage.append(this.canvas);
     this.status = document.createElement("p");
     this.status.className = "status";
     this.status.setAttribute("role", "status");
-    this.again = document.createElement("button");
-    this.again.type = "button";
-    this.again.textContent = "Run again";
-    this.again.hidden = true;
-    this.again.addEventListener("click", () => this.run(this.name));
+    // Runs the program afresh at any time, also while it runs.
+    this.again = button("Run again", () => this.run(this.name));
     const statusLine = document.createElement("div");
     statusLine.className = "status-line";
     statusLine.append(this.status, this.again);
+    this.fullScreen = button("Full screen", () => this.enterFullScreen());
+    const controls = document.createElement("div");
+    controls.className = "controls";
+    controls.append(this.fullScreen);
+    this.note = document.createElement("p");
+    this.note.className = "key-note";
+    this.note.textContent = NOTE;
     this.text = document.createElement("pre");
     this.text.className = "screen-text";
     this.text.setAttribute("aria-label", "The screen as text");
-    root.append(this.canvas, statusLine);
+    root.append(this.stage, statusLine, controls, this.note);
     // The trace: every call the program makes to the PC firmware and DOS, under the key that
     // led to it. Opened, it runs the program again in its traced module, from its start. A
     // self-contained page has no traced module.
@@ -157,20 +182,72 @@ class TextScreen {
     this.encoder = new TextEncoder();
     this.canvas.addEventListener("keydown", (e) => this.key(e, true));
     this.canvas.addEventListener("keyup", (e) => this.key(e, false));
+    this.canvas.addEventListener("focus", () => (TextScreen.latest = this));
+    TextScreen.latest ??= this;
     this.scale();
     window.addEventListener("resize", () => this.scale());
-    document.addEventListener("fullscreenchange", () => this.scale());
+    document.addEventListener("fullscreenchange", () => this.fullScreenChanged());
   }
 
-  // One canvas pixel to a whole number of device pixels, as large as the page's width allows (and
-  // the screen's height, in full screen).
+  // -- the size of the canvas --
+
+  // One canvas pixel to a whole number of device pixels, as large as the page's width allows (in
+  // full screen, the screen's width and height), and the canvas placed on whole device pixels:
+  // so each VGA pixel is drawn as the same square of device pixels, at any devicePixelRatio.
   scale() {
     const ratio = window.devicePixelRatio || 1;
-    const across = ((this.root.clientWidth || 720) * ratio) / 720;
-    const down = document.fullscreenElement ? (window.innerHeight * ratio * 0.9) / 400 : across;
-    const times = Math.max(1, Math.floor(Math.min(across, down)));
-    this.canvas.style.width = (720 * times) / ratio + "px";
-    this.canvas.style.height = (400 * times) / ratio + "px";
+    const full = document.fullscreenElement === this.stage;
+    const width = full ? this.stage.clientWidth : this.root.clientWidth || 720;
+    const height = full ? this.stage.clientHeight : Infinity;
+    const times = Math.max(1, Math.floor(Math.min((width * ratio) / 720, (height * ratio) / 400)));
+    this.times = times;
+    const style = this.canvas.style;
+    style.width = (720 * times) / ratio + "px";
+    style.height = (400 * times) / ratio + "px";
+    style.left = style.top = "0px";
+    // Where the layout puts the canvas between two device pixels, it moves to the one before.
+    const box = this.canvas.getBoundingClientRect();
+    const off = (at) => (at * ratio - Math.round(at * ratio)) / ratio;
+    style.left = -off(box.left + window.scrollX) + "px";
+    style.top = -off(box.top + window.scrollY) + "px";
+  }
+
+  // -- full screen --
+
+  // The stage alone in full screen, the keyboard locked where the browser can, so that the keys
+  // it keeps reach the program.
+  async enterFullScreen() {
+    try {
+      await this.stage.requestFullscreen();
+      if (navigator.keyboard && navigator.keyboard.lock) {
+        await navigator.keyboard.lock();
+        this.note.textContent =
+          "Full screen, keyboard locked: " + KEPT + " reach the program. Hold Esc to leave, or " +
+          WAY_OUT + ".";
+      } else {
+        this.note.textContent =
+          "Full screen; this browser cannot lock the keyboard, so it still keeps " + KEPT +
+          ". Esc or " + WAY_OUT + " leaves.";
+      }
+    } catch (error) {
+      this.note.textContent = "Full screen was refused: " + error.message;
+    }
+    this.canvas.focus();
+  }
+
+  fullScreenChanged() {
+    if (!document.fullscreenElement) {
+      if (navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
+      this.note.textContent = NOTE;
+    }
+    this.scale();
+  }
+
+  // The way out: the focus leaves the screen for the first control after it (full screen ends
+  // first), and comes back with the same key (TextScreen.latest).
+  leave() {
+    if (document.fullscreenElement === this.stage) document.exitFullscreen().catch(() => {});
+    this.again.focus();
   }
 
   // No program: what a run knows, as before its start.
@@ -191,7 +268,6 @@ class TextScreen {
   async run(name) {
     this.name = name;
     this.forget();
-    this.again.hidden = true;
     this.started = performance.now();
     this.root.dataset.program = name;
     delete this.root.dataset.ended;
@@ -248,7 +324,6 @@ class TextScreen {
     this.setBlinking(false);
     this.root.dataset.ended = String(status);
     this.say("ended with status " + status);
-    this.again.hidden = false;
   }
 
   // The trace's lines since the last ones, as one text: the page keeps the latest 200 of them
@@ -271,6 +346,11 @@ class TextScreen {
   // A keyboard event on the screen. Until the program has drawn its first frame (its module still
   // loading) the events wait here, taken, and go to the program in order with that frame.
   key(event, down) {
+    if (event.code === WAY_OUT) {
+      event.preventDefault();
+      if (down && !event.repeat) this.leave();
+      return;
+    }
     if (!this.running) return;
     const e = {
       code: event.code,
@@ -350,5 +430,15 @@ class TextScreen {
     this.status.textContent = line;
   }
 }
+
+// The way back: the key that left a screen, pressed anywhere else on the page, focuses the screen
+// last used again.
+document.addEventListener("keydown", (event) => {
+  const screen = TextScreen.latest;
+  if (event.code !== WAY_OUT || !screen || event.target === screen.canvas) return;
+  if (event.target.closest && event.target.closest(".textscreen canvas")) return;
+  event.preventDefault();
+  if (!event.repeat) screen.canvas.focus();
+});
 
 window.TextScreen = TextScreen;

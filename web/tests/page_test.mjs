@@ -179,7 +179,6 @@ const keyCodes = [
   { name: "Numpad5 as the browser types it", press: "Numpad5", want: [], inFirefox: [0x4c35] },
   { name: "Numpad1 as the browser types it", press: "Numpad1", want: [0x4f00], inFirefox: [0x4f31] },
   { name: "F11 is taken, nothing delivered", press: "F11", want: [] },
-  { name: "F12 is taken, nothing delivered", press: "F12", want: [] },
   { name: "Ctrl+Pause", press: "Control+Pause", want: [0x0000] },
   { name: "an Italian layout's ù", synthetic: { code: "Backslash", key: "ù" }, want: [0x2b97] },
 ];
@@ -224,11 +223,47 @@ test("full screen locks the keyboard: the keys a browser keeps reach the program
   const page = await openProgram("keytest");
   await clickButton(page, "Full screen");
   await page.waitForFunction(() => document.fullscreenElement !== null);
-  await page.waitForFunction(() => /keyboard locked/.test(document.getElementById("key-note").textContent));
+  await page.waitForFunction(() => /keyboard locked/.test(document.querySelector(".key-note").textContent));
   await page.evaluate(() => (window.textmodeView.delivered = []));
   for (const key of ["Control+KeyW", "Control+KeyT", "Control+KeyN", "Alt+F4"]) await press(page, key);
   await settled(page);
   assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x1117, 0x1414, 0x310e, 0x6b00]);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// The way out of the screen (no keyboard trap): every key a program can read stays on the screen,
+// F12 (which the basic read never delivers) leaves it, and F12 comes back to it.
+test("F12 leaves the screen and comes back; the program's keys stay on the screen", async () => {
+  const page = await openProgram("keytest");
+  const focused = () => page.evaluate(() => {
+    const e = document.activeElement;
+    return e.tagName === "CANVAS" ? "screen" : e.textContent;
+  });
+  assert.equal(await focused(), "screen");
+  assert.match(await page.$eval(".key-note", (e) => e.textContent), /F12 leaves the screen/);
+  await page.evaluate(() => (window.textmodeView.delivered = []));
+  for (const key of ["Tab", "Shift+Tab", "F6", "Control+F6", "Escape"]) {
+    await press(page, key);
+    assert.equal(await focused(), "screen", key);
+  }
+  await settled(page);
+  assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x0f09, 0x0f00, 0x4000, 0x6300, 0x011b]);
+  await page.evaluate(() => (window.textmodeView.delivered = []));
+  await page.keyboard.press("F12");
+  assert.equal(await focused(), "Run again");
+  await page.keyboard.press("Tab");
+  assert.equal(await focused(), "Full screen");
+  await page.keyboard.press("F12");
+  assert.equal(await focused(), "screen");
+  await settled(page);
+  assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), []);
+  // The program's own button runs it again, while it runs.
+  await page.click("button[data-program=keytest]");
+  await page.waitForFunction(() => window.textmodeView.frames > 0 && window.textmodeView.delivered.length === 0);
+  await page.evaluate(() => window.textmodeView.setStill(true));
+  await settled(page);
+  assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
