@@ -148,9 +148,22 @@ class TextScreen {
     this.note = document.createElement("p");
     this.note.className = "key-note";
     this.note.textContent = NOTE;
+    // The 25 rows as text, for screen readers (hidden from sight: the canvas shows them), and a
+    // live region that tells them the rows a key changed. The copy button puts the rows on the
+    // clipboard for everyone.
     this.text = document.createElement("pre");
     this.text.className = "screen-text";
-    this.text.setAttribute("aria-label", "The screen as text");
+    const rows = document.createElement("div");
+    rows.className = "visually-hidden";
+    rows.setAttribute("role", "region");
+    rows.setAttribute("aria-label", "The screen as text");
+    rows.append(this.text);
+    this.changes = document.createElement("div");
+    this.changes.className = "visually-hidden";
+    this.changes.setAttribute("aria-live", "polite");
+    this.rows = [];
+    this.copy = button("Copy the screen as text", () => this.copyText());
+    controls.append(this.copy);
     root.append(this.stage, statusLine, controls, this.note);
     // The trace: every call the program makes to the PC firmware and DOS, under the key that
     // led to it. Opened, it runs the program again in its traced module, from its start. A
@@ -171,7 +184,7 @@ class TextScreen {
       });
       root.append(trace);
     }
-    root.append(this.text);
+    root.append(rows, this.changes);
 
     this.name = null;
     this.runs = 0;
@@ -184,7 +197,10 @@ class TextScreen {
     this.canvas.addEventListener("keyup", (e) => this.key(e, false));
     this.canvas.addEventListener("focus", () => (TextScreen.latest = this));
     TextScreen.latest ??= this;
+    // The canvas's place moves with what stands before it (the page's buttons, its fonts as they
+    // load): placed on whole device pixels again whenever the page's size changes.
     this.scale();
+    new ResizeObserver(() => this.scale()).observe(document.body);
     window.addEventListener("resize", () => this.scale());
     document.addEventListener("fullscreenchange", () => this.fullScreenChanged());
   }
@@ -303,13 +319,32 @@ class TextScreen {
     this.shownAt = performance.now();
     if (this.firstShownAt === null) {
       this.firstShownAt = this.shownAt;
+      this.scale();
       for (const e of this.early.splice(0)) this.pass(e);
     }
     if (text !== null) {
-      this.text.textContent = text;
+      this.showText(text);
       this.setBlinking(blinking);
     }
     if (this.running) this.say("waiting for a key");
+  }
+
+  // The rows as text; the live region says the rows that changed (not the blank ones).
+  showText(text) {
+    this.text.textContent = text;
+    const rows = text.split("\n");
+    const changed = rows.filter((row, i) => row !== this.rows[i] && row.trim() !== "");
+    this.rows = rows;
+    this.changes.textContent = changed.map((row) => row.trim()).join("\n");
+  }
+
+  async copyText() {
+    try {
+      await navigator.clipboard.writeText(this.text.textContent);
+      this.changes.textContent = "The screen's rows are on the clipboard.";
+    } catch (error) {
+      this.changes.textContent = "The browser refused the clipboard: " + error.message;
+    }
   }
 
   beep() {

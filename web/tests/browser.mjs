@@ -11,14 +11,21 @@ export const BROWSERS = ["chromium", "firefox"];
 
 const DESKTOP = { width: 1000, height: 900, deviceScaleFactor: 1 };
 
-async function launch(name, profile) {
+async function launch(name, profile, screen) {
   if (name === "firefox") {
-    // A profile of its own, thrown away after, so that no run sees another's state.
+    // A profile of its own, thrown away after, so that no run sees another's state. Headless
+    // Firefox's full screen is its screen's size, which it takes from these variables.
+    const env = { ...process.env };
+    if (screen) {
+      env.MOZ_HEADLESS_WIDTH = String(screen.width);
+      env.MOZ_HEADLESS_HEIGHT = String(screen.height);
+    }
     return puppeteer.launch({
       browser: "firefox",
       executablePath: "/usr/bin/firefox-esr",
       headless: true,
       userDataDir: profile,
+      env,
     });
   }
   // As root, Chromium refuses to start without --no-sandbox. A container's /dev/shm may be too
@@ -28,11 +35,12 @@ async function launch(name, profile) {
   return puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args, userDataDir: profile });
 }
 
-export async function openBrowser(site, name = "chromium") {
+// `screen`: the size full screen takes in Firefox ({width, height}); Chromium's is the page's.
+export async function openBrowser(site, name = "chromium", { screen } = {}) {
   if (!BROWSERS.includes(name)) throw new Error("no browser " + name);
   const server = await startServer(site);
   const profile = mkdtempSync(join(tmpdir(), "page-" + name + "-"));
-  const browser = await launch(name, profile);
+  const browser = await launch(name, profile, screen);
   return {
     name,
     address: server.address,
