@@ -100,7 +100,66 @@ for (let i = 0; i < runs; i++) {
   );
   await page.waitForFunction(() => window.textmodeView.waiter);
 }
+// The trace panel's cost: a key's frame, from its keydown to its frame drawn and the page laid
+// out again (the panel's new lines in), after 5 keys and after 500, with the trace closed and
+// open; the ratio open / closed, measured in this one run.
+async function keyFrame(page) {
+  return page.evaluate(async () => {
+    const view = window.textmodeView;
+    const shown = new Promise((resolve) => {
+      const show = view.show;
+      view.show = (...args) => {
+        view.show = show;
+        show.apply(view, args);
+        resolve();
+      };
+    });
+    const pressed = performance.now();
+    const e = { code: "KeyA", key: "a", bubbles: true, cancelable: true };
+    view.canvas.dispatchEvent(new KeyboardEvent("keydown", e));
+    view.canvas.dispatchEvent(new KeyboardEvent("keyup", e));
+    await shown;
+    document.documentElement.getBoundingClientRect();
+    return performance.now() - pressed;
+  });
+}
+async function traceCost(open) {
+  await page.goto(browser.address + "?" + (open ? "open" : "closed") + "#keytest");
+  await page.waitForFunction(() => window.textmodeView?.waiter);
+  if (open) {
+    await page.click(".trace summary");
+    await page.waitForFunction(() => window.textmodeView.traced && window.textmodeView.waiter);
+  }
+  const after = {};
+  let typed = 0;
+  for (const keys of [5, 500]) {
+    await page.evaluate((n) => {
+      const canvas = window.textmodeView.canvas;
+      for (let i = 0; i < n; i++) {
+        const e = { code: "KeyA", key: "a", bubbles: true, cancelable: true };
+        canvas.dispatchEvent(new KeyboardEvent("keydown", e));
+        canvas.dispatchEvent(new KeyboardEvent("keyup", e));
+      }
+    }, keys - typed);
+    await page.waitForFunction((n) => window.textmodeView.delivered.length >= n && window.textmodeView.waiter, {}, keys);
+    const times = [];
+    for (let i = 0; i < runs; i++) times.push(await keyFrame(page));
+    typed = keys + runs;
+    after[keys] = median(times);
+  }
+  return after;
+}
+const closed = await traceCost(false);
+const opened = await traceCost(true);
 await browser.close();
+console.log();
+console.log("The trace panel: a key's frame, keydown to its frame drawn and laid out (medians of " + runs + ")");
+for (const keys of [5, 500]) {
+  console.log(
+    `  after ${String(keys).padStart(3)} keys: closed ${closed[keys].toFixed(2)} ms, open ` +
+      `${opened[keys].toFixed(2)} ms: ${(opened[keys] / closed[keys]).toFixed(2)} times (limit 2)`
+  );
+}
 console.log();
 console.log(`keytest in headless Chromium, ${runs} runs (medians):`);
 console.log(`  first frame after navigation: ${median(firstFrames).toFixed(1)} ms (limit 50 ms)`);

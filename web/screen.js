@@ -99,6 +99,9 @@ function moduleOptions(name) {  // name: the module's, "keytest" or "keytest.tra
   };
 }
 
+// The most records the trace panel shows: the latest groups of calls that fit.
+const TRACE_RECORDS = 5000;
+
 // The keys a browser keeps for itself, outside full screen with the keyboard locked.
 const KEPT = "Ctrl+W, Ctrl+T, Ctrl+N, Ctrl+Tab, Alt+F4";
 // The way out of the screen: a key the basic read never delivers, so no program loses a key.
@@ -166,7 +169,8 @@ class TextScreen {
     controls.append(this.copy);
     root.append(this.stage, statusLine, controls, this.note);
     // The trace: every call the program makes to the PC firmware and DOS, under the key that
-    // led to it. Opened, it runs the program again in its traced module, from its start. A
+    // led to it. Opened, the program goes on in its traced module: run again there from its
+    // start with the keys typed so far; closed, back in the default module the same way. A
     // self-contained page has no traced module.
     this.traced = false;
     if (!window.TEXTMODE_SELF_CONTAINED) {
@@ -174,13 +178,17 @@ class TextScreen {
       trace.className = "trace";
       const traceTitle = document.createElement("summary");
       traceTitle.textContent = "The trace: every call to the PC firmware and DOS";
-      this.traceLines = document.createElement("pre");
-      trace.append(traceTitle, this.traceLines);
+      this.traceFolded = document.createElement("p");
+      this.traceFolded.className = "trace-folded";
+      this.traceLines = document.createElement("div");
+      this.traceLines.className = "trace-lines";
+      // A scrolled region the keyboard can reach and scroll.
+      this.traceLines.tabIndex = 0;
+      this.traceLines.setAttribute("role", "region");
+      this.traceLines.setAttribute("aria-label", "The calls, the latest last");
+      trace.append(traceTitle, this.traceFolded, this.traceLines);
       trace.addEventListener("toggle", () => {
-        if (trace.open && !this.traced && this.name) {
-          this.traced = true;
-          this.run(this.name);
-        }
+        if (trace.open !== this.traced && this.name) this.replay(trace.open);
       });
       root.append(trace);
     }
@@ -277,7 +285,14 @@ class TextScreen {
     this.delivered = []; // the KeyCodes queued for the program, in order
     this.firstShownAt = null;
     this.early = []; // keys typed while the module loads
-    if (this.traceLines) this.traceLines.textContent = "";
+    this.typed = []; // every event passed to the program in this run, for a replay
+    this.traceGroups = []; // the trace's groups shown: [element, its number of records]
+    this.traceRecords = 0;
+    this.traceLeftOut = 0;
+    if (this.traceLines) {
+      this.traceLines.textContent = "";
+      this.traceFolded.textContent = "";
+    }
   }
 
   // Starts the program `name` afresh, in a new instance of its module.
@@ -361,13 +376,42 @@ class TextScreen {
     this.say("ended with status " + status);
   }
 
-  // The trace's lines since the last ones, as one text: the page keeps the latest 200 of them
-  // (each the calls of one key, mostly), so that a long session stays light.
+  // The trace's lines since the last ones (the calls a key led to, under its heading): the panel
+  // shows the latest groups up to TRACE_RECORDS records in all, the older ones folded into a
+  // count, so that a long session costs each key no more than a short one.
   trace(lines) {
     if (!this.traceLines) return;
-    this.traceLines.append(document.createTextNode(lines));
-    while (this.traceLines.childNodes.length > 200) this.traceLines.firstChild.remove();
-    this.traceLines.scrollTop = this.traceLines.scrollHeight;  // the latest key's calls in view
+    // A block of its own for each group: the browser lays out only the groups in view.
+    const node = document.createElement("div");
+    node.className = "trace-group";
+    node.textContent = lines;
+    const records = lines.split("\n").length - 1;
+    this.traceLines.append(node);
+    this.traceGroups.push([node, records]);
+    this.traceRecords += records;
+    let folded = false;
+    while (this.traceRecords > TRACE_RECORDS && this.traceGroups.length > 1) {
+      const [oldest, count] = this.traceGroups.shift();
+      oldest.remove();
+      this.traceRecords -= count;
+      this.traceLeftOut++;
+      folded = true;
+    }
+    if (folded) {
+      this.traceFolded.textContent =
+        "The " + this.traceLeftOut + " earlier groups of calls are left out; the latest " +
+        this.traceRecords + " lines follow.";
+    }
+    this.traceLines.scrollTop = this.traceLines.scrollHeight; // the latest key's calls in view
+  }
+
+  // The program in its traced module (or back in its default one), run again from its start
+  // with the events typed so far: the session goes on where it was.
+  replay(traced) {
+    const events = this.typed;
+    this.traced = traced;
+    this.run(this.name);
+    this.early.push(...events);
   }
 
   nextKey() {
@@ -407,6 +451,7 @@ class TextScreen {
 
   // Hands an event to the module; returns what web_key_event returns.
   pass(e) {
+    this.typed.push(e);
     const m = this.module;
     const buffer = m._web_event_buffer();
     this.writeString(buffer, e.code);
@@ -433,7 +478,7 @@ class TextScreen {
   // snapshot tool), or lets them blink again.
   setStill(still) {
     this.still = still;
-    if (this.module && this.running) this.module._web_tick(0);
+    if (this.module && this.running && this.firstShownAt !== null) this.module._web_tick(0);
     this.setBlinking(this.blinking);
   }
 

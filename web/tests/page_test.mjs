@@ -290,11 +290,72 @@ test("the trace shows every call the program made, under the key that led to it"
   await page.keyboard.press("a");
   await settled(page);
   assert.equal((await differences(page, snapshot("keytest", "a").png)).count, 0);
-  const trace = await page.$eval(".trace pre", (e) => e.textContent);
+  const trace = await page.$eval(".trace-lines", (e) => e.textContent);
   assert.match(trace, /^; Every call of the program/);
   assert.match(trace, /-- start --\n.*INT 10h AH=00h AL=03h/s);
   assert.match(trace, /-- key 1: 'a' 1E61h --\n/);
   assert.match(trace, /INT 10h AH=09h AL=61h/);
+  await page.close();
+});
+
+// Keys dispatched on the screen in one task, as the page hears them.
+async function dispatchKeys(page, keys) {
+  await page.evaluate((keys) => {
+    const canvas = window.textmodeView.canvas;
+    for (const [code, key] of keys) {
+      const e = { code, key, bubbles: true, cancelable: true };
+      canvas.dispatchEvent(new KeyboardEvent("keydown", e));
+      canvas.dispatchEvent(new KeyboardEvent("keyup", e));
+    }
+  }, keys);
+}
+
+test("opening and closing the trace: the session goes on where it was", async () => {
+  const page = await openProgram("digitfield");
+  const digits = "1234567890".repeat(4);
+  await dispatchKeys(page, [...digits].map((d) => ["Digit" + d, d]));
+  await settled(page);
+  const want = snapshot("digitfield", [...digits].join(" ")).png;
+  assert.equal((await differences(page, want)).count, 0);
+  for (const open of [true, false]) {
+    const runs = await page.evaluate(() => window.textmodeView.runs);
+    await page.click(".trace summary");
+    await page.waitForFunction((runs) => window.textmodeView.runs > runs && window.textmodeView.firstShownAt !== null, {}, runs);
+    await page.evaluate(() => window.textmodeView.setStill(true));
+    await settled(page);
+    assert.equal(await page.evaluate(() => window.textmodeView.traced), open);
+    assert.equal((await differences(page, want)).count, 0, open ? "opened" : "closed");
+    if (open) {
+      const trace = await page.$eval(".trace-lines", (e) => e.textContent);
+      assert.match(trace, /-- key 40: '0' 0B30h --/);
+    }
+  }
+  // The session still takes keys: C clears the field.
+  await page.keyboard.press("c");
+  await settled(page);
+  assert.equal((await differences(page, snapshot("digitfield", [...digits, "c"].join(" ")).png)).count, 0);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("the trace panel keeps the latest records after 500 keys, the older groups folded", async () => {
+  const page = await openProgram("keytest");
+  await page.click(".trace summary");
+  await page.waitForFunction(() => window.textmodeView.traced && window.textmodeView.waiter);
+  for (let i = 0; i < 5; i++) {
+    await dispatchKeys(page, Array(100).fill(["KeyA", "a"]));
+    await settled(page);
+  }
+  const shown = await page.$eval(".trace-lines", (e) => ({
+    lines: e.textContent.split("\n").length - 1,
+    nodes: e.childNodes.length,
+  }));
+  assert.ok(shown.lines <= 5000, `${shown.lines} lines shown`);
+  assert.ok(shown.lines > 1000, `${shown.lines} lines shown`);
+  const folded = await page.$eval(".trace-folded", (e) => e.textContent);
+  const leftOut = Number(/The (\d+) earlier groups/.exec(folded)[1]);
+  assert.equal(leftOut + shown.nodes, 501, "every group shown or counted");
+  assert.match(await page.$eval(".trace-lines", (e) => e.textContent), /-- key 500: 'a' 1E61h --/);
   await page.close();
 });
 
