@@ -148,6 +148,28 @@ class TextScreen {
     const controls = document.createElement("div");
     controls.className = "controls";
     controls.append(this.fullScreen);
+    // The drawn PC keyboard under the canvas (in full screen too): shown by itself where the
+    // pointer is a finger, by its button elsewhere.
+    this.keyboard = null;
+    if (window.PcKeyboard) {
+      this.keyboard = new PcKeyboard(this, this.stage);
+      const touch = matchMedia("(pointer: coarse)").matches;
+      this.keyboardButton = button("PC keyboard", () => this.showKeyboard(this.keyboard.root.hidden));
+      controls.append(this.keyboardButton);
+      this.showKeyboard(touch);
+    }
+    // Text from any source: a soft keyboard's input or a paste, each character typed as the key
+    // of the PC keyboard that types it.
+    this.textInput = document.createElement("input");
+    this.textInput.type = "text";
+    this.textInput.className = "text-input";
+    this.textInput.autocomplete = "off";
+    this.textInput.setAttribute("autocapitalize", "off");
+    this.textInput.spellcheck = false;
+    const textLabel = document.createElement("label");
+    textLabel.append("Type or paste text: ", this.textInput);
+    controls.append(textLabel);
+    this.listenForText(this.textInput);
     this.note = document.createElement("p");
     this.note.className = "key-note";
     this.note.textContent = NOTE;
@@ -222,7 +244,11 @@ class TextScreen {
     const ratio = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === this.stage;
     const width = full ? this.stage.clientWidth : this.root.clientWidth || 720;
-    const height = full ? this.stage.clientHeight : Infinity;
+    // With the drawn keyboard shown, the canvas and the keyboard fit the window's height.
+    const keys = this.keyboard && !this.keyboard.root.hidden ? this.keyboard.root.offsetHeight : null;
+    const height = full
+      ? this.stage.clientHeight - (keys || 0)
+      : keys !== null ? window.innerHeight - keys - 16 : Infinity;
     const times = Math.max(1, Math.floor(Math.min((width * ratio) / 720, (height * ratio) / 400)));
     this.times = times;
     const style = this.canvas.style;
@@ -234,6 +260,12 @@ class TextScreen {
     const off = (at) => (at * ratio - Math.round(at * ratio)) / ratio;
     style.left = -off(box.left + window.scrollX) + "px";
     style.top = -off(box.top + window.scrollY) + "px";
+  }
+
+  showKeyboard(shown) {
+    this.keyboard.root.hidden = !shown;
+    this.keyboardButton.setAttribute("aria-pressed", String(shown));
+    this.scale();
   }
 
   // -- full screen --
@@ -280,6 +312,7 @@ class TextScreen {
     this.running = false;
     this.waiter = null;
     this.beeps = 0;
+    this.dropped = 0; // characters of text that no key of the PC keyboard types
     this.unheardBeeps = 0;
     this.exitStatus = null;
     this.delivered = []; // the KeyCodes queued for the program, in order
@@ -424,6 +457,71 @@ class TextScreen {
 
   // A keyboard event on the screen. Until the program has drawn its first frame (its module still
   // loading) the events wait here, taken, and go to the program in order with that frame.
+  // Text typed into `field` (a soft keyboard's, or a paste): typed as keys, the field kept
+  // empty. A hardware keyboard's keys in the field that are no text (Enter, Esc, the arrows, the
+  // function keys) go to the program as on the screen; Tab leaves the field, Ctrl+V pastes.
+  listenForText(field) {
+    field.addEventListener("keydown", (e) => {
+      if (e.key === "Unidentified" || e.keyCode === 229 || e.isComposing) return;
+      if (e.key.length === 1 || e.key === "Tab" || e.ctrlKey || e.metaKey) return;
+      this.key(e, true);
+    });
+    field.addEventListener("keyup", (e) => {
+      if (e.key.length !== 1 && e.key !== "Tab" && !e.ctrlKey && !e.metaKey) this.key(e, false);
+    });
+    field.addEventListener("beforeinput", (e) => {
+      const named = { insertLineBreak: "Enter", insertParagraph: "Enter", deleteContentBackward: "Backspace" };
+      if (named[e.inputType]) {
+        e.preventDefault();
+        this.tapKey(named[e.inputType]);
+      }
+    });
+    field.addEventListener("input", (e) => {
+      if (e.isComposing) return; // the word is typed when its composition ends
+      this.typeText(field.value);
+      field.value = "";
+    });
+    field.addEventListener("compositionend", () => {
+      this.typeText(field.value);
+      field.value = "";
+    });
+    field.addEventListener("paste", (e) => {
+      e.preventDefault();
+      this.typeText(e.clipboardData.getData("text/plain"));
+    });
+  }
+
+  // A press and a release of the key `code`, no modifier held.
+  tapKey(code, modifiers = 0) {
+    this.drawnKey({ code, key: "", modifiers, down: true });
+    this.drawnKey({ code, key: "", modifiers, down: false });
+  }
+
+  // Each character of `text` as the key that types it on the PC keyboard (the module knows
+  // which); a character no key types is dropped, and the status line counts it.
+  typeText(text) {
+    if (!this.running || !this.module || this.firstShownAt === null) return;
+    for (const character of text.replace(/\r\n/g, "\n")) {
+      const found = this.module._web_key_of_character(character.codePointAt(0));
+      if (!found) {
+        this.dropped++;
+        continue;
+      }
+      const heap = this.module.HEAPU8;
+      const buffer = this.module._web_event_buffer();
+      const code = new TextDecoder().decode(heap.subarray(buffer, heap.indexOf(0, buffer)));
+      this.tapKey(code, found & 2 ? 1 : 0);
+    }
+    this.say(this.state);
+  }
+
+  // A key of the drawn keyboard, or of text: to the program as a real key would go.
+  drawnKey(e) {
+    if (!this.running) return;
+    if (this.firstShownAt === null) this.early.push(e);
+    else this.pass(e);
+  }
+
   key(event, down) {
     if (event.code === WAY_OUT) {
       event.preventDefault();
@@ -431,6 +529,8 @@ class TextScreen {
       return;
     }
     if (!this.running) return;
+    // A soft keyboard's key event names no key (its text comes as input, listenForText).
+    if (event.key === "Unidentified" || event.keyCode === 229 || event.isComposing) return;
     const e = {
       code: event.code,
       key: event.key,
@@ -457,6 +557,7 @@ class TextScreen {
     this.writeString(buffer, e.code);
     this.writeString(buffer + 64, e.key);
     const result = m._web_key_event(e.modifiers, e.down ? 1 : 0);
+    if (this.keyboard) this.keyboard.shown(e, result);
     if (result & 2) {
       this.delivered.push(result >>> 8);
       const wake = this.waiter;
@@ -506,6 +607,10 @@ class TextScreen {
       if (this.unheardBeeps > 0) {
         line += " (" + this.unheardBeeps + " not heard: sound starts after a click or a key)";
       }
+    }
+    if (this.dropped > 0) {
+      line += " \u2014 " + this.dropped + (this.dropped === 1 ? " character" : " characters") +
+        " of the text dropped (no key of the PC keyboard types it)";
     }
     this.status.textContent = line;
   }

@@ -137,7 +137,18 @@ for (const { width, height, ratio } of [
     assert.ok(Math.abs(box.left - (width - box.width) / 2) <= 1 / ratio + 0.01, `left ${box.left}`);
     assert.ok(Math.abs(box.top - (height - box.height) / 2) <= 1 / ratio + 0.01, `top ${box.top}`);
     // The full-screen element is the screen alone: the status and the buttons stay outside it.
-    assert.equal(await page.evaluate(() => document.fullscreenElement.querySelectorAll("button, p").length), 0);
+    assert.equal(await page.evaluate(() => document.fullscreenElement.querySelectorAll(".status, .controls, .key-note, .trace").length), 0);
+    // With the drawn keyboard: both inside the screen, the canvas still at a whole scale.
+    await page.evaluate(() => window.textmodeView.showKeyboard(true));
+    const withKeys = await page.evaluate(() => {
+      const c = window.textmodeView.canvas.getBoundingClientRect();
+      const k = window.textmodeView.keyboard.root.getBoundingClientRect();
+      return { top: c.top, width: c.width, bottom: k.bottom, right: Math.max(c.right, k.right) };
+    });
+    assert.ok(withKeys.top >= 0 && withKeys.bottom <= height && withKeys.right <= width, JSON.stringify(withKeys));
+    const scaled = (withKeys.width * ratio) / 720;
+    assert.ok(Math.abs(scaled - Math.round(scaled)) < 0.001, `scale ${scaled} with the keyboard`);
+    await page.evaluate(() => window.textmodeView.showKeyboard(false));
     await page.evaluate(() => document.exitFullscreen());
     await page.waitForFunction(() => document.fullscreenElement === null);
     await page.waitForFunction((w) => window.textmodeView.canvas.getBoundingClientRect().width === w, {}, before.width);
