@@ -13,13 +13,18 @@ function pick(name) {
   view.run(name);
 }
 
+// Each program's button, and beside it its line of programs.txt.
 for (const name of TEXTMODE_PROGRAMS) {
+  const item = document.createElement("li");
   const button = document.createElement("button");
   button.type = "button";
   button.textContent = name;
   button.dataset.program = name;
   button.addEventListener("click", () => pick(name));
-  picker.appendChild(button);
+  const line = document.createElement("span");
+  line.textContent = TEXTMODE_PROGRAM_LINES[name];
+  item.append(button, " ", line);
+  picker.appendChild(item);
 }
 
 // The program named after the page's address (index.html#tris), keytest where none is named.

@@ -29,9 +29,9 @@ const PC_MAIN_BLOCK = [
     ["AltRight", "Alt", 6], ["ControlRight", "Ctrl", 6]],
 ];
 const PC_EDIT_BLOCK = [
-  [["PrintScreen", "PrtSc"], ["ScrollLock", "ScrLk"], ["Pause", "Pause"]],
-  [["Insert", "Ins"], ["Home", "Home"], ["PageUp", "PgUp"]],
-  [["Delete", "Del"], ["End", "End"], ["PageDown", "PgDn"]],
+  [["PrintScreen", "Prt Sc"], ["ScrollLock", "Scr Lk"], ["Pause", "Pause"]],
+  [["Insert", "Ins"], ["Home", "Home"], ["PageUp", "Pg Up"]],
+  [["Delete", "Del"], ["End", "End"], ["PageDown", "Pg Dn"]],
   [[null, "", 12]],
   [[null, "", 4], ["ArrowUp", "\u2191"], [null, "", 4]],
   [["ArrowLeft", "\u2190"], ["ArrowDown", "\u2193"], ["ArrowRight", "\u2192"]],
@@ -39,7 +39,7 @@ const PC_EDIT_BLOCK = [
 // The keypad by place: [code, label, column, row, columns, rows]; digit is what it types with
 // NumLock in effect.
 const PC_KEYPAD = [
-  ["NumLock", "Num", 1, 2], ["NumpadDivide", "/", 2, 2], ["NumpadMultiply", "*", 3, 2],
+  ["NumLock", "Num Lock", 1, 2], ["NumpadDivide", "/", 2, 2], ["NumpadMultiply", "*", 3, 2],
   ["NumpadSubtract", "-", 4, 2],
   ["Numpad7", "7", 1, 3], ["Numpad8", "8", 2, 3], ["Numpad9", "9", 3, 3],
   ["NumpadAdd", "+", 4, 3, 1, 2],

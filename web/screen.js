@@ -126,6 +126,9 @@ class TextScreen {
     this.root = root;
     root.classList.add("textscreen");
     root.textscreen = this;
+    // Over the screen: the program's name and what it shows.
+    this.title = document.createElement("h2");
+    this.title.className = "program-title";
     this.stage = document.createElement("div");
     this.stage.className = "stage";
     this.canvas = document.createElement("canvas");
@@ -189,7 +192,7 @@ class TextScreen {
     this.rows = [];
     this.copy = button("Copy the screen as text", () => this.copyText());
     controls.append(this.copy);
-    root.append(this.stage, statusLine, controls, this.note);
+    root.append(this.title, this.stage, statusLine, controls, this.note);
     // The trace: every call the program makes to the PC firmware and DOS, under the key that
     // led to it. Opened, the program goes on in its traced module: run again there from its
     // start with the keys typed so far; closed, back in the default module the same way. A
@@ -334,6 +337,9 @@ class TextScreen {
     this.forget();
     this.started = performance.now();
     this.root.dataset.program = name;
+    // The page's list of lines (programs.js, or the self-contained page's own).
+    const line = typeof TEXTMODE_PROGRAM_LINES !== "undefined" && TEXTMODE_PROGRAM_LINES[name];
+    this.title.textContent = line ? name + ": " + line : name;
     delete this.root.dataset.ended;
     this.say("starting " + name);
     this.running = true;

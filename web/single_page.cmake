@@ -1,6 +1,7 @@
 # Makes SITE/NAME.html, the self-contained page of one program: the screen's script and style and
 # the program's single-file module (its WebAssembly inlined) in one HTML file, for file:// or any
-# static host. Run by the build: cmake -DNAME= -DSOURCE= -DSITE= -P single_page.cmake
+# static host. Run by the build: cmake -DNAME= -DLINE= -DSOURCE= -DSITE= -P single_page.cmake
+# (LINE: the program's line of programs.txt, what it shows).
 cmake_minimum_required(VERSION 3.25)
 file(READ ${SOURCE}/single.html page)
 file(READ ${SOURCE}/style.css style)
@@ -19,6 +20,7 @@ if(NOT bad EQUAL -1)
 endif()
 # The program's name first: the texts put in after it are left as they are.
 string(REPLACE "@NAME@" "${NAME}" page "${page}")
+string(REPLACE "@LINE@" "${LINE}" page "${page}")
 string(REPLACE "@ICON@" "${icon}" page "${page}")
 string(REPLACE "@STYLE@" "${style}" page "${page}")
 string(REPLACE "@KEYBOARD@" "${keyboard}" page "${page}")
