@@ -1,8 +1,8 @@
 // The web page's figures, printed (not a test): the bytes each program costs over the wire, the
-// time from navigation to its first frame, and how soon a key is shown, in headless Chromium.
+// time from navigation to its first frame, how soon a key is shown, and what the trace panel
+// costs a key, in headless Chromium.
 //   node bench/web_bench.mjs BUILD-WEB/site [RUNS]
-import { readFileSync } from "node:fs";
-import { gzipSync } from "node:zlib";
+import { existsSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { openBrowser } from "../web/tests/browser.mjs";
 
@@ -12,7 +12,12 @@ const programs = JSON.parse(
   /\[.*\]/.exec(readFileSync(join(site, "programs.js"), "utf8"))[0]
 );
 const raw = (file) => readFileSync(join(site, file)).length;
-const gz = (file) => gzipSync(readFileSync(join(site, file)), { level: 9 }).length;
+// The bytes the server sends for a file to a browser that takes gzip (or brotli): the copy the
+// build wrote beside it (web/precompress.mjs), or the file itself where compression gains nothing.
+const sent = (file, extension) =>
+  existsSync(join(site, file + extension)) ? raw(file + extension) : raw(file);
+const gz = (file) => sent(file, ".gz");
+const br = (file) => sent(file, ".br");
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
@@ -22,9 +27,12 @@ const kb = (n) => (n / 1024).toFixed(1).padStart(5) + " KB";
 // The reference: a DOS emulator's smallest core in the browser, 1,459,578 bytes of wasm and about
 // 267 KB of JS, before compression.
 const reference = 1459578 + 267 * 1024;
-const pageJs = gz("screen.js") + gz("page.js") + gz("programs.js");
-console.log("Bytes over the wire per program, gzip -9 (the page's own JS: " + kb(pageJs) + ")");
-console.log("program       wasm      module JS  with the page  self-contained .html  traced, with the page");
+const pageFiles = ["screen.js", "pc_keyboard.js", "page.js", "programs.js", "index.html", "style.css"];
+const pageJs = pageFiles.reduce((n, f) => n + gz(f), 0);
+const pageBr = pageFiles.reduce((n, f) => n + br(f), 0);
+console.log("Bytes over the wire per program as the server sends them, gzip -9 (the page's own files: " +
+  kb(pageJs) + "; brotli " + kb(pageBr) + ")");
+console.log("program       wasm      module JS  with the page  self-contained .html  traced, with the page  with the page, brotli");
 let largest = 0;
 let largestRaw = 0;
 for (const name of programs) {
@@ -32,12 +40,13 @@ for (const name of programs) {
   largest = Math.max(largest, total);
   largestRaw = Math.max(
     largestRaw,
-    raw(name + ".wasm") + raw(name + ".js") + raw("screen.js") + raw("page.js") + raw("programs.js")
+    raw(name + ".wasm") + raw(name + ".js") + pageFiles.reduce((n, f) => n + raw(f), 0)
   );
   console.log(
     name.padEnd(12) + kb(gz(name + ".wasm")) + "  " + kb(gz(name + ".js")) + "   " + kb(total) +
       "       " + kb(gz(name + ".html")) + "       " +
-      kb(gz(name + ".traced.wasm") + gz(name + ".traced.js") + pageJs)
+      kb(gz(name + ".traced.wasm") + gz(name + ".traced.js") + pageJs) + "        " +
+      kb(br(name + ".wasm") + br(name + ".js") + pageBr)
   );
 }
 console.log(`largest: ${kb(largest)} (limit 40 KB); uncompressed ${kb(largestRaw)}`);
