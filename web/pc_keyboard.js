@@ -200,7 +200,9 @@ class PcKeyboard {
 
   // A key went to the screen (drawn or real): it is lit, and what the program got is said.
   shown(event, result) {
-    if (event.down) {
+    // Lit: the key pressed, or the key whose release gave the program its key (Alt, at the end
+    // of an Alt+keypad entry).
+    if (event.down || result & 2) {
       for (const b of this.root.querySelectorAll(".pc-key.lit")) b.classList.remove("lit");
       this.keys.get(event.code)?.classList.add("lit");
     }
