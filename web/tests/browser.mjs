@@ -81,3 +81,13 @@ export async function clickButton(page, text) {
   await button.click();
   await button.dispose();
 }
+
+// A page of `browser` (openBrowser's) with one program, waiting for its first key, its blinks
+// held in their visible phase as in the snapshot.
+export async function openProgram(browser, program, viewport) {
+  const page = await browser.newPage(viewport);
+  await page.goto(browser.address + "#" + program);
+  await page.waitForFunction(() => window.textmodeView && window.textmodeView.waiter);
+  await page.evaluate(() => window.textmodeView.setStill(true));
+  return page;
+}

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { parseArgs } from "node:util";
 import { resolve } from "node:path";
-import { openBrowser, clickButton, press } from "./browser.mjs";
+import { openBrowser, openProgram, clickButton, press } from "./browser.mjs";
 
 const { values: options } = parseArgs({
   options: {
@@ -28,13 +28,6 @@ after(async () => {
   await browser.close();
 });
 
-async function openProgram(program, viewport) {
-  const page = await browser.newPage(viewport);
-  await page.goto(browser.address + "#" + program);
-  await page.waitForFunction(() => window.textmodeView && window.textmodeView.waiter);
-  await page.evaluate(() => window.textmodeView.setStill(true));
-  return page;
-}
 
 async function settled(page) {
   await page.waitForFunction(() => {
@@ -84,7 +77,7 @@ async function sameAsSnapshot(page, program, keys) {
 test("on a phone the drawn keyboard is there by itself, and taps give the PC's codes", {
   skip: options.browser === "firefox" && "Firefox over WebDriver BiDi emulates no touch screen",
 }, async () => {
-  const page = await openProgram("keytest", { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+  const page = await openProgram(browser, "keytest", { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
   assert.equal(await page.$eval(".pc-keyboard", (k) => k.hidden), false);
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 390), "no sideways scroll");
   const tap = async (code) => {
@@ -117,7 +110,7 @@ test("on a phone the drawn keyboard is there by itself, and taps give the PC's c
 });
 
 test("the drawn keyboard by its button: Shift latched, NumLock, the lit key of a real key", async () => {
-  const page = await openProgram("keytest");
+  const page = await openProgram(browser, "keytest");
   assert.equal(await page.$eval(".pc-keyboard", (k) => k.hidden), true);
   await clickButton(page, "PC keyboard");
   assert.equal(await page.$eval(".pc-keyboard", (k) => k.hidden), false);
@@ -148,7 +141,7 @@ test("the drawn keyboard by its button: Shift latched, NumLock, the lit key of a
 });
 
 test("a soft keyboard's text and a paste are typed as keys; what no key types is counted", async () => {
-  const page = await openProgram("keytest");
+  const page = await openProgram(browser, "keytest");
   // A soft keyboard's key event (key code 229, "Unidentified") names no key: its text comes as
   // input to the text field.
   await page.evaluate(() => {

@@ -7,7 +7,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { parseArgs } from "node:util";
 import { resolve } from "node:path";
-import { openBrowser, clickButton } from "./browser.mjs";
+import { openBrowser, openProgram, clickButton } from "./browser.mjs";
 
 const { values: options } = parseArgs({
   options: { site: { type: "string" }, browser: { type: "string", default: "chromium" } },
@@ -22,13 +22,6 @@ after(async () => {
   await browser.close();
 });
 
-async function openProgram(program, viewport, inBrowser = browser) {
-  const page = await inBrowser.newPage(viewport);
-  await page.goto(inBrowser.address + "#" + program);
-  await page.waitForFunction(() => window.textmodeView && window.textmodeView.waiter);
-  await page.evaluate(() => window.textmodeView.setStill(true));
-  return page;
-}
 
 // The canvas's box in CSS pixels and the page's device pixel ratio.
 async function canvasBox(page) {
@@ -74,7 +67,7 @@ async function runs(page, png, { x, y, across, length }) {
 
 for (const ratio of [1, 1.25, 1.5, 1.75, 2, 2.625, 3]) {
   test(`at a device pixel ratio of ${ratio} each VGA pixel is the same square of device pixels`, async () => {
-    const page = await openProgram("rowcol", { width: 1000, height: 700, deviceScaleFactor: ratio });
+    const page = await openProgram(browser, "rowcol", { width: 1000, height: 700, deviceScaleFactor: ratio });
     const box = await canvasBox(page);
     const times = Math.round((box.width * ratio) / 720);
     assert.ok(times >= 1);
@@ -120,7 +113,7 @@ for (const { width, height, ratio } of [
     const screenBrowser = options.browser === "firefox"
       ? await openBrowser(site, options.browser, { screen: { width, height } })
       : browser;
-    const page = await openProgram("keytest", { width, height, deviceScaleFactor: ratio }, screenBrowser);
+    const page = await openProgram(screenBrowser, "keytest", { width, height, deviceScaleFactor: ratio });
     const before = await canvasBox(page);
     await clickButton(page, "Full screen");
     await page.waitForFunction(() => document.fullscreenElement === window.textmodeView.stage);
@@ -164,7 +157,7 @@ test("a phone's page does not scroll sideways, and the screen is crisp on it", a
     { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: options.browser !== "firefox" },
     { width: 844, height: 390, deviceScaleFactor: 3, hasTouch: true, isMobile: options.browser !== "firefox" },
   ]) {
-    const page = await openProgram("keytest", viewport);
+    const page = await openProgram(browser, "keytest", viewport);
     const box = await canvasBox(page);
     assert.ok(box.scrollWidth <= viewport.width, `the page is ${box.scrollWidth} wide in ${viewport.width}`);
     assert.ok(box.left >= 0 && box.left + box.width <= viewport.width);
