@@ -235,6 +235,15 @@ class TextScreen {
     this.scale();
     new ResizeObserver(() => this.scale()).observe(document.body);
     window.addEventListener("resize", () => this.scale());
+    let placing = false;
+    window.addEventListener("scroll", () => {
+      if (placing) return;
+      placing = true;
+      requestAnimationFrame(() => {
+        placing = false;
+        this.place();
+      });
+    }, { passive: true });
     document.addEventListener("fullscreenchange", () => this.fullScreenChanged());
   }
 
@@ -257,12 +266,26 @@ class TextScreen {
     const style = this.canvas.style;
     style.width = (720 * times) / ratio + "px";
     style.height = (400 * times) / ratio + "px";
+    this.place();
+  }
+
+  // The canvas moved from where the layout (and the page's scroll) puts it to the next place that
+  // is a whole number of CSS pixels and of device pixels both: Firefox draws it on device pixels,
+  // Chromium first rounds its place to CSS pixels. At a ratio of 2.625 that is a multiple of 8
+  // CSS pixels (21 device pixels), the most it moves.
+  place() {
+    const ratio = window.devicePixelRatio || 1;
+    const style = this.canvas.style;
     style.left = style.top = "0px";
-    // Where the layout puts the canvas between two device pixels, it moves to the one before.
     const box = this.canvas.getBoundingClientRect();
-    const off = (at) => (at * ratio - Math.round(at * ratio)) / ratio;
-    style.left = -off(box.left + window.scrollX) + "px";
-    style.top = -off(box.top + window.scrollY) + "px";
+    const whole = (at) => {
+      for (let n = Math.ceil(at - 0.01); n < at + 64; n++) {
+        if (Math.abs(n * ratio - Math.round(n * ratio)) < 0.01) return n - at;
+      }
+      return 0;
+    };
+    style.left = whole(box.left) + "px";
+    style.top = whole(box.top) + "px";
   }
 
   showKeyboard(shown) {

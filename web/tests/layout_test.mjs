@@ -67,7 +67,9 @@ async function runs(page, png, { x, y, across, length }) {
 
 for (const ratio of [1, 1.25, 1.5, 1.75, 2, 2.625, 3]) {
   test(`at a device pixel ratio of ${ratio} each VGA pixel is the same square of device pixels`, async () => {
-    const page = await openProgram(browser, "rowcol", { width: 1000, height: 700, deviceScaleFactor: ratio });
+    // A window tall enough for the whole page: the canvas in view, unscrolled.
+    const page = await openProgram(browser, "rowcol", { width: 1000, height: 1400, deviceScaleFactor: ratio });
+    assert.equal(await page.evaluate(() => document.documentElement.scrollHeight <= innerHeight), true);
     const box = await canvasBox(page);
     const times = Math.round((box.width * ratio) / 720);
     assert.ok(times >= 1);
@@ -86,7 +88,8 @@ for (const ratio of [1, 1.25, 1.5, 1.75, 2, 2.625, 3]) {
       }
       window.textmodeView.context.putImageData(pixels, 0, 0);
     });
-    const png = await page.screenshot({ encoding: "base64" });
+    // The window as it is (no resize to the whole page for the picture).
+    const png = await page.screenshot({ encoding: "base64", captureBeyondViewport: false });
     const left = Math.round(box.left * ratio);
     const top = Math.round(box.top * ratio);
     for (const row of [0, 1, 200, 399]) {
@@ -126,9 +129,9 @@ for (const { width, height, ratio } of [
     assert.equal(Math.round(times), fits, "the largest whole scale that fits");
     assert.ok(box.left >= 0 && box.top >= 0, `at ${box.left}, ${box.top}`);
     assert.ok(box.left + box.width <= width && box.top + box.height <= height, "inside the screen");
-    // Centred, to a device pixel.
-    assert.ok(Math.abs(box.left - (width - box.width) / 2) <= 1 / ratio + 0.01, `left ${box.left}`);
-    assert.ok(Math.abs(box.top - (height - box.height) / 2) <= 1 / ratio + 0.01, `top ${box.top}`);
+    // Centred, moved at most a few pixels to a place whole in CSS and device pixels.
+    assert.ok(Math.abs(box.left - (width - box.width) / 2) < 8, `left ${box.left}`);
+    assert.ok(Math.abs(box.top - (height - box.height) / 2) < 8, `top ${box.top}`);
     // The full-screen element is the screen alone: the status and the buttons stay outside it.
     assert.equal(await page.evaluate(() => document.fullscreenElement.querySelectorAll(".status, .controls, .key-note, .trace").length), 0);
     // With the drawn keyboard: both inside the screen, the canvas still at a whole scale.
@@ -163,6 +166,15 @@ test("a phone's page does not scroll sideways, and the screen is crisp on it", a
     assert.ok(box.left >= 0 && box.left + box.width <= viewport.width);
     const times = (box.width * box.ratio) / 720;
     assert.ok(Math.abs(times - Math.round(times)) < 0.001, `scale ${times}`);
+    // The drawn keyboard (there by itself on a touch screen): the screen and it fit together.
+    await page.evaluate(() => window.textmodeView.showKeyboard(true));
+    const span = await page.evaluate(() => {
+      const c = window.textmodeView.canvas.getBoundingClientRect();
+      const k = window.textmodeView.keyboard.root.getBoundingClientRect();
+      return { height: k.bottom - c.top, right: Math.max(c.right, k.right), width: document.documentElement.scrollWidth };
+    });
+    assert.ok(span.height <= viewport.height, `screen and keyboard ${span.height} high in ${viewport.height}`);
+    assert.ok(span.right <= viewport.width && span.width <= viewport.width, JSON.stringify(span));
     assert.deepEqual(page.errors, []);
     await page.close();
   }
