@@ -1,13 +1,21 @@
 # Makes SITE/NAME.html, the self-contained page of one program: the screen's script and style and
 # the program's single-file module (its WebAssembly inlined) in one HTML file, for file:// or any
-# static host. Run by the build: cmake -DNAME= -DLINE= -DSOURCE= -DSITE= -P single_page.cmake
-# (LINE: the program's line of programs.txt, what it shows).
+# static host. Run by the build: cmake -DNAME= -DSOURCE= -DSITE= -P single_page.cmake
 cmake_minimum_required(VERSION 3.25)
 file(READ ${SOURCE}/single.html page)
 file(READ ${SOURCE}/style.css style)
 file(READ ${SOURCE}/screen.js screen)
 file(READ ${SOURCE}/pc_keyboard.js keyboard)
 file(READ ${SITE}/${NAME}.single.js module)
+# What the program shows, from the site's list (programs.js, made from programs.txt), where the
+# site has one and it names the program; none otherwise.
+set(line "")
+if(EXISTS ${SITE}/programs.js)
+    file(STRINGS ${SITE}/programs.js entry REGEX "^  ${NAME}: \".*\",$")
+    if(entry)
+        string(REGEX REPLACE "^  ${NAME}: \"(.*)\",$" "\\1" line "${entry}")
+    endif()
+endif()
 # The icon inlined as a data: address (its text has no '#' or '"', which would end it early).
 file(READ ${SOURCE}/favicon.svg icon)
 string(STRIP "${icon}" icon)
@@ -20,7 +28,7 @@ if(NOT bad EQUAL -1)
 endif()
 # The program's name first: the texts put in after it are left as they are.
 string(REPLACE "@NAME@" "${NAME}" page "${page}")
-string(REPLACE "@LINE@" "${LINE}" page "${page}")
+string(REPLACE "@LINE@" "${line}" page "${page}")
 string(REPLACE "@ICON@" "${icon}" page "${page}")
 string(REPLACE "@STYLE@" "${style}" page "${page}")
 string(REPLACE "@KEYBOARD@" "${keyboard}" page "${page}")
