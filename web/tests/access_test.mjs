@@ -4,35 +4,24 @@
 // the rows as text for screen readers only, the changed ones in a live region; the copy button;
 // the way out of the screen said on the page; no request that fails (the icon's included).
 //   node web/tests/access_test.mjs --site BUILD-WEB/site [--browser chromium|firefox]
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { parseArgs } from "node:util";
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { openBrowser, clickButton } from "./browser.mjs";
+import { browserSuite, clickButton } from "./browser.mjs";
 
-const { values: options } = parseArgs({
-  options: { site: { type: "string" }, browser: { type: "string", default: "chromium" } },
-});
-const site = resolve(options.site);
+const suite = browserSuite();
+const { options, site } = suite;
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 const programLines = readFileSync(new URL("../../programs.txt", import.meta.url), "utf8")
   .split("\n")
   .filter((l) => /^[a-z]/.test(l))
   .map((l) => /^(\S+)\s+(.*)$/.exec(l).slice(1));
 
-let browser;
-before(async () => {
-  browser = await openBrowser(site, options.browser);
-});
-after(async () => {
-  await browser.close();
-});
-
 async function open(url) {
-  const page = await browser.newPage();
+  const page = await suite.browser.newPage();
   await page.goto(url);
   await page.waitForFunction(() => document.querySelector(".textscreen")?.textscreen?.waiter);
   return page;
@@ -49,7 +38,7 @@ async function violations(page) {
 }
 
 test("axe-core finds no violation, with the trace closed and open", async () => {
-  const page = await open(browser.address + "#keytest");
+  const page = await open(suite.browser.address + "#keytest");
   assert.deepEqual(await violations(page), []);
   await page.click(".trace summary");
   await page.waitForFunction(() => window.textmodeView.traced && window.textmodeView.waiter);
@@ -68,7 +57,7 @@ test("axe-core finds no violation on a self-contained page", async () => {
 });
 
 test("the page says what each program is, that they speak Italian, and the way out", async () => {
-  const page = await open(browser.address + "#tris");
+  const page = await open(suite.browser.address + "#tris");
   const shown = await page.evaluate(() =>
     [...document.querySelectorAll(".programs li")].map((li) => li.textContent.replace(/\s+/g, " ").trim())
   );
@@ -90,7 +79,7 @@ test("the page says what each program is, that they speak Italian, and the way o
 });
 
 test("the rows as text are for screen readers; a key's changed rows are announced; copy", async () => {
-  const page = await open(browser.address + "#keytest");
+  const page = await open(suite.browser.address + "#keytest");
   const hidden = await page.$eval(".screen-text", (pre) => {
     const box = pre.parentElement.getBoundingClientRect();
     return { width: box.width, height: box.height, rows: pre.textContent.replace(/\n$/, "").split("\n").length };
@@ -105,7 +94,7 @@ test("the rows as text are for screen readers; a key's changed rows are announce
   assert.doesNotMatch(live, /Collaudo della tua Tastiera/, "an unchanged row is not said again");
   // Firefox lets a page write the clipboard; Chromium once it is allowed.
   if (options.browser === "chromium") {
-    await page.browserContext().overridePermissions(browser.address, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+    await page.browserContext().overridePermissions(suite.browser.address, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
   }
   await clickButton(page, "Copy the screen as text");
   await page.waitForFunction(() => /clipboard/.test(document.querySelector("[aria-live]").textContent));

@@ -2,9 +2,11 @@
 // headless, driven by puppeteer-core (which never downloads a browser), and the page served on
 // 127.0.0.1 for as long as the caller needs it.
 import puppeteer from "puppeteer-core";
+import { before, after } from "node:test";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
+import { parseArgs } from "node:util";
 import { startServer } from "../serve.mjs";
 
 export const BROWSERS = ["chromium", "firefox"];
@@ -90,4 +92,25 @@ export async function openProgram(browser, program, viewport) {
   await page.waitForFunction(() => window.textmodeView && window.textmodeView.waiter);
   await page.evaluate(() => window.textmodeView.setStill(true));
   return page;
+}
+
+// What every page test file takes (--site BUILD-WEB/site, --snapshot BUILD/bin/snapshot,
+// --browser chromium|firefox) and the browser it runs in, opened before its tests and closed
+// after them (suite.browser).
+export function browserSuite() {
+  const { values: options } = parseArgs({
+    options: {
+      site: { type: "string" },
+      snapshot: { type: "string" },
+      browser: { type: "string", default: "chromium" },
+    },
+  });
+  const suite = { options, site: resolve(options.site), browser: null };
+  before(async () => {
+    suite.browser = await openBrowser(suite.site, options.browser);
+  });
+  after(async () => {
+    await suite.browser.close();
+  });
+  return suite;
 }

@@ -4,30 +4,13 @@
 // and a paste typed as keys, what no key types dropped and counted.
 //   node web/tests/keyboard_test.mjs --site BUILD-WEB/site --snapshot BUILD/bin/snapshot
 //                                    [--browser chromium|firefox]
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { parseArgs } from "node:util";
-import { resolve } from "node:path";
-import { openBrowser, openProgram, clickButton, press } from "./browser.mjs";
+import { browserSuite, openProgram, clickButton, press } from "./browser.mjs";
 
-const { values: options } = parseArgs({
-  options: {
-    site: { type: "string" },
-    snapshot: { type: "string" },
-    browser: { type: "string", default: "chromium" },
-  },
-});
-const site = resolve(options.site);
-
-let browser;
-before(async () => {
-  browser = await openBrowser(site, options.browser);
-});
-after(async () => {
-  await browser.close();
-});
-
+const suite = browserSuite();
+const { options, site } = suite;
 
 async function settled(page) {
   await page.waitForFunction(() => {
@@ -77,7 +60,7 @@ async function sameAsSnapshot(page, program, keys) {
 test("on a phone the drawn keyboard is there by itself, and taps give the PC's codes", {
   skip: options.browser === "firefox" && "Firefox over WebDriver BiDi emulates no touch screen",
 }, async () => {
-  const page = await openProgram(browser, "keytest", { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+  const page = await openProgram(suite.browser, "keytest", { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
   assert.equal(await page.$eval(".pc-keyboard", (k) => k.hidden), false);
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 390), "no sideways scroll");
   const tap = async (code) => {
@@ -110,7 +93,7 @@ test("on a phone the drawn keyboard is there by itself, and taps give the PC's c
 });
 
 test("the drawn keyboard by its button: Shift latched, NumLock, the lit key of a real key", async () => {
-  const page = await openProgram(browser, "keytest");
+  const page = await openProgram(suite.browser, "keytest");
   assert.equal(await page.$eval(".pc-keyboard", (k) => k.hidden), true);
   await clickButton(page, "PC keyboard");
   assert.equal(await page.$eval(".pc-keyboard", (k) => k.hidden), false);
@@ -141,7 +124,7 @@ test("the drawn keyboard by its button: Shift latched, NumLock, the lit key of a
 });
 
 test("a soft keyboard's text and a paste are typed as keys; what no key types is counted", async () => {
-  const page = await openProgram(browser, "keytest");
+  const page = await openProgram(suite.browser, "keytest");
   // A soft keyboard's key event (key code 229, "Unidentified") names no key: its text comes as
   // input to the text field.
   await page.evaluate(() => {

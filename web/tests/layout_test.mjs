@@ -3,25 +3,12 @@
 // row and column the same number of device pixels), full screen showing the whole screen at the
 // largest whole scale, back as it was after, and a phone's page that never scrolls sideways.
 //   node web/tests/layout_test.mjs --site BUILD-WEB/site [--browser chromium|firefox]
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { parseArgs } from "node:util";
-import { resolve } from "node:path";
-import { openBrowser, openProgram, clickButton } from "./browser.mjs";
+import { browserSuite, openBrowser, openProgram, clickButton } from "./browser.mjs";
 
-const { values: options } = parseArgs({
-  options: { site: { type: "string" }, browser: { type: "string", default: "chromium" } },
-});
-const site = resolve(options.site);
-
-let browser;
-before(async () => {
-  browser = await openBrowser(site, options.browser);
-});
-after(async () => {
-  await browser.close();
-});
-
+const suite = browserSuite();
+const { options, site } = suite;
 
 // The canvas's box in CSS pixels and the page's device pixel ratio.
 async function canvasBox(page) {
@@ -68,7 +55,7 @@ async function runs(page, png, { x, y, across, length }) {
 for (const ratio of [1, 1.25, 1.5, 1.75, 2, 2.625, 3]) {
   test(`at a device pixel ratio of ${ratio} each VGA pixel is the same square of device pixels`, async () => {
     // A window tall enough for the whole page: the canvas in view, unscrolled.
-    const page = await openProgram(browser, "rowcol", { width: 1000, height: 1400, deviceScaleFactor: ratio });
+    const page = await openProgram(suite.browser, "rowcol", { width: 1000, height: 1400, deviceScaleFactor: ratio });
     assert.equal(await page.evaluate(() => document.documentElement.scrollHeight <= innerHeight), true);
     const box = await canvasBox(page);
     const times = Math.round((box.width * ratio) / 720);
@@ -115,7 +102,7 @@ for (const { width, height, ratio } of [
   test(`full screen at ${width}x${height}, ${ratio}x: the whole screen at the largest whole scale`, async () => {
     const screenBrowser = options.browser === "firefox"
       ? await openBrowser(site, options.browser, { screen: { width, height } })
-      : browser;
+      : suite.browser;
     const page = await openProgram(screenBrowser, "keytest", { width, height, deviceScaleFactor: ratio });
     const before = await canvasBox(page);
     await clickButton(page, "Full screen");
@@ -151,7 +138,7 @@ for (const { width, height, ratio } of [
     assert.deepEqual(await canvasBox(page), before);
     assert.deepEqual(page.errors, []);
     await page.close();
-    if (screenBrowser !== browser) await screenBrowser.close();
+    if (screenBrowser !== suite.browser) await screenBrowser.close();
   });
 }
 
@@ -160,7 +147,7 @@ test("a phone's page does not scroll sideways, and the screen is crisp on it", a
     { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: options.browser !== "firefox" },
     { width: 844, height: 390, deviceScaleFactor: 3, hasTouch: true, isMobile: options.browser !== "firefox" },
   ]) {
-    const page = await openProgram(browser, "keytest", viewport);
+    const page = await openProgram(suite.browser, "keytest", viewport);
     const box = await canvasBox(page);
     assert.ok(box.scrollWidth <= viewport.width, `the page is ${box.scrollWidth} wide in ${viewport.width}`);
     assert.ok(box.left >= 0 && box.left + box.width <= viewport.width);

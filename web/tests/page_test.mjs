@@ -4,23 +4,16 @@
 // of keys; the self-contained page from file://.
 //   node web/tests/page_test.mjs --site BUILD-WEB/site --snapshot BUILD/bin/snapshot
 //                                [--browser chromium|firefox]
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { parseArgs } from "node:util";
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { openBrowser, press, clickButton } from "./browser.mjs";
+import { browserSuite, press, clickButton } from "./browser.mjs";
 
-const { values: options } = parseArgs({
-  options: {
-    site: { type: "string" },
-    snapshot: { type: "string" },
-    browser: { type: "string", default: "chromium" },
-  },
-});
+const suite = browserSuite();
+const { options, site } = suite;
 const firefox = options.browser === "firefox";
-const site = resolve(options.site);
 
 // The snapshot tool's picture and account of a program run with these keys.
 function snapshot(program, keys) {
@@ -31,17 +24,9 @@ function snapshot(program, keys) {
   return { png: run.stdout.toString("base64"), status: ended ? Number(ended[1]) : null };
 }
 
-let browser;
-before(async () => {
-  browser = await openBrowser(site, options.browser);
-});
-after(async () => {
-  await browser.close();
-});
-
 // The page with one program, its blinks held in their visible phase as in the snapshot.
-async function openProgram(program, url = browser.address + "#" + program) {
-  const page = await browser.newPage();
+async function openProgram(program, url = suite.browser.address + "#" + program) {
+  const page = await suite.browser.newPage();
   await page.goto(url);
   await page.waitForFunction(() => window.textmodeView && window.textmodeView.frames > 0);
   await page.evaluate(() => window.textmodeView.setStill(true));
@@ -137,7 +122,7 @@ const runs = [
 ];
 
 test("every program's canvas is the snapshot's PNG, and its status the program's", async (t) => {
-  const listed = await (await fetch(browser.address + "programs.js")).text();
+  const listed = await (await fetch(suite.browser.address + "programs.js")).text();
   for (const name of JSON.parse(/\[.*\]/.exec(listed)[0])) {
     assert.ok(runs.some((r) => r.program === name), `a row for ${name}`);
   }
@@ -440,7 +425,7 @@ test("keys typed while a program's module loads wait for it", async () => {
 });
 
 test("the self-contained page runs from file://", async () => {
-  const page = await browser.newPage();
+  const page = await suite.browser.newPage();
   await page.goto(pathToFileURL(resolve(site, "keytest.html")).href);
   await page.waitForFunction(() => document.querySelector(".textscreen").textscreen?.frames > 0);
   await page.evaluate(() => {
