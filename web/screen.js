@@ -491,6 +491,7 @@ class TextScreen {
   // function keys) go to the program as on the screen; Tab leaves the field, Ctrl+V pastes.
   listenForText(field) {
     field.addEventListener("keydown", (e) => {
+      if (e.code === WAY_OUT) return; // back to the screen, as from anywhere on the page
       if (e.key === "Unidentified" || e.keyCode === 229 || e.isComposing) return;
       if (e.key.length === 1 || e.key === "Tab" || e.ctrlKey || e.metaKey) return;
       this.key(e, true);

@@ -241,6 +241,10 @@ test("F12 leaves the screen and comes back; the program's keys stay on the scree
   assert.equal(await focused(), "Full screen");
   await page.keyboard.press("F12");
   assert.equal(await focused(), "screen");
+  // From the text field too.
+  await page.focus(".text-input");
+  await page.keyboard.press("F12");
+  assert.equal(await focused(), "screen");
   await settled(page);
   assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), []);
   // The program's own button runs it again, while it runs.
