@@ -1,10 +1,9 @@
 // The web page's figures, printed (not a test): the bytes each program costs over the wire, the
-// time from navigation to its first frame, and how soon a key is shown, in headless Chromium;
-// the source view's bytes, the time from its click to keytest's highlighted source, and a step's
-// time to the updated screen.
+// time from navigation to its first frame, how soon a key is shown, and what the trace panel
+// costs a key, in headless Chromium; the source view's bytes, the time from its click to keytest's
+// highlighted source, and a step's time to the updated screen.
 //   node bench/web_bench.mjs BUILD-WEB/site [RUNS]
-import { readFileSync } from "node:fs";
-import { gzipSync } from "node:zlib";
+import { existsSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { openBrowser } from "../web/tests/browser.mjs";
 
@@ -14,7 +13,12 @@ const programs = JSON.parse(
   /\[.*\]/.exec(readFileSync(join(site, "programs.js"), "utf8"))[0]
 );
 const raw = (file) => readFileSync(join(site, file)).length;
-const gz = (file) => gzipSync(readFileSync(join(site, file)), { level: 9 }).length;
+// The bytes the server sends for a file to a browser that takes gzip (or brotli): the copy the
+// build wrote beside it (web/precompress.mjs), or the file itself where compression gains nothing.
+const sent = (file, extension) =>
+  existsSync(join(site, file + extension)) ? raw(file + extension) : raw(file);
+const gz = (file) => sent(file, ".gz");
+const br = (file) => sent(file, ".br");
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
@@ -24,9 +28,12 @@ const kb = (n) => (n / 1024).toFixed(1).padStart(5) + " KB";
 // The reference: a DOS emulator's smallest core in the browser, 1,459,578 bytes of wasm and about
 // 267 KB of JS, before compression.
 const reference = 1459578 + 267 * 1024;
-const pageJs = gz("screen.js") + gz("page.js") + gz("programs.js") + gz("lesson_link.js");
-console.log("Bytes over the wire per program, gzip -9 (the page's own JS: " + kb(pageJs) + ")");
-console.log("program       wasm      module JS  with the page  self-contained .html  traced, with the page");
+const pageFiles = ["screen.js", "pc_keyboard.js", "page.js", "programs.js", "lesson_link.js", "index.html", "style.css"];
+const pageJs = pageFiles.reduce((n, f) => n + gz(f), 0);
+const pageBr = pageFiles.reduce((n, f) => n + br(f), 0);
+console.log("Bytes over the wire per program as the server sends them, gzip -9 (the page's own files: " +
+  kb(pageJs) + "; brotli " + kb(pageBr) + ")");
+console.log("program       wasm      module JS  with the page  self-contained .html  traced, with the page  with the page, brotli");
 let largest = 0;
 let largestRaw = 0;
 for (const name of programs) {
@@ -34,13 +41,13 @@ for (const name of programs) {
   largest = Math.max(largest, total);
   largestRaw = Math.max(
     largestRaw,
-    raw(name + ".wasm") + raw(name + ".js") + raw("screen.js") + raw("page.js") + raw("programs.js") +
-      raw("lesson_link.js")
+    raw(name + ".wasm") + raw(name + ".js") + pageFiles.reduce((n, f) => n + raw(f), 0)
   );
   console.log(
     name.padEnd(12) + kb(gz(name + ".wasm")) + "  " + kb(gz(name + ".js")) + "   " + kb(total) +
       "       " + kb(gz(name + ".html")) + "       " +
-      kb(gz(name + ".traced.wasm") + gz(name + ".traced.js") + pageJs)
+      kb(gz(name + ".traced.wasm") + gz(name + ".traced.js") + pageJs) + "        " +
+      kb(br(name + ".wasm") + br(name + ".js") + pageBr)
   );
 }
 console.log(`largest: ${kb(largest)} (limit 40 KB); uncompressed ${kb(largestRaw)}`);
@@ -147,6 +154,57 @@ for (let i = 0; i < runs * 4; i++) {
   stepTimes.push(r.ms);
   if (r.shown) stepsBeforeNextFrame++;
 }
+// The trace panel's cost: a key's frame, from its keydown to its frame drawn and the page laid
+// out again (the panel's new lines in), after 5 keys and after 500, with the trace closed and
+// open; the ratio open / closed, measured in this one run.
+async function keyFrame(page) {
+  return page.evaluate(async () => {
+    const view = window.textmodeView;
+    const shown = new Promise((resolve) => {
+      const show = view.show;
+      view.show = (...args) => {
+        view.show = show;
+        show.apply(view, args);
+        resolve();
+      };
+    });
+    const pressed = performance.now();
+    const e = { code: "KeyA", key: "a", bubbles: true, cancelable: true };
+    view.canvas.dispatchEvent(new KeyboardEvent("keydown", e));
+    view.canvas.dispatchEvent(new KeyboardEvent("keyup", e));
+    await shown;
+    document.documentElement.getBoundingClientRect();
+    return performance.now() - pressed;
+  });
+}
+async function traceCost(open) {
+  await page.goto(browser.address + "?" + (open ? "open" : "closed") + "#keytest");
+  await page.waitForFunction(() => window.textmodeView?.waiter);
+  if (open) {
+    await page.click(".trace summary");
+    await page.waitForFunction(() => window.textmodeView.traced && window.textmodeView.waiter);
+  }
+  const after = {};
+  let typed = 0;
+  for (const keys of [5, 500]) {
+    await page.evaluate((n) => {
+      const canvas = window.textmodeView.canvas;
+      for (let i = 0; i < n; i++) {
+        const e = { code: "KeyA", key: "a", bubbles: true, cancelable: true };
+        canvas.dispatchEvent(new KeyboardEvent("keydown", e));
+        canvas.dispatchEvent(new KeyboardEvent("keyup", e));
+      }
+    }, keys - typed);
+    await page.waitForFunction((n) => window.textmodeView.delivered.length >= n && window.textmodeView.waiter, {}, keys);
+    const times = [];
+    for (let i = 0; i < runs; i++) times.push(await keyFrame(page));
+    typed = keys + runs;
+    after[keys] = median(times);
+  }
+  return after;
+}
+const closed = await traceCost(false);
+const opened = await traceCost(true);
 await browser.close();
 const sourceBytes = gz("highlighter.js") + gz("source_view.js") + gz("stepper.js") + gz("study.css") +
   gz("keytest.source.js");
@@ -156,6 +214,14 @@ console.log(
     `${kb(gz("highlighter.js"))}, keytest's sources ${kb(gz("keytest.source.js"))}), ` +
     `and keytest's traced module ${kb(gz("keytest.traced.wasm") + gz("keytest.traced.js"))}`
 );
+console.log();
+console.log("The trace panel: a key's frame, keydown to its frame drawn and laid out (medians of " + runs + ")");
+for (const keys of [5, 500]) {
+  console.log(
+    `  after ${String(keys).padStart(3)} keys: closed ${closed[keys].toFixed(2)} ms, open ` +
+      `${opened[keys].toFixed(2)} ms: ${(opened[keys] / closed[keys]).toFixed(2)} times (limit 2)`
+  );
+}
 console.log();
 console.log(`keytest in headless Chromium, ${runs} runs (medians):`);
 console.log(`  first frame after navigation: ${median(firstFrames).toFixed(1)} ms (limit 50 ms)`);

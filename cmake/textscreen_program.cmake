@@ -127,8 +127,8 @@ function(_textscreen_web_program name sources links)
         COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DSOURCE=${page_dir} -DSITE=${TEXTSCREEN_SITE_DIR}
             -P ${page_dir}/single_page.cmake
         DEPENDS ${name}_single ${page_dir}/single_page.cmake ${page_dir}/single.html
-            ${page_dir}/screen.js ${page_dir}/style.css ${page_dir}/favicon.svg
-            ${TEXTSCREEN_SITE_DIR}/${name}.source.js ${name}_traced_single
+            ${page_dir}/screen.js ${page_dir}/pc_keyboard.js ${page_dir}/style.css
+            ${page_dir}/favicon.svg ${TEXTSCREEN_SITE_DIR}/${name}.source.js ${name}_traced_single
             ${page_dir}/lesson_link.js ${page_dir}/source_view.js ${page_dir}/stepper.js
             ${page_dir}/study.css
         COMMENT "Self-contained page ${name}.html")

@@ -99,12 +99,38 @@ function moduleOptions(name) {  // name: the module's, "keytest" or "keytest.tra
   };
 }
 
+// The most records the trace panel shows: the latest groups of calls that fit.
+const TRACE_RECORDS = 5000;
+
+// The keys a browser keeps for itself, outside full screen with the keyboard locked.
+const KEPT = "Ctrl+W, Ctrl+T, Ctrl+N, Ctrl+Tab, Alt+F4";
+// The way out of the screen: a key the basic read never delivers, so no program loses a key.
+const WAY_OUT = "F12";
+const NOTE =
+  "While a program runs, the screen takes every key, Tab and Esc too: " + WAY_OUT +
+  " leaves the screen, and " + WAY_OUT + " brings you back to it. The browser keeps " + KEPT +
+  " for itself; in full screen they reach the program.";
+
+function button(text, action) {
+  const b = document.createElement("button");
+  b.type = "button";
+  b.textContent = text;
+  b.addEventListener("click", action);
+  return b;
+}
+
 class TextScreen {
-  // Builds the screen inside `root`: the canvas, the status line, the text of the rows.
+  // Builds the screen inside `root`: the stage (the canvas, the part shown in full screen), the
+  // status line, the controls, the note on keys, the trace, the text of the rows.
   constructor(root) {
     this.root = root;
     root.classList.add("textscreen");
     root.textscreen = this;
+    // Over the screen: the program's name and what it shows.
+    this.title = document.createElement("h2");
+    this.title.className = "program-title";
+    this.stage = document.createElement("div");
+    this.stage.className = "stage";
     this.canvas = document.createElement("canvas");
     this.canvas.width = 720;
     this.canvas.height = 400;
@@ -112,23 +138,64 @@ class TextScreen {
     this.canvas.setAttribute("role", "img");
     this.canvas.setAttribute("aria-label", "The program's screen; the text of its rows follows");
     this.context = this.canvas.getContext("2d");
+    this.stage.append(this.canvas);
     this.status = document.createElement("p");
     this.status.className = "status";
     this.status.setAttribute("role", "status");
-    this.again = document.createElement("button");
-    this.again.type = "button";
-    this.again.textContent = "Run again";
-    this.again.hidden = true;
-    this.again.addEventListener("click", () => this.run(this.name));
+    // Runs the program afresh at any time, also while it runs.
+    this.again = button("Run again", () => this.run(this.name));
     const statusLine = document.createElement("div");
     statusLine.className = "status-line";
     statusLine.append(this.status, this.again);
+    this.fullScreen = button("Full screen", () => this.enterFullScreen());
+    const controls = document.createElement("div");
+    controls.className = "controls";
+    controls.append(this.fullScreen);
+    // The drawn PC keyboard under the canvas (in full screen too): shown by itself where the
+    // pointer is a finger, by its button elsewhere.
+    this.keyboard = null;
+    if (window.PcKeyboard) {
+      this.keyboard = new PcKeyboard(this, this.stage);
+      const touch = matchMedia("(pointer: coarse)").matches;
+      this.keyboardButton = button("PC keyboard", () => this.showKeyboard(this.keyboard.root.hidden));
+      controls.append(this.keyboardButton);
+      this.showKeyboard(touch);
+    }
+    // Text from any source: a soft keyboard's input or a paste, each character typed as the key
+    // of the PC keyboard that types it.
+    this.textInput = document.createElement("input");
+    this.textInput.type = "text";
+    this.textInput.className = "text-input";
+    this.textInput.autocomplete = "off";
+    this.textInput.setAttribute("autocapitalize", "off");
+    this.textInput.spellcheck = false;
+    const textLabel = document.createElement("label");
+    textLabel.append("Type or paste text: ", this.textInput);
+    controls.append(textLabel);
+    this.listenForText(this.textInput);
+    this.note = document.createElement("p");
+    this.note.className = "key-note";
+    this.note.textContent = NOTE;
+    // The 25 rows as text, for screen readers (hidden from sight: the canvas shows them), and a
+    // live region that tells them the rows a key changed. The copy button puts the rows on the
+    // clipboard for everyone.
     this.text = document.createElement("pre");
     this.text.className = "screen-text";
-    this.text.setAttribute("aria-label", "The screen as text");
-    root.append(this.canvas, statusLine);
+    const rows = document.createElement("div");
+    rows.className = "visually-hidden";
+    rows.setAttribute("role", "region");
+    rows.setAttribute("aria-label", "The screen as text");
+    rows.append(this.text);
+    this.changes = document.createElement("div");
+    this.changes.className = "visually-hidden";
+    this.changes.setAttribute("aria-live", "polite");
+    this.rows = [];
+    this.copy = button("Copy the screen as text", () => this.copyText());
+    controls.append(this.copy);
+    root.append(this.title, this.stage, statusLine, controls, this.note);
     // The trace: every call the program makes to the PC firmware and DOS, under the key that
-    // led to it. Opened, it runs the program again in its traced module, from its start. A
+    // led to it. Opened, the program goes on in its traced module: run again there from its
+    // start with the keys typed so far; closed, back in the default module the same way. A
     // self-contained page has no traced module.
     this.traced = false;
     if (!window.TEXTMODE_SELF_CONTAINED) {
@@ -136,17 +203,21 @@ class TextScreen {
       trace.className = "trace";
       const traceTitle = document.createElement("summary");
       traceTitle.textContent = "The trace: every call to the PC firmware and DOS";
-      this.traceLines = document.createElement("pre");
-      trace.append(traceTitle, this.traceLines);
+      this.traceFolded = document.createElement("p");
+      this.traceFolded.className = "trace-folded";
+      this.traceLines = document.createElement("div");
+      this.traceLines.className = "trace-lines";
+      // A scrolled region the keyboard can reach and scroll.
+      this.traceLines.tabIndex = 0;
+      this.traceLines.setAttribute("role", "region");
+      this.traceLines.setAttribute("aria-label", "The calls, the latest last");
+      trace.append(traceTitle, this.traceFolded, this.traceLines);
       trace.addEventListener("toggle", () => {
-        if (trace.open && !this.traced && this.name) {
-          this.traced = true;
-          this.run(this.name);
-        }
+        if (trace.open !== this.traced && this.name) this.replay(trace.open);
       });
       root.append(trace);
     }
-    root.append(this.text);
+    root.append(rows, this.changes);
 
     this.name = null;
     this.runs = 0;
@@ -157,20 +228,108 @@ class TextScreen {
     this.encoder = new TextEncoder();
     this.canvas.addEventListener("keydown", (e) => this.key(e, true));
     this.canvas.addEventListener("keyup", (e) => this.key(e, false));
+    this.canvas.addEventListener("focus", () => (TextScreen.latest = this));
+    TextScreen.latest ??= this;
+    // The canvas's place moves with what stands before it (the page's buttons, its fonts as they
+    // load): placed on whole device pixels again whenever the page's size changes.
     this.scale();
+    new ResizeObserver(() => this.scale()).observe(document.body);
     window.addEventListener("resize", () => this.scale());
-    document.addEventListener("fullscreenchange", () => this.scale());
+    let placing = false;
+    window.addEventListener("scroll", () => {
+      if (placing) return;
+      placing = true;
+      requestAnimationFrame(() => {
+        placing = false;
+        this.place();
+      });
+    }, { passive: true });
+    document.addEventListener("fullscreenchange", () => this.fullScreenChanged());
   }
 
-  // One canvas pixel to a whole number of device pixels, as large as the page's width allows (and
-  // the screen's height, in full screen).
+  // -- the size of the canvas --
+
+  // One canvas pixel to a whole number of device pixels, as large as the page's width allows (in
+  // full screen, the screen's width and height), and the canvas placed on whole device pixels:
+  // so each VGA pixel is drawn as the same square of device pixels, at any devicePixelRatio.
   scale() {
     const ratio = window.devicePixelRatio || 1;
-    const across = ((this.root.clientWidth || 720) * ratio) / 720;
-    const down = document.fullscreenElement ? (window.innerHeight * ratio * 0.9) / 400 : across;
-    const times = Math.max(1, Math.floor(Math.min(across, down)));
-    this.canvas.style.width = (720 * times) / ratio + "px";
-    this.canvas.style.height = (400 * times) / ratio + "px";
+    const full = document.fullscreenElement === this.stage;
+    const width = full ? this.stage.clientWidth : this.root.clientWidth || 720;
+    // With the drawn keyboard shown, the canvas and the keyboard fit the window's height.
+    const keys = this.keyboard && !this.keyboard.root.hidden ? this.keyboard.root.offsetHeight : null;
+    const height = full
+      ? this.stage.clientHeight - (keys || 0)
+      : keys !== null ? window.innerHeight - keys - 16 : Infinity;
+    const times = Math.max(1, Math.floor(Math.min((width * ratio) / 720, (height * ratio) / 400)));
+    this.times = times;
+    const style = this.canvas.style;
+    style.width = (720 * times) / ratio + "px";
+    style.height = (400 * times) / ratio + "px";
+    this.place();
+  }
+
+  // The canvas moved from where the layout (and the page's scroll) puts it to the next place that
+  // is a whole number of CSS pixels and of device pixels both: Firefox draws it on device pixels,
+  // Chromium first rounds its place to CSS pixels. At a ratio of 2.625 that is a multiple of 8
+  // CSS pixels (21 device pixels), the most it moves.
+  place() {
+    const ratio = window.devicePixelRatio || 1;
+    const style = this.canvas.style;
+    style.left = style.top = "0px";
+    const box = this.canvas.getBoundingClientRect();
+    const whole = (at) => {
+      for (let n = Math.ceil(at - 0.01); n < at + 64; n++) {
+        if (Math.abs(n * ratio - Math.round(n * ratio)) < 0.01) return n - at;
+      }
+      return 0;
+    };
+    style.left = whole(box.left) + "px";
+    style.top = whole(box.top) + "px";
+  }
+
+  showKeyboard(shown) {
+    this.keyboard.root.hidden = !shown;
+    this.keyboardButton.setAttribute("aria-pressed", String(shown));
+    this.scale();
+  }
+
+  // -- full screen --
+
+  // The stage alone in full screen, the keyboard locked where the browser can, so that the keys
+  // it keeps reach the program.
+  async enterFullScreen() {
+    try {
+      await this.stage.requestFullscreen();
+      if (navigator.keyboard && navigator.keyboard.lock) {
+        await navigator.keyboard.lock();
+        this.note.textContent =
+          "Full screen, keyboard locked: " + KEPT + " reach the program. Hold Esc to leave, or " +
+          WAY_OUT + ".";
+      } else {
+        this.note.textContent =
+          "Full screen; this browser cannot lock the keyboard, so it still keeps " + KEPT +
+          ". Esc or " + WAY_OUT + " leaves.";
+      }
+    } catch (error) {
+      this.note.textContent = "Full screen was refused: " + error.message;
+    }
+    this.canvas.focus();
+  }
+
+  fullScreenChanged() {
+    if (!document.fullscreenElement) {
+      if (navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
+      this.note.textContent = NOTE;
+    }
+    this.scale();
+  }
+
+  // The way out: the focus leaves the screen for the first control after it (full screen ends
+  // first), and comes back with the same key (TextScreen.latest).
+  leave() {
+    if (document.fullscreenElement === this.stage) document.exitFullscreen().catch(() => {});
+    this.again.focus();
   }
 
   // No program: what a run knows, as before its start.
@@ -179,21 +338,31 @@ class TextScreen {
     this.running = false;
     this.waiter = null;
     this.beeps = 0;
+    this.dropped = 0; // characters of text that no key of the PC keyboard types
     this.unheardBeeps = 0;
     this.exitStatus = null;
     this.delivered = []; // the KeyCodes queued for the program, in order
     this.firstShownAt = null;
     this.early = []; // keys typed while the module loads
-    if (this.traceLines) this.traceLines.textContent = "";
+    this.typed = []; // every event passed to the program in this run, for a replay
+    this.traceGroups = []; // the trace's groups shown: [element, its number of records]
+    this.traceRecords = 0;
+    this.traceLeftOut = 0;
+    if (this.traceLines) {
+      this.traceLines.textContent = "";
+      this.traceFolded.textContent = "";
+    }
   }
 
   // Starts the program `name` afresh, in a new instance of its module.
   async run(name) {
     this.name = name;
     this.forget();
-    this.again.hidden = true;
     this.started = performance.now();
     this.root.dataset.program = name;
+    // The page's list of lines (programs.js, or the self-contained page's own).
+    const line = typeof TEXTMODE_PROGRAM_LINES !== "undefined" && TEXTMODE_PROGRAM_LINES[name];
+    this.title.textContent = line ? name + ": " + line : name;
     delete this.root.dataset.ended;
     this.say("starting " + name);
     this.running = true;
@@ -229,13 +398,32 @@ class TextScreen {
     this.shownAt = performance.now();
     if (this.firstShownAt === null) {
       this.firstShownAt = this.shownAt;
+      this.scale();
       for (const e of this.early.splice(0)) this.pass(e);
     }
     if (text !== null) {
-      this.text.textContent = text;
+      this.showText(text);
       this.setBlinking(blinking);
     }
     if (this.running) this.say("waiting for a key");
+  }
+
+  // The rows as text; the live region says the rows that changed (not the blank ones).
+  showText(text) {
+    this.text.textContent = text;
+    const rows = text.split("\n");
+    const changed = rows.filter((row, i) => row !== this.rows[i] && row.trim() !== "");
+    this.rows = rows;
+    this.changes.textContent = changed.map((row) => row.trim()).join("\n");
+  }
+
+  async copyText() {
+    try {
+      await navigator.clipboard.writeText(this.text.textContent);
+      this.changes.textContent = "The screen's rows are on the clipboard.";
+    } catch (error) {
+      this.changes.textContent = "The browser refused the clipboard: " + error.message;
+    }
   }
 
   beep() {
@@ -250,16 +438,44 @@ class TextScreen {
     this.setBlinking(false);
     this.root.dataset.ended = String(status);
     this.say("ended with status " + status);
-    this.again.hidden = false;
   }
 
-  // The trace's lines since the last ones, as one text: the page keeps the latest 200 of them
-  // (each the calls of one key, mostly), so that a long session stays light.
+  // The trace's lines since the last ones (the calls a key led to, under its heading): the panel
+  // shows the latest groups up to TRACE_RECORDS records in all, the older ones folded into a
+  // count, so that a long session costs each key no more than a short one.
   trace(lines) {
     if (!this.traceLines) return;
-    this.traceLines.append(document.createTextNode(lines));
-    while (this.traceLines.childNodes.length > 200) this.traceLines.firstChild.remove();
-    this.traceLines.scrollTop = this.traceLines.scrollHeight;  // the latest key's calls in view
+    // A block of its own for each group: the browser lays out only the groups in view.
+    const node = document.createElement("div");
+    node.className = "trace-group";
+    node.textContent = lines;
+    const records = lines.split("\n").length - 1;
+    this.traceLines.append(node);
+    this.traceGroups.push([node, records]);
+    this.traceRecords += records;
+    let folded = false;
+    while (this.traceRecords > TRACE_RECORDS && this.traceGroups.length > 1) {
+      const [oldest, count] = this.traceGroups.shift();
+      oldest.remove();
+      this.traceRecords -= count;
+      this.traceLeftOut++;
+      folded = true;
+    }
+    if (folded) {
+      this.traceFolded.textContent =
+        "The " + this.traceLeftOut + " earlier groups of calls are left out; the latest " +
+        this.traceRecords + " lines follow.";
+    }
+    this.traceLines.scrollTop = this.traceLines.scrollHeight; // the latest key's calls in view
+  }
+
+  // The program in its traced module (or back in its default one), run again from its start
+  // with the events typed so far: the session goes on where it was.
+  replay(traced) {
+    const events = this.typed;
+    this.traced = traced;
+    this.run(this.name);
+    this.early.push(...events);
   }
 
   nextKey() {
@@ -272,8 +488,81 @@ class TextScreen {
 
   // A keyboard event on the screen. Until the program has drawn its first frame (its module still
   // loading) the events wait here, taken, and go to the program in order with that frame.
-  key(event, down) {
+  // Text typed into `field` (a soft keyboard's, or a paste): typed as keys, the field kept
+  // empty. A hardware keyboard's keys in the field that are no text (Enter, Esc, the arrows, the
+  // function keys) go to the program as on the screen; Tab leaves the field, Ctrl+V pastes.
+  listenForText(field) {
+    field.addEventListener("keydown", (e) => {
+      if (e.code === WAY_OUT) return; // back to the screen, as from anywhere on the page
+      if (e.key === "Unidentified" || e.keyCode === 229 || e.isComposing) return;
+      if (e.key.length === 1 || e.key === "Tab" || e.ctrlKey || e.metaKey) return;
+      this.key(e, true);
+    });
+    field.addEventListener("keyup", (e) => {
+      if (e.key.length !== 1 && e.key !== "Tab" && !e.ctrlKey && !e.metaKey) this.key(e, false);
+    });
+    field.addEventListener("beforeinput", (e) => {
+      const named = { insertLineBreak: "Enter", insertParagraph: "Enter", deleteContentBackward: "Backspace" };
+      if (named[e.inputType]) {
+        e.preventDefault();
+        this.tapKey(named[e.inputType]);
+      }
+    });
+    field.addEventListener("input", (e) => {
+      if (e.isComposing) return; // the word is typed when its composition ends
+      this.typeText(field.value);
+      field.value = "";
+    });
+    field.addEventListener("compositionend", () => {
+      this.typeText(field.value);
+      field.value = "";
+    });
+    field.addEventListener("paste", (e) => {
+      e.preventDefault();
+      this.typeText(e.clipboardData.getData("text/plain"));
+    });
+  }
+
+  // A press and a release of the key `code`, no modifier held.
+  tapKey(code, modifiers = 0) {
+    this.drawnKey({ code, key: "", modifiers, down: true });
+    this.drawnKey({ code, key: "", modifiers, down: false });
+  }
+
+  // Each character of `text` as the key that types it on the PC keyboard (the module knows
+  // which); a character no key types is dropped, and the status line counts it.
+  typeText(text) {
+    if (!this.running || !this.module || this.firstShownAt === null) return;
+    for (const character of text.replace(/\r\n/g, "\n")) {
+      const found = this.module._web_key_of_character(character.codePointAt(0));
+      if (!found) {
+        this.dropped++;
+        continue;
+      }
+      const heap = this.module.HEAPU8;
+      const buffer = this.module._web_event_buffer();
+      const code = new TextDecoder().decode(heap.subarray(buffer, heap.indexOf(0, buffer)));
+      this.tapKey(code, found & 2 ? 1 : 0);
+    }
+    this.say(this.state);
+  }
+
+  // A key of the drawn keyboard, or of text: to the program as a real key would go.
+  drawnKey(e) {
     if (!this.running) return;
+    if (this.firstShownAt === null) this.early.push(e);
+    else this.pass(e);
+  }
+
+  key(event, down) {
+    if (event.code === WAY_OUT) {
+      event.preventDefault();
+      if (down && !event.repeat) this.leave();
+      return;
+    }
+    if (!this.running) return;
+    // A soft keyboard's key event names no key (its text comes as input, listenForText).
+    if (event.key === "Unidentified" || event.keyCode === 229 || event.isComposing) return;
     const e = {
       code: event.code,
       key: event.key,
@@ -294,11 +583,13 @@ class TextScreen {
 
   // Hands an event to the module; returns what web_key_event returns.
   pass(e) {
+    this.typed.push(e);
     const m = this.module;
     const buffer = m._web_event_buffer();
     this.writeString(buffer, e.code);
     this.writeString(buffer + 64, e.key);
     const result = m._web_key_event(e.modifiers, e.down ? 1 : 0);
+    if (this.keyboard) this.keyboard.shown(e, result);
     if (result & 2) {
       this.delivered.push(result >>> 8);
       const wake = this.waiter;
@@ -320,7 +611,7 @@ class TextScreen {
   // snapshot tool), or lets them blink again.
   setStill(still) {
     this.still = still;
-    if (this.module && this.running) this.module._web_tick(0);
+    if (this.module && this.running && this.firstShownAt !== null) this.module._web_tick(0);
     this.setBlinking(this.blinking);
   }
 
@@ -349,8 +640,22 @@ class TextScreen {
         line += " (" + this.unheardBeeps + " not heard: sound starts after a click or a key)";
       }
     }
+    if (this.dropped > 0) {
+      line += " \u2014 " + this.dropped + (this.dropped === 1 ? " character" : " characters") +
+        " of the text dropped (no key of the PC keyboard types it)";
+    }
     this.status.textContent = line;
   }
 }
+
+// The way back: the key that left a screen, pressed anywhere else on the page, focuses the screen
+// last used again.
+document.addEventListener("keydown", (event) => {
+  const screen = TextScreen.latest;
+  if (event.code !== WAY_OUT || !screen || event.target === screen.canvas) return;
+  if (event.target.closest && event.target.closest(".textscreen canvas")) return;
+  event.preventDefault();
+  if (!event.repeat) screen.canvas.focus();
+});
 
 window.TextScreen = TextScreen;

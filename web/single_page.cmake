@@ -5,6 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 file(READ ${SOURCE}/single.html page)
 file(READ ${SOURCE}/style.css style)
 file(READ ${SOURCE}/screen.js screen)
+file(READ ${SOURCE}/pc_keyboard.js keyboard)
 file(READ ${SITE}/${NAME}.single.js module)
 # The source view, the stepper and the lesson's link with the program's sources, the highlighter
 # and the traced module, all inlined: the page makes no request.
@@ -19,6 +20,15 @@ foreach(part ${SITE}/highlighter.js ${SITE}/${NAME}.source.js ${SITE}/${NAME}.tr
     string(APPEND study "<script>\n${text}\n</script>\n")
 endforeach()
 file(READ ${SOURCE}/study.css study_style)
+# What the program shows, from the site's list (programs.js, made from programs.txt), where the
+# site has one and it names the program; none otherwise.
+set(line "")
+if(EXISTS ${SITE}/programs.js)
+    file(STRINGS ${SITE}/programs.js entry REGEX "^  ${NAME}: \".*\",$")
+    if(entry)
+        string(REGEX REPLACE "^  ${NAME}: \"(.*)\",$" "\\1" line "${entry}")
+    endif()
+endif()
 # The icon inlined as a data: address (its text has no '#' or '"', which would end it early).
 file(READ ${SOURCE}/favicon.svg icon)
 string(STRIP "${icon}" icon)
@@ -31,8 +41,10 @@ if(NOT bad EQUAL -1)
 endif()
 # The program's name first: the texts put in after it are left as they are.
 string(REPLACE "@NAME@" "${NAME}" page "${page}")
+string(REPLACE "@LINE@" "${line}" page "${page}")
 string(REPLACE "@ICON@" "${icon}" page "${page}")
 string(REPLACE "@STYLE@" "${style}" page "${page}")
+string(REPLACE "@KEYBOARD@" "${keyboard}" page "${page}")
 string(REPLACE "@SCREEN@" "${screen}" page "${page}")
 string(REPLACE "@MODULE@" "${module}" page "${page}")
 string(REPLACE "@STUDY_STYLE@" "${study_style}" page "${page}")

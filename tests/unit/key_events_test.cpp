@@ -149,4 +149,44 @@ TEST(KeyEvents, TheAltKeypadEntryDeliversItsCharacterAtAltsRelease) {
     });
 }
 
+// Text typed on a soft keyboard or pasted: each character the key that types it on the PC's
+// keyboard, and through that key the KeyCode the program reads.
+struct Typed {
+    std::optional<std::string> code;
+    bool shift = false;
+    std::optional<KeyCode> key;
+};
+
+// clang-format off
+const TableCase<char32_t, Typed> characters[] = {
+    {U'a', {"KeyA", false, 0x1E61}},
+    {U'A', {"KeyA", true, 0x1E41}},
+    {U'1', {"Digit1", false, 0x0231}},  // the top row's, not the keypad's
+    {U'!', {"Digit1", true, 0x0221}},
+    {U' ', {"Space", false, 0x3920}},
+    {U'~', {"Backquote", true, 0x297E}},
+    {U'|', {"Backslash", true, 0x2B7C}},
+    {U'*', {"Digit8", true, 0x092A}},
+    {U'\n', {"Enter", false, 0x1C0D}},
+    {U'\r', {"Enter", false, 0x1C0D}},
+    {U'\t', {"Tab", false, 0x0F09}},
+    {U'é', {std::nullopt, false, nothing}},     // in code page 437, but no key of the PC's types it
+    {U'€', {std::nullopt, false, nothing}},
+    {U'\x01', {std::nullopt, false, nothing}},  // a control code is no text
+    {U'\x7F', {std::nullopt, false, nothing}},
+};
+// clang-format on
+
+TEST(KeyEvents, ACharacterOfTextIsTheKeyThatTypesIt) {
+    for_each_row(characters, [](const TableCase<char32_t, Typed>& row) {
+        auto key = textscreen::key_of_character(row.input);
+        ASSERT_EQ(key.has_value(), row.expected.code.has_value());
+        if (!key) return;
+        EXPECT_EQ(std::string(key->code), *row.expected.code);
+        EXPECT_EQ(key->shift, row.expected.shift);
+        KeyEvents events;
+        EXPECT_EQ(events.handle({key->code, "", key->shift}).key, row.expected.key);
+    });
+}
+
 }  // namespace

@@ -145,6 +145,21 @@ std::optional<Key> key_of_code(std::string_view code) {
     return std::nullopt;
 }
 
+std::optional<CharacterKey> key_of_character(char32_t character) {
+    if (character == '\n') character = '\r';
+    if (character != '\r' && character != '\t' && (character < 0x20 || character > 0x7E))
+        return std::nullopt;
+    // The first key of the table that types it, with Shift or without: the main block's before
+    // the keypad's (* is Shift+8, not the keypad's *).
+    for (const auto& [name, key] : code_table) {
+        for (bool shift : {false, true}) {
+            auto code = keyboard::basic_read(key, {shift, false, false}, false);
+            if (code && (*code & 0xFF) == character) return CharacterKey{name, shift};
+        }
+    }
+    return std::nullopt;
+}
+
 KeyEvents::Result KeyEvents::handle(const KeyEvent& event) {
     std::optional<Key> key = key_of_code(event.code);
     std::optional<char32_t> character = single_character(event.key);

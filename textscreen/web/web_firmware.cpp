@@ -130,6 +130,17 @@ EMSCRIPTEN_KEEPALIVE int web_key_event(int modifiers, int down) {
     return (result.taken ? 1 : 0) | (result.key ? 2 | *result.key << 8 : 0);
 }
 
+// The key that types the character `unicode` (text from a soft keyboard or a paste): its code
+// written into the event buffer, and 1 returned, with 2 added where Shift is held; 0 for none.
+EMSCRIPTEN_KEEPALIVE int web_key_of_character(int unicode) {
+    auto key = textscreen::key_of_character(static_cast<char32_t>(unicode));
+    if (!key) return 0;
+    char* buffer = web_event_buffer();
+    key->code.copy(buffer, 63);
+    buffer[key->code.size()] = '\0';
+    return 1 | (key->shift ? 2 : 0);
+}
+
 EMSCRIPTEN_KEEPALIVE void web_tick(double ms) {
     textscreen::page_firmware().tick(ms);
 }

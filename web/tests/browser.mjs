@@ -2,23 +2,32 @@
 // headless, driven by puppeteer-core (which never downloads a browser), and the page served on
 // 127.0.0.1 for as long as the caller needs it.
 import puppeteer from "puppeteer-core";
+import { before, after } from "node:test";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
+import { parseArgs } from "node:util";
 import { startServer } from "../serve.mjs";
 
 export const BROWSERS = ["chromium", "firefox"];
 
 const DESKTOP = { width: 1000, height: 900, deviceScaleFactor: 1 };
 
-async function launch(name, profile) {
+async function launch(name, profile, screen) {
   if (name === "firefox") {
-    // A profile of its own, thrown away after, so that no run sees another's state.
+    // A profile of its own, thrown away after, so that no run sees another's state. Headless
+    // Firefox's full screen is its screen's size, which it takes from these variables.
+    const env = { ...process.env };
+    if (screen) {
+      env.MOZ_HEADLESS_WIDTH = String(screen.width);
+      env.MOZ_HEADLESS_HEIGHT = String(screen.height);
+    }
     return puppeteer.launch({
       browser: "firefox",
       executablePath: "/usr/bin/firefox-esr",
       headless: true,
       userDataDir: profile,
+      env,
     });
   }
   // As root, Chromium refuses to start without --no-sandbox. A container's /dev/shm may be too
@@ -28,11 +37,12 @@ async function launch(name, profile) {
   return puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args, userDataDir: profile });
 }
 
-export async function openBrowser(site, name = "chromium") {
+// `screen`: the size full screen takes in Firefox ({width, height}); Chromium's is the page's.
+export async function openBrowser(site, name = "chromium", { screen } = {}) {
   if (!BROWSERS.includes(name)) throw new Error("no browser " + name);
   const server = await startServer(site);
   const profile = mkdtempSync(join(tmpdir(), "page-" + name + "-"));
-  const browser = await launch(name, profile);
+  const browser = await launch(name, profile, screen);
   return {
     name,
     address: server.address,
@@ -111,4 +121,35 @@ export async function canvasDifferences(page, png, index = 0) {
     },
     [png, index]
   );
+}
+
+// A page of `browser` (openBrowser's) with one program, waiting for its first key, its blinks
+// held in their visible phase as in the snapshot.
+export async function openProgram(browser, program, viewport) {
+  const page = await browser.newPage(viewport);
+  await page.goto(browser.address + "#" + program);
+  await page.waitForFunction(() => window.textmodeView && window.textmodeView.waiter);
+  await page.evaluate(() => window.textmodeView.setStill(true));
+  return page;
+}
+
+// What every page test file takes (--site BUILD-WEB/site, --snapshot BUILD/bin/snapshot,
+// --browser chromium|firefox) and the browser it runs in, opened before its tests and closed
+// after them (suite.browser).
+export function browserSuite() {
+  const { values: options } = parseArgs({
+    options: {
+      site: { type: "string" },
+      snapshot: { type: "string" },
+      browser: { type: "string", default: "chromium" },
+    },
+  });
+  const suite = { options, site: resolve(options.site), browser: null };
+  before(async () => {
+    suite.browser = await openBrowser(suite.site, options.browser);
+  });
+  after(async () => {
+    await suite.browser.close();
+  });
+  return suite;
 }

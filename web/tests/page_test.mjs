@@ -4,23 +4,16 @@
 // of keys; the self-contained page from file://.
 //   node web/tests/page_test.mjs --site BUILD-WEB/site --snapshot BUILD/bin/snapshot
 //                                [--browser chromium|firefox]
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { parseArgs } from "node:util";
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { openBrowser, press, clickButton, canvasDifferences } from "./browser.mjs";
+import { browserSuite, press, clickButton, canvasDifferences } from "./browser.mjs";
 
-const { values: options } = parseArgs({
-  options: {
-    site: { type: "string" },
-    snapshot: { type: "string" },
-    browser: { type: "string", default: "chromium" },
-  },
-});
+const suite = browserSuite();
+const { options, site } = suite;
 const firefox = options.browser === "firefox";
-const site = resolve(options.site);
 
 // The snapshot tool's picture and account of a program run with these keys.
 function snapshot(program, keys) {
@@ -31,17 +24,9 @@ function snapshot(program, keys) {
   return { png: run.stdout.toString("base64"), status: ended ? Number(ended[1]) : null };
 }
 
-let browser;
-before(async () => {
-  browser = await openBrowser(site, options.browser);
-});
-after(async () => {
-  await browser.close();
-});
-
 // The page with one program, its blinks held in their visible phase as in the snapshot.
-async function openProgram(program, url = browser.address + "#" + program) {
-  const page = await browser.newPage();
+async function openProgram(program, url = suite.browser.address + "#" + program) {
+  const page = await suite.browser.newPage();
   await page.goto(url);
   await page.waitForFunction(() => window.textmodeView && window.textmodeView.frames > 0);
   await page.evaluate(() => window.textmodeView.setStill(true));
@@ -101,7 +86,7 @@ const runs = [
 ];
 
 test("every program's canvas is the snapshot's PNG, and its status the program's", async (t) => {
-  const listed = await (await fetch(browser.address + "programs.js")).text();
+  const listed = await (await fetch(suite.browser.address + "programs.js")).text();
   for (const name of JSON.parse(/\[.*\]/.exec(listed)[0])) {
     assert.ok(runs.some((r) => r.program === name), `a row for ${name}`);
   }
@@ -143,7 +128,6 @@ const keyCodes = [
   { name: "Numpad5 as the browser types it", press: "Numpad5", want: [], inFirefox: [0x4c35] },
   { name: "Numpad1 as the browser types it", press: "Numpad1", want: [0x4f00], inFirefox: [0x4f31] },
   { name: "F11 is taken, nothing delivered", press: "F11", want: [] },
-  { name: "F12 is taken, nothing delivered", press: "F12", want: [] },
   { name: "Ctrl+Pause", press: "Control+Pause", want: [0x0000] },
   { name: "an Italian layout's ù", synthetic: { code: "Backslash", key: "ù" }, want: [0x2b97] },
 ];
@@ -188,11 +172,51 @@ test("full screen locks the keyboard: the keys a browser keeps reach the program
   const page = await openProgram("keytest");
   await clickButton(page, "Full screen");
   await page.waitForFunction(() => document.fullscreenElement !== null);
-  await page.waitForFunction(() => /keyboard locked/.test(document.getElementById("key-note").textContent));
+  await page.waitForFunction(() => /keyboard locked/.test(document.querySelector(".key-note").textContent));
   await page.evaluate(() => (window.textmodeView.delivered = []));
   for (const key of ["Control+KeyW", "Control+KeyT", "Control+KeyN", "Alt+F4"]) await press(page, key);
   await settled(page);
   assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x1117, 0x1414, 0x310e, 0x6b00]);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// The way out of the screen (no keyboard trap): every key a program can read stays on the screen,
+// F12 (which the basic read never delivers) leaves it, and F12 comes back to it.
+test("F12 leaves the screen and comes back; the program's keys stay on the screen", async () => {
+  const page = await openProgram("keytest");
+  const focused = () => page.evaluate(() => {
+    const e = document.activeElement;
+    return e.tagName === "CANVAS" ? "screen" : e.textContent;
+  });
+  assert.equal(await focused(), "screen");
+  assert.match(await page.$eval(".key-note", (e) => e.textContent), /F12 leaves the screen/);
+  await page.evaluate(() => (window.textmodeView.delivered = []));
+  for (const key of ["Tab", "Shift+Tab", "F6", "Control+F6", "Escape"]) {
+    await press(page, key);
+    assert.equal(await focused(), "screen", key);
+  }
+  await settled(page);
+  assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x0f09, 0x0f00, 0x4000, 0x6300, 0x011b]);
+  await page.evaluate(() => (window.textmodeView.delivered = []));
+  await page.keyboard.press("F12");
+  assert.equal(await focused(), "Run again");
+  await page.keyboard.press("Tab");
+  assert.equal(await focused(), "Full screen");
+  await page.keyboard.press("F12");
+  assert.equal(await focused(), "screen");
+  // From the text field too.
+  await page.focus(".text-input");
+  await page.keyboard.press("F12");
+  assert.equal(await focused(), "screen");
+  await settled(page);
+  assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), []);
+  // The program's own button runs it again, while it runs.
+  await page.click("button[data-program=keytest]");
+  await page.waitForFunction(() => window.textmodeView.frames > 0 && window.textmodeView.delivered.length === 0);
+  await page.evaluate(() => window.textmodeView.setStill(true));
+  await settled(page);
+  assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -219,11 +243,72 @@ test("the trace shows every call the program made, under the key that led to it"
   await page.keyboard.press("a");
   await settled(page);
   assert.equal((await differences(page, snapshot("keytest", "a").png)).count, 0);
-  const trace = await page.$eval(".trace pre", (e) => e.textContent);
+  const trace = await page.$eval(".trace-lines", (e) => e.textContent);
   assert.match(trace, /^; Every call of the program/);
   assert.match(trace, /-- start --\n.*INT 10h AH=00h AL=03h/s);
   assert.match(trace, /-- key 1: 'a' 1E61h --\n/);
   assert.match(trace, /INT 10h AH=09h AL=61h/);
+  await page.close();
+});
+
+// Keys dispatched on the screen in one task, as the page hears them.
+async function dispatchKeys(page, keys) {
+  await page.evaluate((keys) => {
+    const canvas = window.textmodeView.canvas;
+    for (const [code, key] of keys) {
+      const e = { code, key, bubbles: true, cancelable: true };
+      canvas.dispatchEvent(new KeyboardEvent("keydown", e));
+      canvas.dispatchEvent(new KeyboardEvent("keyup", e));
+    }
+  }, keys);
+}
+
+test("opening and closing the trace: the session goes on where it was", async () => {
+  const page = await openProgram("digitfield");
+  const digits = "1234567890".repeat(4);
+  await dispatchKeys(page, [...digits].map((d) => ["Digit" + d, d]));
+  await settled(page);
+  const want = snapshot("digitfield", [...digits].join(" ")).png;
+  assert.equal((await differences(page, want)).count, 0);
+  for (const open of [true, false]) {
+    const runs = await page.evaluate(() => window.textmodeView.runs);
+    await page.click(".trace summary");
+    await page.waitForFunction((runs) => window.textmodeView.runs > runs && window.textmodeView.firstShownAt !== null, {}, runs);
+    await page.evaluate(() => window.textmodeView.setStill(true));
+    await settled(page);
+    assert.equal(await page.evaluate(() => window.textmodeView.traced), open);
+    assert.equal((await differences(page, want)).count, 0, open ? "opened" : "closed");
+    if (open) {
+      const trace = await page.$eval(".trace-lines", (e) => e.textContent);
+      assert.match(trace, /-- key 40: '0' 0B30h --/);
+    }
+  }
+  // The session still takes keys: C clears the field.
+  await page.keyboard.press("c");
+  await settled(page);
+  assert.equal((await differences(page, snapshot("digitfield", [...digits, "c"].join(" ")).png)).count, 0);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("the trace panel keeps the latest records after 500 keys, the older groups folded", async () => {
+  const page = await openProgram("keytest");
+  await page.click(".trace summary");
+  await page.waitForFunction(() => window.textmodeView.traced && window.textmodeView.waiter);
+  for (let i = 0; i < 5; i++) {
+    await dispatchKeys(page, Array(100).fill(["KeyA", "a"]));
+    await settled(page);
+  }
+  const shown = await page.$eval(".trace-lines", (e) => ({
+    lines: e.textContent.split("\n").length - 1,
+    nodes: e.childNodes.length,
+  }));
+  assert.ok(shown.lines <= 5000, `${shown.lines} lines shown`);
+  assert.ok(shown.lines > 1000, `${shown.lines} lines shown`);
+  const folded = await page.$eval(".trace-folded", (e) => e.textContent);
+  const leftOut = Number(/The (\d+) earlier groups/.exec(folded)[1]);
+  assert.equal(leftOut + shown.nodes, 501, "every group shown or counted");
+  assert.match(await page.$eval(".trace-lines", (e) => e.textContent), /-- key 500: 'a' 1E61h --/);
   await page.close();
 });
 
@@ -308,7 +393,7 @@ test("keys typed while a program's module loads wait for it", async () => {
 });
 
 test("the self-contained page runs from file://", async () => {
-  const page = await browser.newPage();
+  const page = await suite.browser.newPage();
   await page.goto(pathToFileURL(resolve(site, "keytest.html")).href);
   await page.waitForFunction(() => document.querySelector(".textscreen").textscreen?.frames > 0);
   await page.evaluate(() => {

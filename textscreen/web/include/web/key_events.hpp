@@ -26,6 +26,15 @@ struct KeyEvent {
 // The physical key of a KeyboardEvent.code, or nullopt for a key the PC keyboard lacks.
 std::optional<keyboard::Key> key_of_code(std::string_view code);
 
+// The key that types a character on the PC keyboard, as text typed on a soft keyboard or pasted
+// becomes keys: its KeyboardEvent.code and whether Shift is held. A new line is Enter; a
+// character no key of the PC's types (é, €, a control code) has none.
+struct CharacterKey {
+    std::string_view code;
+    bool shift = false;
+};
+std::optional<CharacterKey> key_of_character(char32_t character);
+
 class KeyEvents {
   public:
     struct Result {

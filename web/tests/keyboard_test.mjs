@@ -1,0 +1,157 @@
+// The drawn PC keyboard and text from any source, in a headless browser (Chromium or Firefox): a
+// phone's taps (Chromium, which emulates a touch screen) give the PC's codes and screens, the key
+// last pressed lit with its codes; Shift latched, NumLock and its light; a soft keyboard's input
+// and a paste typed as keys, what no key types dropped and counted.
+//   node web/tests/keyboard_test.mjs --site BUILD-WEB/site --snapshot BUILD/bin/snapshot
+//                                    [--browser chromium|firefox]
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { browserSuite, openProgram, clickButton, press } from "./browser.mjs";
+
+const suite = browserSuite();
+const { options, site } = suite;
+
+async function settled(page) {
+  await page.waitForFunction(() => {
+    const v = window.textmodeView;
+    return v.waiter !== null || v.exitStatus !== null;
+  });
+}
+
+async function delivered(page) {
+  await settled(page);
+  const keys = await page.evaluate(() => window.textmodeView.delivered);
+  await page.evaluate(() => (window.textmodeView.delivered = []));
+  return keys;
+}
+
+// The centre of a drawn key, in CSS pixels.
+async function keyCentre(page, code) {
+  return page.$eval(`.pc-key[data-code="${code}"]`, (b) => {
+    b.scrollIntoView({ block: "nearest" });
+    const r = b.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+}
+
+// Whether the canvas is the snapshot's PNG for these keys.
+async function sameAsSnapshot(page, program, keys) {
+  const run = spawnSync(options.snapshot, [program, "--keys", keys, "--format", "png"]);
+  assert.equal(run.status, 0, run.stderr.toString());
+  return page.evaluate(async (png) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + png;
+    await image.decode();
+    const read = (source) => {
+      const c = document.createElement("canvas");
+      c.width = 720;
+      c.height = 400;
+      const context = c.getContext("2d", { willReadFrequently: true });
+      context.drawImage(source, 0, 0);
+      return context.getImageData(0, 0, 720, 400).data;
+    };
+    const want = read(image);
+    const got = read(window.textmodeView.canvas);
+    return want.every((v, i) => v === got[i]);
+  }, run.stdout.toString("base64"));
+}
+
+test("on a phone the drawn keyboard is there by itself, and taps give the PC's codes", {
+  skip: options.browser === "firefox" && "Firefox over WebDriver BiDi emulates no touch screen",
+}, async () => {
+  const page = await openProgram(suite.browser, "keytest", { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+  assert.equal(await page.$eval(".pc-keyboard", (k) => k.hidden), false);
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 390), "no sideways scroll");
+  const tap = async (code) => {
+    const { x, y } = await keyCentre(page, code);
+    await page.touchscreen.tap(x, y);
+  };
+  await tap("KeyA");
+  assert.deepEqual(await delivered(page), [0x1e61]);
+  assert.equal(await page.$eval(".pc-key.lit", (b) => b.dataset.code), "KeyA");
+  assert.equal(
+    await page.$eval(".pc-keyboard-info", (p) => p.textContent),
+    "KeyA: KeyCode 1E61h, scan code 1Eh, character code 61h 'a'"
+  );
+  await tap("F1");
+  assert.deepEqual(await delivered(page), [0x3b00]);
+  assert.match(await page.$eval(".pc-keyboard-info", (p) => p.textContent), /^F1: KeyCode 3B00h, scan code 3Bh, character code 00h$/);
+  // Alt held by one finger while another taps 1, 3, 0 on the keypad.
+  const alt = await keyCentre(page, "AltLeft");
+  const held = await page.touchscreen.touchStart(alt.x, alt.y);
+  for (const d of "130") await tap("Numpad" + d);
+  assert.deepEqual(await delivered(page), []);
+  await held.end();
+  assert.deepEqual(await delivered(page), [0x0082]);
+  assert.ok(await sameAsSnapshot(page, "keytest", "a <F1> \u00e9"));
+  await tap("Escape");
+  assert.deepEqual(await delivered(page), [0x011b]);
+  assert.ok(await sameAsSnapshot(page, "keytest", "a <F1> \u00e9 <Esc>"));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("the drawn keyboard by its button: Shift latched, NumLock, the lit key of a real key", async () => {
+  const page = await openProgram(suite.browser, "keytest");
+  assert.equal(await page.$eval(".pc-keyboard", (k) => k.hidden), true);
+  await clickButton(page, "PC keyboard");
+  assert.equal(await page.$eval(".pc-keyboard", (k) => k.hidden), false);
+  const click = async (code) => {
+    const { x, y } = await keyCentre(page, code);
+    await page.mouse.click(x, y);
+  };
+  await click("ShiftLeft");
+  assert.equal(await page.$eval('.pc-key[data-code="ShiftLeft"]', (b) => b.getAttribute("aria-pressed")), "true");
+  await click("KeyB");
+  await click("KeyB");
+  assert.deepEqual(await delivered(page), [0x3042, 0x3062], "Shift held for one key only");
+  assert.equal(await page.$eval('.pc-key[data-code="ShiftLeft"]', (b) => b.getAttribute("aria-pressed")), "false");
+  assert.match(await page.$eval(".pc-light", (l) => l.textContent), /on$/);
+  await click("Numpad5");
+  await click("NumLock");
+  assert.match(await page.$eval(".pc-light", (l) => l.textContent), /off$/);
+  await click("Numpad5");
+  await click("Numpad1");
+  assert.deepEqual(await delivered(page), [0x4c35, 0x4f00]);
+  // A real key is lit too.
+  await page.focus("canvas");
+  await page.keyboard.press("F2");
+  assert.deepEqual(await delivered(page), [0x3c00]);
+  assert.equal(await page.$eval(".pc-key.lit", (b) => b.dataset.code), "F2");
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("a soft keyboard's text and a paste are typed as keys; what no key types is counted", async () => {
+  const page = await openProgram(suite.browser, "keytest");
+  // A soft keyboard's key event (key code 229, "Unidentified") names no key: its text comes as
+  // input to the text field.
+  await page.evaluate(() => {
+    const e = { key: "Unidentified", code: "", bubbles: true, cancelable: true };
+    window.textmodeView.canvas.dispatchEvent(new KeyboardEvent("keydown", e));
+  });
+  assert.deepEqual(await delivered(page), []);
+  await page.evaluate(() => {
+    const field = document.querySelector(".text-input");
+    field.dispatchEvent(new KeyboardEvent("keydown", { key: "Unidentified", bubbles: true }));
+    field.value = "Ab";
+    field.dispatchEvent(new InputEvent("input", { inputType: "insertText", data: "Ab", bubbles: true }));
+  });
+  assert.deepEqual(await delivered(page), [0x1e41, 0x3062]);
+  assert.equal(await page.$eval(".text-input", (f) => f.value), "");
+  // Typed into the field on a real keyboard: the characters as text, Enter as its key.
+  await page.focus(".text-input");
+  await page.keyboard.type("x!");
+  await page.keyboard.press("Enter");
+  assert.deepEqual(await delivered(page), [0x2d78, 0x0221, 0x1c0d]);
+  // A paste (the clipboard's text, Ctrl+V in the field): each character its key, a new line
+  // Enter, é and € dropped and counted.
+  await page.click(".text-input");
+  await page.evaluate(() => navigator.clipboard.writeText("1 \u00e9\r\n\u20ac~"));
+  await press(page, "Control+V");
+  assert.deepEqual(await delivered(page), [0x0231, 0x3920, 0x1c0d, 0x297e]);
+  assert.match(await page.$eval(".status", (s) => s.textContent), /2 characters of the text dropped \(no key of the PC keyboard types it\)/);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

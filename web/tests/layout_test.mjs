@@ -1,0 +1,168 @@
+// Where the page puts the screen, in a headless browser (Chromium or Firefox): crisp at each
+// device pixel ratio (a checkerboard of single VGA pixels, read back from a screenshot, has every
+// row and column the same number of device pixels), full screen showing the whole screen at the
+// largest whole scale, back as it was after, and a phone's page that never scrolls sideways.
+//   node web/tests/layout_test.mjs --site BUILD-WEB/site [--browser chromium|firefox]
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { browserSuite, openBrowser, openProgram, clickButton } from "./browser.mjs";
+
+const suite = browserSuite();
+const { options, site } = suite;
+
+// The canvas's box in CSS pixels and the page's device pixel ratio.
+async function canvasBox(page) {
+  return page.evaluate(() => {
+    const b = window.textmodeView.canvas.getBoundingClientRect();
+    return {
+      left: b.left, top: b.top, width: b.width, height: b.height,
+      ratio: devicePixelRatio, innerWidth, innerHeight,
+      scrollWidth: document.documentElement.scrollWidth,
+    };
+  });
+}
+
+// The runs of equal pixels along one row or one column of a screenshot, from `start` (device
+// pixels) for `length` device pixels: the lengths of the runs.
+async function runs(page, png, { x, y, across, length }) {
+  return page.evaluate(
+    async ({ png, x, y, across, length }) => {
+      const image = new Image();
+      image.src = "data:image/png;base64," + png;
+      await image.decode();
+      const scratch = document.createElement("canvas");
+      scratch.width = image.naturalWidth;
+      scratch.height = image.naturalHeight;
+      const context = scratch.getContext("2d", { willReadFrequently: true });
+      context.drawImage(image, 0, 0);
+      const line = across
+        ? context.getImageData(x, y, length, 1).data
+        : context.getImageData(x, y, 1, length).data;
+      const lengths = [];
+      let previous = -1;
+      for (let i = 0; i < line.length; i += 4) {
+        const bright = line[i] > 127 ? 1 : 0;
+        if (bright === previous) lengths[lengths.length - 1]++;
+        else lengths.push(1);
+        previous = bright;
+      }
+      return lengths;
+    },
+    { png, x, y, across, length }
+  );
+}
+
+for (const ratio of [1, 1.25, 1.5, 1.75, 2, 2.625, 3]) {
+  test(`at a device pixel ratio of ${ratio} each VGA pixel is the same square of device pixels`, async () => {
+    // A window tall enough for the whole page: the canvas in view, unscrolled.
+    const page = await openProgram(suite.browser, "rowcol", { width: 1000, height: 1400, deviceScaleFactor: ratio });
+    assert.equal(await page.evaluate(() => document.documentElement.scrollHeight <= innerHeight), true);
+    const box = await canvasBox(page);
+    const times = Math.round((box.width * ratio) / 720);
+    assert.ok(times >= 1);
+    // The layout keeps CSS pixels in 64ths: the box is whole device pixels to within those.
+    const slack = ratio / 64;
+    assert.ok(Math.abs(box.width * ratio - 720 * times) < slack, `width ${box.width * ratio} device pixels`);
+    assert.ok(Math.abs(box.height * ratio - 400 * times) < slack, `height ${box.height * ratio}`);
+    // A checkerboard of single pixels over the whole canvas.
+    await page.evaluate(() => {
+      const pixels = new ImageData(720, 400);
+      for (let y = 0; y < 400; y++) {
+        for (let x = 0; x < 720; x++) {
+          const v = (x + y) % 2 ? 255 : 0;
+          pixels.data.set([v, v, v, 255], (y * 720 + x) * 4);
+        }
+      }
+      window.textmodeView.context.putImageData(pixels, 0, 0);
+    });
+    // The window as it is (no resize to the whole page for the picture).
+    const png = await page.screenshot({ encoding: "base64", captureBeyondViewport: false });
+    const left = Math.round(box.left * ratio);
+    const top = Math.round(box.top * ratio);
+    for (const row of [0, 1, 200, 399]) {
+      const lengths = await runs(page, png, { x: left, y: top + row * times, across: true, length: 720 * times });
+      assert.equal(lengths.length, 720, `row ${row}: ${lengths.length} columns seen`);
+      assert.ok(lengths.every((n) => n === times), `row ${row}: runs ${[...new Set(lengths)]}`);
+    }
+    for (const column of [0, 1, 360, 719]) {
+      const lengths = await runs(page, png, { x: left + column * times, y: top, across: false, length: 400 * times });
+      assert.equal(lengths.length, 400, `column ${column}: ${lengths.length} rows seen`);
+      assert.ok(lengths.every((n) => n === times), `column ${column}: runs ${[...new Set(lengths)]}`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
+
+for (const { width, height, ratio } of [
+  { width: 1280, height: 800, ratio: 1 },
+  { width: 1920, height: 1080, ratio: 1 },
+  { width: 1440, height: 900, ratio: 2 },
+]) {
+  test(`full screen at ${width}x${height}, ${ratio}x: the whole screen at the largest whole scale`, async () => {
+    const screenBrowser = options.browser === "firefox"
+      ? await openBrowser(site, options.browser, { screen: { width, height } })
+      : suite.browser;
+    const page = await openProgram(screenBrowser, "keytest", { width, height, deviceScaleFactor: ratio });
+    const before = await canvasBox(page);
+    await clickButton(page, "Full screen");
+    await page.waitForFunction(() => document.fullscreenElement === window.textmodeView.stage);
+    await page.waitForFunction(
+      (w) => Math.abs(window.textmodeView.stage.clientWidth - w) < 1, {}, width);
+    const box = await canvasBox(page);
+    const times = (box.width * ratio) / 720;
+    assert.ok(Math.abs(times - Math.round(times)) < 0.001, `scale ${times}`);
+    const fits = Math.floor(Math.min((width * ratio) / 720, (height * ratio) / 400));
+    assert.equal(Math.round(times), fits, "the largest whole scale that fits");
+    assert.ok(box.left >= 0 && box.top >= 0, `at ${box.left}, ${box.top}`);
+    assert.ok(box.left + box.width <= width && box.top + box.height <= height, "inside the screen");
+    // Centred, moved at most a few pixels to a place whole in CSS and device pixels.
+    assert.ok(Math.abs(box.left - (width - box.width) / 2) < 8, `left ${box.left}`);
+    assert.ok(Math.abs(box.top - (height - box.height) / 2) < 8, `top ${box.top}`);
+    // The full-screen element is the screen alone: the status and the buttons stay outside it.
+    assert.equal(await page.evaluate(() => document.fullscreenElement.querySelectorAll(".status, .controls, .key-note, .trace").length), 0);
+    // With the drawn keyboard: both inside the screen, the canvas still at a whole scale.
+    await page.evaluate(() => window.textmodeView.showKeyboard(true));
+    const withKeys = await page.evaluate(() => {
+      const c = window.textmodeView.canvas.getBoundingClientRect();
+      const k = window.textmodeView.keyboard.root.getBoundingClientRect();
+      return { top: c.top, width: c.width, bottom: k.bottom, right: Math.max(c.right, k.right) };
+    });
+    assert.ok(withKeys.top >= 0 && withKeys.bottom <= height && withKeys.right <= width, JSON.stringify(withKeys));
+    const scaled = (withKeys.width * ratio) / 720;
+    assert.ok(Math.abs(scaled - Math.round(scaled)) < 0.001, `scale ${scaled} with the keyboard`);
+    await page.evaluate(() => window.textmodeView.showKeyboard(false));
+    await page.evaluate(() => document.exitFullscreen());
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.waitForFunction((w) => window.textmodeView.canvas.getBoundingClientRect().width === w, {}, before.width);
+    assert.deepEqual(await canvasBox(page), before);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+    if (screenBrowser !== suite.browser) await screenBrowser.close();
+  });
+}
+
+test("a phone's page does not scroll sideways, and the screen is crisp on it", async () => {
+  for (const viewport of [
+    { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: options.browser !== "firefox" },
+    { width: 844, height: 390, deviceScaleFactor: 3, hasTouch: true, isMobile: options.browser !== "firefox" },
+  ]) {
+    const page = await openProgram(suite.browser, "keytest", viewport);
+    const box = await canvasBox(page);
+    assert.ok(box.scrollWidth <= viewport.width, `the page is ${box.scrollWidth} wide in ${viewport.width}`);
+    assert.ok(box.left >= 0 && box.left + box.width <= viewport.width);
+    const times = (box.width * box.ratio) / 720;
+    assert.ok(Math.abs(times - Math.round(times)) < 0.001, `scale ${times}`);
+    // The drawn keyboard (there by itself on a touch screen): the screen and it fit together.
+    await page.evaluate(() => window.textmodeView.showKeyboard(true));
+    const span = await page.evaluate(() => {
+      const c = window.textmodeView.canvas.getBoundingClientRect();
+      const k = window.textmodeView.keyboard.root.getBoundingClientRect();
+      return { height: k.bottom - c.top, right: Math.max(c.right, k.right), width: document.documentElement.scrollWidth };
+    });
+    assert.ok(span.height <= viewport.height, `screen and keyboard ${span.height} high in ${viewport.height}`);
+    assert.ok(span.right <= viewport.width && span.width <= viewport.width, JSON.stringify(span));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});
