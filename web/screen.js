@@ -66,12 +66,15 @@ async function factoryOf(name, traced) {
 // How a new instance gets its compiled module: compiled once per program and kept, so that a run
 // again only instantiates it. A self-contained page has no .wasm to fetch: the runtime compiles
 // the bytes it holds inlined, and the module is kept from that first compilation.
-function moduleOptions(name) {  // name: the module's, "keytest" or "keytest.traced"
+// A load or compile that fails is handed to `failed`, which says so.
+function moduleOptions(name, failed) {  // name: the module's, "keytest" or "keytest.traced"
   if (compiled.has(name)) {
     const module = compiled.get(name);
     return {
       instantiateWasm(imports, receive) {
-        WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
+        WebAssembly.instantiate(module, imports)
+          .then((instance) => receive(instance, module))
+          .catch(failed);
         return {};
       },
     };
@@ -93,7 +96,7 @@ function moduleOptions(name) {  // name: the module's, "keytest" or "keytest.tra
           compiled.set(name, module);
           return WebAssembly.instantiate(module, imports).then((i) => receive(i, module));
         })
-        .catch((error) => console.error(error));
+        .catch(failed);
       return {};
     },
   };
@@ -369,7 +372,21 @@ class TextScreen {
     this.canvas.focus();
     const run = ++this.runs;
     const traced = this.traced;
-    const factory = await factoryOf(name, traced);
+    // A program that cannot be loaded or started says so in the status, and nothing runs.
+    const failed = (error) => {
+      if (run !== this.runs) return;
+      this.running = false;
+      this.root.dataset.failed = "true";
+      this.say("could not start " + name + ": " + (error?.message ?? String(error)));
+    };
+    delete this.root.dataset.failed;
+    let factory;
+    try {
+      factory = await factoryOf(name, traced);
+    } catch (error) {
+      failed(error);
+      return;
+    }
     if (run !== this.runs) return;
     // The object handed to the factory is the module itself: its exports are there as soon as
     // the runtime is up, before the factory's promise settles. Its screen answers only while this
@@ -384,8 +401,15 @@ class TextScreen {
     };
     // The stepper (web/stepper.js) hears more of what the traced module says.
     if (this.extendScreen) this.extendScreen(screen, current);
-    this.module = Object.assign({ screen }, moduleOptions(moduleName(name, traced)));
-    await factory(this.module);
+    this.module = Object.assign(
+      { screen, onAbort: (what) => failed(new Error("the module stopped: " + what)) },
+      moduleOptions(moduleName(name, traced), failed)
+    );
+    try {
+      await factory(this.module);
+    } catch (error) {
+      failed(error);
+    }
   }
 
   // -- what the module calls (textscreen/web/web_firmware.cpp) --

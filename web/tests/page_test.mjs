@@ -233,6 +233,15 @@ test("a beep before the user's first gesture is shown in the status line", async
   await page.close();
 });
 
+test("a program that cannot be loaded says so in the status", async () => {
+  const page = await openProgram("rowcol");
+  // No such module on the site: its script is not found.
+  await page.evaluate(() => window.textmodeView.run("nosuchprogram"));
+  await page.waitForFunction(() => document.querySelector(".textscreen").dataset.failed === "true");
+  assert.match(await statusOf(page), /could not start nosuchprogram: cannot load nosuchprogram\.js/);
+  await page.close();
+});
+
 test("the trace shows every call the program made, under the key that led to it", async () => {
   const page = await openProgram("keytest");
   await page.click(".trace summary");  // runs keytest again, traced
