@@ -64,8 +64,7 @@ async function factoryOf(name, traced) {
 }
 
 // How a new instance gets its compiled module: compiled once per program and kept, so that a run
-// again only instantiates it. A self-contained page has no .wasm to fetch: the runtime compiles
-// the bytes it holds inlined, and the module is kept from that first compilation.
+// again only instantiates it.
 // A load or compile that fails is handed to `failed`, which says so.
 function moduleOptions(name, failed) {  // name: the module's, "keytest" or "keytest.traced"
   if (compiled.has(name)) {
@@ -79,16 +78,9 @@ function moduleOptions(name, failed) {  // name: the module's, "keytest" or "key
       },
     };
   }
-  if (window.TEXTMODE_SELF_CONTAINED) {
-    const original = WebAssembly.instantiate;
-    WebAssembly.instantiate = async (source, imports) => {
-      WebAssembly.instantiate = original;
-      const result = await original(source, imports);
-      if (result.module) compiled.set(name, result.module);
-      return result;
-    };
-    return {};
-  }
+  // The self-contained page's runtime compiles the bytes it holds inlined, each run anew (a small
+  // module compiles in a few milliseconds); nothing of the browser's own is patched for it.
+  if (window.TEXTMODE_SELF_CONTAINED) return {};
   return {
     instantiateWasm(imports, receive) {
       WebAssembly.compileStreaming(fetch(name + ".wasm"))
