@@ -64,13 +64,13 @@ let beforeNextFrame = 0;
 // A fresh navigation each time: the time from its start to the program's first frame.
 for (let i = 0; i < runs; i++) {
   await page.goto(browser.address + "?" + i + "#keytest");
-  await page.waitForFunction(() => window.textmodeView?.waiter);
+  await page.waitForFunction(() => window.textmodeView?.waitingForKey);
   firstFrames.push(await page.evaluate(() => window.textmodeView.firstShownAt));
 }
 // Keys on one page: from each keydown to the frame drawn for it, and whether that frame was on
 // the canvas by the next animation frame.
 await page.goto(browser.address + "#keytest");
-await page.waitForFunction(() => window.textmodeView?.waiter);
+await page.waitForFunction(() => window.textmodeView?.waitingForKey);
 for (let i = 0; i < runs; i++) {
   await page.evaluate(() => {
     const view = window.textmodeView;
@@ -108,14 +108,14 @@ for (let i = 0; i < runs; i++) {
       return view.firstShownAt - clicked;
     })
   );
-  await page.waitForFunction(() => window.textmodeView.waiter);
+  await page.waitForFunction(() => window.textmodeView.waitingForKey);
 }
 // The source view: from the click that opens it to keytest's highlighted source drawn (the next
 // animation frame after it is in the page), each time on a fresh navigation.
 const sourceTimes = [];
 for (let i = 0; i < runs; i++) {
   await page.goto(browser.address + "?source" + i + "#keytest");
-  await page.waitForFunction(() => window.textmodeView?.waiter);
+  await page.waitForFunction(() => window.textmodeView?.waitingForKey);
   await page.evaluate(() => {
     const summary = document.querySelector("details.study summary");
     summary.addEventListener("click", () => {
@@ -179,10 +179,10 @@ async function keyFrame(page) {
 }
 async function traceCost(open) {
   await page.goto(browser.address + "?" + (open ? "open" : "closed") + "#keytest");
-  await page.waitForFunction(() => window.textmodeView?.waiter);
+  await page.waitForFunction(() => window.textmodeView?.waitingForKey);
   if (open) {
     await page.click(".trace summary");
-    await page.waitForFunction(() => window.textmodeView.traced && window.textmodeView.waiter);
+    await page.waitForFunction(() => window.textmodeView.traced && window.textmodeView.waitingForKey);
   }
   const after = {};
   let typed = 0;
@@ -195,7 +195,7 @@ async function traceCost(open) {
         canvas.dispatchEvent(new KeyboardEvent("keyup", e));
       }
     }, keys - typed);
-    await page.waitForFunction((n) => window.textmodeView.delivered.length >= n && window.textmodeView.waiter, {}, keys);
+    await page.waitForFunction((n) => window.textmodeView.delivered.length >= n && window.textmodeView.waitingForKey, {}, keys);
     const times = [];
     for (let i = 0; i < runs; i++) times.push(await keyFrame(page));
     typed = keys + runs;

@@ -500,6 +500,12 @@ class TextScreen {
     });
   }
 
+  // Whether the program waits for a key with none queued, as the status line says "waiting for
+  // a key": what the page's tests and benchmark wait for.
+  get waitingForKey() {
+    return this.waiter !== null;
+  }
+
   // -- keys --
 
   // A keyboard event on the screen. Until the program has drawn its first frame (its module still

@@ -128,7 +128,7 @@ export async function canvasDifferences(page, png, index = 0) {
 export async function openProgram(browser, program, viewport) {
   const page = await browser.newPage(viewport);
   await page.goto(browser.address + "#" + program);
-  await page.waitForFunction(() => window.textmodeView && window.textmodeView.waiter);
+  await page.waitForFunction(() => window.textmodeView && window.textmodeView.waitingForKey);
   await page.evaluate(() => window.textmodeView.setStill(true));
   return page;
 }

@@ -15,7 +15,7 @@ const { options, site } = suite;
 async function settled(page) {
   await page.waitForFunction(() => {
     const v = window.textmodeView;
-    return v.waiter !== null || v.exitStatus !== null;
+    return v.waitingForKey || v.exitStatus !== null;
   });
 }
 

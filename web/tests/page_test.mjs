@@ -39,7 +39,7 @@ async function settled(page) {
   await page.waitForFunction(() =>
     [...document.querySelectorAll(".textscreen")].every((root) => {
       const v = root.textscreen;
-      return v && v.frames > 0 && (v.waiter !== null || v.exitStatus !== null);
+      return v && v.frames > 0 && (v.waitingForKey || v.exitStatus !== null);
     })
   );
 }
@@ -303,7 +303,7 @@ test("opening and closing the trace: the session goes on where it was", async ()
 test("the trace panel keeps the latest records after 500 keys, the older groups folded", async () => {
   const page = await openProgram("keytest");
   await page.click(".trace summary");
-  await page.waitForFunction(() => window.textmodeView.traced && window.textmodeView.waiter);
+  await page.waitForFunction(() => window.textmodeView.traced && window.textmodeView.waitingForKey);
   for (let i = 0; i < 5; i++) {
     await dispatchKeys(page, Array(100).fill(["KeyA", "a"]));
     await settled(page);

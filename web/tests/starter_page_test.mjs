@@ -23,7 +23,7 @@ after(() => browser.close());
 async function settle(page) {
   await page.waitForFunction(() => {
     const v = document.querySelector(".textscreen")?.textscreen;
-    return v && v.frames > 0 && (v.waiter !== null || v.exitStatus !== null);
+    return v && v.frames > 0 && (v.waitingForKey || v.exitStatus !== null);
   });
 }
 
