@@ -35,6 +35,7 @@
 
 #include "golden_screen.hpp"
 #include "golden_terminal.hpp"
+#include "keyboard/pc_keyboard.hpp"
 #include "keytest.hpp"
 #include "pty_session.hpp"
 #include "textscreen/attribute.hpp"
@@ -300,7 +301,7 @@ Figures measure(const Subject& subject) {
 VideoMemory keytest_after(const std::string& keys) {
     textscreen::VirtualPc pc;
     for (char c : keys)
-        pc.press(textscreen::ascii_keys[static_cast<unsigned char>(c)]);
+        pc.press(textscreen::keyboard::ascii_keys[static_cast<unsigned char>(c)]);
     pc.run(keytest::run);
     return pc.video;
 }

@@ -18,6 +18,7 @@
 
 #include "golden_screen.hpp"
 #include "golden_terminal.hpp"
+#include "keyboard/pc_keyboard.hpp"
 #include "keytest.hpp"
 #include "pty_session.hpp"
 #include "table_case.hpp"
@@ -142,7 +143,7 @@ TEST_F(KeyboardProgram, KeytestNamesEveryKeyAndEndsOnTheKeyAfterEsc) {
 // Keys written into keytest at once end on the same screen, cursor included, as the same keys
 // typed one at a time, each after the answer to the one before.
 TEST_F(KeyboardProgram, KeytestKeysWrittenAtOnceEndAsTheSameKeysTypedOneByOne) {
-    using textscreen::ascii_keys;
+    using textscreen::keyboard::ascii_keys;
     namespace keys = textscreen::keys;
     struct Key {
         const char* bytes;

@@ -20,7 +20,8 @@ const std::array<std::optional<Key>, 128>& key_of_byte() {
         for (std::size_t byte = 0; byte < keys.size(); ++byte) {
             for (auto k = static_cast<int>(Key::escape); k <= static_cast<int>(Key::space); ++k) {
                 Key key = static_cast<Key>(k);
-                if (keyboard::scan_code(key) == scan_code(ascii_keys[byte])) keys[byte] = key;
+                if (keyboard::scan_code(key) == scan_code(keyboard::ascii_keys[byte]))
+                    keys[byte] = key;
             }
         }
         return keys;
@@ -162,15 +163,6 @@ std::optional<KeyCode> alt_key(std::uint8_t byte) {
     return keyboard::basic_read(*key, {.alt = true}, false);
 }
 
-// A character of code page 437 that a key types: printable ASCII and 80h to FFh. The code
-// page's glyphs for the control codes and DEL are not those codes when typed.
-std::optional<std::uint8_t> typed_character(char32_t code_point) {
-    std::optional<std::uint8_t> code = cp437_code_of(code_point);
-    if (!code) return std::nullopt;
-    if (*code < 0x80 && (code_point < 0x20 || code_point > 0x7E)) return std::nullopt;
-    return code;
-}
-
 // The numbers of a control sequence: up to three fields split by ';', each up to three
 // sub-parameters split by ':'. An empty one is absent.
 struct Parameters {
@@ -261,7 +253,7 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<KeyCode>& keys) {
     } else if (byte == 0x08 && bs_is_ctrl_backspace_) {
         emit(keyboard::basic_read(Key::backspace, {.ctrl = true}, false), keys);
     } else if (byte < 0x80) {
-        keys.push_back(ascii_keys[byte]);
+        keys.push_back(keyboard::ascii_keys[byte]);
     } else if (byte == 0x9B) {
         start_csi(false);
     } else if (byte == 0x8F) {
@@ -418,8 +410,8 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& keys)
             if (!text && !(modifiers & bit::shift)) text = static_cast<char32_t>(*p.value[0][0]);
             if (!text && p.value[0][1]) text = static_cast<char32_t>(*p.value[0][1]);
             if (text && event != release && !(modifiers & (bit::ctrl | bit::alt))) {
-                std::optional<std::uint8_t> code = typed_character(*text);
-                if (code) keys.push_back(*code < 0x80 ? ascii_keys[*code] : *code);
+                std::optional<std::uint8_t> code = keyboard::typed_character(*text);
+                if (code) keys.push_back(keyboard::key_of_typed(*code));
             }
             return;
         }
@@ -436,8 +428,8 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& keys)
             if (!(modifiers & (bit::ctrl | bit::alt))) {
                 // Shift alone: the character as typed.
                 if (modifiers & ~(bit::shift | bit::caps_lock | bit::num_lock)) return;
-                std::optional<std::uint8_t> code = typed_character(character);
-                if (code) keys.push_back(*code < 0x80 ? ascii_keys[*code] : *code);
+                std::optional<std::uint8_t> code = keyboard::typed_character(character);
+                if (code) keys.push_back(keyboard::key_of_typed(*code));
                 if (!code && character < 0x80) {
                     if (std::optional<Key> key = key_of_protocol_number(character)) {
                         key_event(*key, modifiers, press, std::nullopt, keys);
@@ -481,7 +473,7 @@ void KeyDecoder::key_event(Key key, unsigned modifiers, unsigned event,
     if (modifiers & (bit::super | bit::hyper | bit::meta)) return;
     Modifiers held = modifiers_of(modifiers);
     if (text && !held.ctrl && !held.alt) {
-        if (std::optional<std::uint8_t> code = typed_character(*text)) {
+        if (std::optional<std::uint8_t> code = keyboard::typed_character(*text)) {
             keys.push_back(keyboard::typed(key, *code));
         }
         return;
