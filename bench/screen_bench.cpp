@@ -151,9 +151,9 @@ std::size_t lower_bound(const VideoMemory& video) {
 // The cells as the terminal shows them, glyph and colours, to compare two programs' pictures.
 std::string picture(const PtySession& s) {
     std::ostringstream out;
-    for (int row = 0; row < s.rows(); ++row) {
-        for (int column = 0; column < s.cols(); ++column)
-            out << s.cell(row, column) << "\n";
+    for (int row = 0; row < s.terminal().rows(); ++row) {
+        for (int column = 0; column < s.terminal().cols(); ++column)
+            out << s.terminal().cell(row, column) << "\n";
     }
     return out.str();
 }
@@ -356,7 +356,8 @@ double esc_answer_ms(const std::vector<std::string>& argv, const VideoMemory& st
     auto sent = Clock::now();
     s.send(options.kitty_keyboard ? "\x1b[27u" : "\x1b");
     bool shown = s.wait_until(
-        [&] { return s.row_text(23).find("Hai premuto ~Esc~") != std::string::npos; }, kWait);
+        [&] { return s.terminal().row_text(23).find("Hai premuto ~Esc~") != std::string::npos; },
+        kWait);
     return shown ? millis(Clock::now() - sent) : -1;
 }
 
