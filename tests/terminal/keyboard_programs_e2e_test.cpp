@@ -56,10 +56,11 @@ class KeyboardProgram : public ::testing::Test {
     // Types `bytes` and waits until `row` begins with `text` (from column 0).
     void type(std::string_view bytes, int row, const std::string& text) {
         s().send(bytes);
-        EXPECT_TRUE(s().wait_until([&] { return s().row_text(row).rfind(text, 0) == 0; }, kWait))
+        EXPECT_TRUE(
+            s().wait_until([&] { return s().terminal().row_text(row).rfind(text, 0) == 0; }, kWait))
             << "after " << testing::PrintToString(std::string(bytes)) << ", row " << row
             << " is not \"" << text << "\":\n"
-            << s().screen_text();
+            << s().terminal().screen_text();
     }
 
     // Types a key that must be refused and waits for its one bell.
@@ -74,7 +75,7 @@ class KeyboardProgram : public ::testing::Test {
     // While a program runs its normal cursor is an underline; after the end the terminal has
     // its own default shape back.
     void expect_cursor(int row, int column, bool visible, bool running = true) {
-        CursorState c = s().cursor();
+        CursorState c = s().terminal().cursor();
         EXPECT_EQ(c.visible, visible);
         if (visible) {
             EXPECT_EQ(c.row, row);
@@ -87,7 +88,8 @@ class KeyboardProgram : public ::testing::Test {
 
     void expect_exit(std::string_view bytes, int status) {
         s().send(bytes);
-        EXPECT_EQ(s().wait_exit(kWait), ExitStatus::exited_with(status)) << s().screen_text();
+        EXPECT_EQ(s().wait_exit(kWait), ExitStatus::exited_with(status))
+            << s().terminal().screen_text();
         expect_cursor(23, 0, true, false);
         EXPECT_EQ(termios_differences(s().termios_at_start(), s().termios_now()), "");
     }
@@ -177,7 +179,7 @@ TEST_F(KeyboardProgram, KeytestKeysWrittenAtOnceEndAsTheSameKeysTypedOneByOne) {
             << "key " << i << ":\n"
             << golden_differences(s(), screens[i + 1]);
     }
-    CursorState one_by_one = s().cursor();
+    CursorState one_by_one = s().terminal().cursor();
 
     start("keytest");
     expect_picture("keytest_start");
@@ -185,7 +187,7 @@ TEST_F(KeyboardProgram, KeytestKeysWrittenAtOnceEndAsTheSameKeysTypedOneByOne) {
     EXPECT_TRUE(
         s().wait_until([&] { return golden_differences(s(), screens.back()).empty(); }, kWait))
         << golden_differences(s(), screens.back());
-    CursorState at_once = s().cursor();
+    CursorState at_once = s().terminal().cursor();
     EXPECT_EQ(at_once.visible, one_by_one.visible);
     EXPECT_EQ(at_once.row, one_by_one.row);
     EXPECT_EQ(at_once.col, one_by_one.col);

@@ -15,6 +15,7 @@
 #include "formats.hpp"
 #include "png.hpp"
 #include "screen_check.hpp"
+#include "terminal/terminal_environment.hpp"
 #include "trace/trace_text.hpp"
 
 namespace snapshot {
