@@ -89,7 +89,7 @@ void Renderer::put_cell(int row, int column, const Cell& cell, std::string& out)
     move_to(row, column, out);
     set_attribute(cell.attribute, out);
     append_utf8(out, cp437_glyphs[cell.character]);
-    shows(row, column, cell);
+    record_shown(row, column, cell);
     // Past the last column the terminal holds a pending wrap: its position is not to be trusted.
     if (++column_ == screen_columns) row_ = column_ = -1;
 }
@@ -120,12 +120,12 @@ void Renderer::clear(std::string& out) {
                 out += csi(std::to_string(screen_columns) + "X");
             }
             for (int c = 0; c < screen_columns; ++c)
-                shows(r, c, blank);
+                record_shown(r, c, blank);
         }
     }
 }
 
-void Renderer::shows(int row, int column, const Cell& cell) {
+void Renderer::record_shown(int row, int column, const Cell& cell) {
     shown_[row][column] = cell;
     known_[row][column] = true;
 }
@@ -156,7 +156,7 @@ void Renderer::update_row(int r, const std::array<Cell, screen_columns>& want, s
                 set_attribute(want[c].attribute, out);
                 out += to_line_end ? csi("K") : csi(std::to_string(length) + "X");
                 for (int k = c; k < end; ++k)
-                    shows(r, k, want[k]);
+                    record_shown(r, k, want[k]);
                 c = end - 1;
                 continue;
             }

@@ -62,7 +62,7 @@ class Renderer {
     void set_attribute(std::uint8_t attribute, std::string& out);
     void put_cell(int row, int column, const Cell& cell, std::string& out);
     // The terminal now shows `cell` at (row, column).
-    void shows(int row, int column, const Cell& cell);
+    void record_shown(int row, int column, const Cell& cell);
     bool already_shown(int row, int column, const Cell& cell) const;
 
     ColourMode mode_;
