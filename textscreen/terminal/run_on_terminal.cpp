@@ -12,6 +12,7 @@
 
 #include "files/files.hpp"
 #include "terminal/terminal_firmware.hpp"
+#include "textscreen/run_program.hpp"
 #include "trace/trace_text.hpp"
 #include "trace/tracing_firmware.hpp"
 
@@ -137,16 +138,7 @@ void run_on_terminal(const char* name, void (*program)()) {
     static TracedTerminalFirmware firmware(name, STDIN_FILENO, STDOUT_FILENO);
     Firmware* front = &firmware;
     if (trace) front = &tracer_in_front(firmware, name, *trace);
-    install_firmware(*front);
-    try {
-        program();
-    } catch (const std::exception& e) {
-        firmware.fail(e.what());
-    } catch (...) {
-        firmware.fail("unexpected failure");
-    }
-    front->terminate(0);
-    std::abort();  // terminate never returns
+    run_program(program, *front, firmware);
 }
 
 }  // namespace textscreen::terminal
