@@ -16,9 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Generous: only a program that hangs ever waits this long.
-constexpr Millis kWait = 5000ms;
-
 class Starter : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Starter, ShowsItsPictureNamesAKeyAndEndsOnEsc) {

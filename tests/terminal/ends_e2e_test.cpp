@@ -21,9 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Generous: only a program that hangs ever waits this long.
-constexpr Millis kWait = 5000ms;
-
 struct Program {
     const char* name;
     int ready_row;               // a row that shows once the program waits for its first key

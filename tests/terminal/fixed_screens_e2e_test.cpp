@@ -22,9 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Generous: only a broken program ever waits this long.
-constexpr Millis kWait = 5000ms;
-
 struct ProgramRun {
     const char* program;
     const char* golden;

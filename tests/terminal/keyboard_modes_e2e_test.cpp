@@ -19,7 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr Millis kWait = 5000ms;
 // Longer than the Esc delay: whatever the program holds has been settled by then.
 constexpr Millis kSettle = 80ms;
 // Longer than the longest the program holds bytes (a string that never ends).

@@ -30,9 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Generous: only a broken program ever waits this long.
-constexpr Millis kWait = 5000ms;
-
 class KeyboardProgram : public ::testing::Test {
   protected:
     void start(const char* program) {

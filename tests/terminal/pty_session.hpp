@@ -25,6 +25,10 @@ namespace e2e {
 
 using Millis = std::chrono::milliseconds;
 
+// How long the tests wait for what a program shows or for its end. Generous: only a broken
+// program or harness ever waits this long.
+inline constexpr Millis kWait{5000};
+
 // How the child ended: a normal exit with its status, or a signal.
 struct ExitStatus {
     enum class Kind { exited, signalled };

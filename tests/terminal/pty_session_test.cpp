@@ -20,9 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Generous: only a broken harness or program ever waits this long.
-constexpr Millis kWait = 5000ms;
-
 std::vector<std::string> sh(const std::string& script) {
     return {"/bin/sh", "-c", script};
 }

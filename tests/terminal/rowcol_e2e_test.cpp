@@ -24,8 +24,6 @@ constexpr std::string_view kLine = " Sto scrivendo sulla riga 10, colonna20 ";
 constexpr int kLineRow = 10;
 constexpr int kLineColumn = 20;
 
-// Generous: only a program that hangs ever waits this long.
-constexpr Millis kWait = 5000ms;
 // Long enough for a program that ends by itself to do so.
 constexpr Millis kPause = 300ms;
 // The emulator's answers to the only queries a program makes, those of the keyboard modes and

@@ -27,8 +27,6 @@ using namespace std::chrono_literals;
 
 // A program that has nothing left to read ends within this.
 constexpr Millis kEnds = 2000ms;
-// Generous: only a program that hangs ever waits this long.
-constexpr Millis kWait = 5000ms;
 // How long a program is left waiting for keys that do not come.
 constexpr Millis kIdle = 500ms;
 // The processor time a whole run may take, start and end included: a program that spins while

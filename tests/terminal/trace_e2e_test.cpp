@@ -32,8 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr Millis kWait = 5000ms;
-
 class TraceFile : public ::testing::Test {
   protected:
     ScratchFolder scratch_;
