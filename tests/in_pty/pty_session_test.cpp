@@ -114,7 +114,7 @@ TEST(PtySessionScreen, AnswersQueriesAsATerminal) {
     const char* script =
         "stty raw -echo; printf '\\033[>5u\\033[?u\\033[c'; dd bs=1 count=%d 2>/dev/null | od "
         "-An -c;"
-        "printf '\\033[<u'; sleep 0.2";
+        "dd bs=1 count=1 >/dev/null 2>&1; printf '\\033[<u'; sleep 0.2";
     // Rows of {the kitty keyboard protocol, {the bytes of the answers, the answers as od shows
     // them}}.
     using Case = TableCase<bool, std::pair<int, const char*>>;
@@ -133,6 +133,8 @@ TEST(PtySessionScreen, AnswersQueriesAsATerminal) {
         if (c.input) {
             EXPECT_EQ(s.keyboard_flags(), 5u);
         }
+        // The pop comes only after this key, so that it is never read along with the answers.
+        s.send("x");
         ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
         EXPECT_EQ(s.keyboard_flags(), 0u);
     });
