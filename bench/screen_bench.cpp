@@ -35,6 +35,7 @@
 
 #include "golden_screen.hpp"
 #include "golden_terminal.hpp"
+#include "keyboard/pc_keyboard.hpp"
 #include "keytest.hpp"
 #include "pty_session.hpp"
 #include "textscreen/attribute.hpp"
@@ -150,9 +151,9 @@ std::size_t lower_bound(const VideoMemory& video) {
 // The cells as the terminal shows them, glyph and colours, to compare two programs' pictures.
 std::string picture(const PtySession& s) {
     std::ostringstream out;
-    for (int row = 0; row < s.rows(); ++row) {
-        for (int column = 0; column < s.cols(); ++column)
-            out << s.cell(row, column) << "\n";
+    for (int row = 0; row < s.terminal().rows(); ++row) {
+        for (int column = 0; column < s.terminal().cols(); ++column)
+            out << s.terminal().cell(row, column) << "\n";
     }
     return out.str();
 }
@@ -300,7 +301,7 @@ Figures measure(const Subject& subject) {
 VideoMemory keytest_after(const std::string& keys) {
     textscreen::VirtualPc pc;
     for (char c : keys)
-        pc.press(textscreen::ascii_keys[static_cast<unsigned char>(c)]);
+        pc.press(textscreen::keyboard::ascii_keys[static_cast<unsigned char>(c)]);
     pc.run(keytest::run);
     return pc.video;
 }
@@ -355,7 +356,8 @@ double esc_answer_ms(const std::vector<std::string>& argv, const VideoMemory& st
     auto sent = Clock::now();
     s.send(options.kitty_keyboard ? "\x1b[27u" : "\x1b");
     bool shown = s.wait_until(
-        [&] { return s.row_text(23).find("Hai premuto ~Esc~") != std::string::npos; }, kWait);
+        [&] { return s.terminal().row_text(23).find("Hai premuto ~Esc~") != std::string::npos; },
+        kWait);
     return shown ? millis(Clock::now() - sent) : -1;
 }
 
@@ -467,56 +469,34 @@ double max_writes_per_key(const Figures& f) {
     return *std::max_element(f.writes.begin() + 1, f.writes.end());
 }
 
-}  // namespace
-
-int main() {
-    std::printf("Screens on an 80x25 pseudo-terminal, TERM=xterm-256color, no COLORTERM\n");
-    std::printf("write() calls counted with strace -f -e trace=read,write (fd 1)\n");
-
-    std::vector<Subject> subjects = our_programs();
-    const Subject keytest_reference =
+// The programs on the pseudo-terminal with their figures, the two references among them, and
+// the screens that the timed runs wait for.
+struct Run {
+    Subject keytest_reference =
         reference("ncurses keytest", "keytest", "keytest_start", kKeytestKeys);
-    const Subject battleship_reference =
+    Subject battleship_reference =
         reference("ncurses battleship", "battleship", "battleship", {kEnd});
-    subjects.push_back(keytest_reference);
-    subjects.push_back(battleship_reference);
-
+    std::vector<Subject> subjects;
     std::vector<Figures> figures;
-    for (const Subject& s : subjects)
-        figures.push_back(measure(s));
-    print_first_frames(subjects, figures);
-    print_keys(subjects, figures);
+    VideoMemory keytest_start = golden::load("keytest_start");
+    VideoMemory battleship = golden::load("battleship");
+    std::vector<std::string> our_keytest = {program("keytest")};
+    std::vector<std::string> our_battleship = {program("battleship")};
 
-    const VideoMemory keytest_start = golden::load("keytest_start");
-    const VideoMemory battleship = golden::load("battleship");
-    const std::vector<std::string> our_keytest = {program("keytest")};
-    const std::vector<std::string> our_battleship = {program("battleship")};
-
-    Paired esc = paired(
-        kEscRuns, [&](const auto& argv) { return esc_answer_ms(argv, keytest_start); }, our_keytest,
-        keytest_reference.argv);
-    Paired esc_over_ssh = paired(
-        kEscRuns,
-        [&](const auto& argv) { return esc_answer_ms(argv, keytest_start, {}, kOverSsh); },
-        our_keytest, keytest_reference.argv);
-    Paired keytest_start_time = paired(
-        kStartPairs, [&](const auto& argv) { return first_frame_ms(argv, keytest_start); },
-        our_keytest, keytest_reference.argv);
-    Paired battleship_start_time = paired(
-        kStartPairs, [&](const auto& argv) { return first_frame_ms(argv, battleship); },
-        our_battleship, battleship_reference.argv);
-
-    auto figures_of = [&](const std::string& name) -> const Figures& {
+    const Figures& figures_of(const std::string& name) const {
         for (std::size_t i = 0; i < subjects.size(); ++i) {
             if (subjects[i].name == name) return figures[i];
         }
         throw std::logic_error("no figures for " + name);
-    };
-    const Figures& ours_k = figures_of("keytest");
-    const Figures& ours_b = figures_of("battleship");
-    const Figures& ref_k = figures_of(keytest_reference.name);
-    const Figures& ref_b = figures_of(battleship_reference.name);
+    }
+};
 
+// Bytes and write() calls, ours beside the reference's, and whether both drew the same.
+void print_counts_beside_reference(const Run& run) {
+    const Figures& ours_k = run.figures_of("keytest");
+    const Figures& ours_b = run.figures_of("battleship");
+    const Figures& ref_k = run.figures_of(run.keytest_reference.name);
+    const Figures& ref_b = run.figures_of(run.battleship_reference.name);
     std::printf("\nOurs beside the ncurses reference, same screens, same run\n");
     std::printf("%-46s %9s %9s %8s\n", "figure", "ours", "ncurses", "ratio");
     print_rule(75);
@@ -538,6 +518,24 @@ int main() {
                 ours_k.pictures.size() == kKeytestKeys.size() && ours_b.pictures.size() == 1;
     std::printf("%-46s %s\n", "the same cells and colours after every step",
                 same ? "yes" : "NO: the reference draws another picture");
+}
+
+// The times, ours against the reference's, in interleaved pairs of runs.
+void print_times_beside_reference(const Run& run) {
+    const auto& ref_keytest = run.keytest_reference.argv;
+    Paired esc = paired(
+        kEscRuns, [&](const auto& argv) { return esc_answer_ms(argv, run.keytest_start); },
+        run.our_keytest, ref_keytest);
+    Paired esc_over_ssh = paired(
+        kEscRuns,
+        [&](const auto& argv) { return esc_answer_ms(argv, run.keytest_start, {}, kOverSsh); },
+        run.our_keytest, ref_keytest);
+    Paired keytest_start_time = paired(
+        kStartPairs, [&](const auto& argv) { return first_frame_ms(argv, run.keytest_start); },
+        run.our_keytest, ref_keytest);
+    Paired battleship_start_time = paired(
+        kStartPairs, [&](const auto& argv) { return first_frame_ms(argv, run.battleship); },
+        run.our_battleship, run.battleship_reference.argv);
     std::printf("%-46s %9s %9s %8s\n", "", "median ms", "median ms", "median");
     print_row("keytest lone Esc to prompt, local (5 pairs)", esc.ours_ms, esc.reference_ms,
               esc.ratio);
@@ -548,60 +546,73 @@ int main() {
     print_row("battleship start to first frame (9 pairs)", battleship_start_time.ours_ms,
               battleship_start_time.reference_ms, battleship_start_time.ratio);
     std::printf("(time ratios: the median of ours/ncurses over interleaved pairs of runs)\n");
+}
 
-    // Bursts: the keys of a paste, each answered by keytest, written as fast as the terminal
-    // takes them.
+// One burst of `count` keys into keytest, ours and (up to 10,000 keys) the reference's; false
+// where a final picture did not show.
+bool print_burst(const Run& run, int count, double message_frame) {
+    // The last key is one the cycle never has, so that the final picture shows only at the end.
+    std::string keys;
+    for (int i = 0; i < count / 5; ++i)
+        keys += "aZ5%\t";
+    keys.back() = '#';
+    VideoMemory final_screen = keytest_after(keys);
+    Burst ours = burst(run.our_keytest, keys, run.keytest_start, final_screen);
+    // The reference takes about half a millisecond a key: 100,000 keys only for ours, to see the
+    // frames of a burst that lasts.
+    Burst ref;
+    bool with_reference = count <= 10000;
+    if (with_reference) {
+        ref = burst(run.keytest_reference.argv, keys, run.keytest_start, final_screen);
+    }
+    auto row = [&](const char* what, double o, double r, int decimals) {
+        std::string label = std::to_string(count) + " keys, " + what;
+        if (!with_reference) {
+            std::printf("%-46s %9.*f %9s\n", label.c_str(), decimals, o, "-");
+        } else {
+            std::printf("%-46s %9.*f %9.*f %8.4f\n", label.c_str(), decimals, o, decimals, r,
+                        o / r);
+        }
+    };
+    row("bytes", double(ours.bytes), double(ref.bytes), 0);
+    row("bytes per message frame", double(ours.bytes) / message_frame,
+        double(ref.bytes) / message_frame, 2);
+    row("write() calls", ours.writes, ref.writes, 0);
+    row("ms until the final picture", ours.ms, ref.ms, 1);
+    std::string label = std::to_string(count) + " keys, frames the 1/60 s rule asks (ours)";
+    std::printf("%-46s %9.0f\n", label.c_str(), std::ceil(ours.ms * 60 / 1000) + 1);
+    return ours.shown && (ref.shown || !with_reference);
+}
+
+// Bursts: the keys of a paste, each answered by keytest, written as fast as the terminal takes
+// them.
+void print_bursts(const Run& run) {
     std::printf(
         "\nBursts: aZ5%%<Tab> repeated (the last Tab a #), written into keytest as fast as the\n"
         "terminal takes them; bytes received and write() calls until the final picture shows\n"
         "(strace --seccomp-bpf)\n");
     std::printf("%-46s %9s %9s %8s\n", "figure", "ours", "ncurses", "ratio");
     print_rule(75);
-    double message_frame = figure(ours_k.key_bytes, 0);
-    print_counts("one message frame (keytest a), bytes", message_frame, figure(ref_k.key_bytes, 0));
+    double message_frame = figure(run.figures_of("keytest").key_bytes, 0);
+    print_counts("one message frame (keytest a), bytes", message_frame,
+                 figure(run.figures_of(run.keytest_reference.name).key_bytes, 0));
     bool all_shown = true;
-    for (int count : {1000, 10000, 100000}) {
-        // The last key is one the cycle never has, so that the final picture shows only at the
-        // end.
-        std::string keys;
-        for (int i = 0; i < count / 5; ++i)
-            keys += "aZ5%\t";
-        keys.back() = '#';
-        VideoMemory final_screen = keytest_after(keys);
-        Burst ours = burst(our_keytest, keys, keytest_start, final_screen);
-        // The reference takes about half a millisecond a key: 100,000 keys only for ours, to
-        // see the frames of a burst that lasts.
-        Burst ref;
-        bool with_reference = count <= 10000;
-        if (with_reference) ref = burst(keytest_reference.argv, keys, keytest_start, final_screen);
-        all_shown = all_shown && ours.shown && (ref.shown || !with_reference);
-        auto row = [&](const char* what, double o, double r, int decimals) {
-            std::string label = std::to_string(count) + " keys, " + what;
-            if (!with_reference) {
-                std::printf("%-46s %9.*f %9s\n", label.c_str(), decimals, o, "-");
-            } else {
-                std::printf("%-46s %9.*f %9.*f %8.4f\n", label.c_str(), decimals, o, decimals, r,
-                            o / r);
-            }
-        };
-        row("bytes", double(ours.bytes), double(ref.bytes), 0);
-        row("bytes per message frame", double(ours.bytes) / message_frame,
-            double(ref.bytes) / message_frame, 2);
-        row("write() calls", ours.writes, ref.writes, 0);
-        row("ms until the final picture", ours.ms, ref.ms, 1);
-        std::string label = std::to_string(count) + " keys, frames the 1/60 s rule asks (ours)";
-        std::printf("%-46s %9.0f\n", label.c_str(), std::ceil(ours.ms * 60 / 1000) + 1);
-    }
+    for (int count : {1000, 10000, 100000})
+        all_shown = print_burst(run, count, message_frame) && all_shown;
     std::printf("%-46s %s\n", "the final picture shown after every burst",
                 all_shown ? "yes" : "NO");
+}
 
-    // The keyboard modes, ours against ours.
+// The keyboard modes, ours against ours.
+void print_keyboard_modes(const Run& run) {
     Paired kitty_esc = paired_runs(
-        kEscRuns, [&] { return esc_answer_ms(our_keytest, keytest_start, kitty_terminal()); },
-        [&] { return esc_answer_ms(our_keytest, keytest_start); });
+        kEscRuns,
+        [&] { return esc_answer_ms(run.our_keytest, run.keytest_start, kitty_terminal()); },
+        [&] { return esc_answer_ms(run.our_keytest, run.keytest_start); });
     Paired kitty_start = paired_runs(
-        kStartPairs, [&] { return first_frame_ms(our_keytest, keytest_start, kitty_terminal()); },
-        [&] { return first_frame_ms(our_keytest, keytest_start, silent_terminal()); });
+        kStartPairs,
+        [&] { return first_frame_ms(run.our_keytest, run.keytest_start, kitty_terminal()); },
+        [&] { return first_frame_ms(run.our_keytest, run.keytest_start, silent_terminal()); });
     std::printf(
         "\nKeyboard modes: keytest where the terminal speaks the kitty keyboard protocol\n");
     std::printf("%-46s %9s %9s %8s\n", "figure", "kitty", "other", "ratio");
@@ -611,5 +622,24 @@ int main() {
               kitty_esc.ratio);
     print_row("first frame: answers as kitty / never (9 pairs)", kitty_start.ours_ms,
               kitty_start.reference_ms, kitty_start.ratio);
+}
+
+}  // namespace
+
+int main() {
+    std::printf("Screens on an 80x25 pseudo-terminal, TERM=xterm-256color, no COLORTERM\n");
+    std::printf("write() calls counted with strace -f -e trace=read,write (fd 1)\n");
+    Run run;
+    run.subjects = our_programs();
+    run.subjects.push_back(run.keytest_reference);
+    run.subjects.push_back(run.battleship_reference);
+    for (const Subject& s : run.subjects)
+        run.figures.push_back(measure(s));
+    print_first_frames(run.subjects, run.figures);
+    print_keys(run.subjects, run.figures);
+    print_counts_beside_reference(run);
+    print_times_beside_reference(run);
+    print_bursts(run);
+    print_keyboard_modes(run);
     return 0;
 }

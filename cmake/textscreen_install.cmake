@@ -17,7 +17,7 @@ set(files_dir ${CMAKE_INSTALL_DATADIR}/textscreen)
 # build links: the picture and the snapshot tool in a set of their own, the snapshot part, which
 # links libpng; all the others in the set every program needs.
 get_property(parts GLOBAL PROPERTY TEXTSCREEN_PARTS)
-set(snapshot_set textscreen_font_reader textscreen_picture snapshot_core)
+set(snapshot_set textscreen_bitmap_font textscreen_picture snapshot_core)
 set(terminal_set "")
 foreach(part IN LISTS parts)
     get_target_property(name ${part} EXPORT_NAME)

@@ -16,9 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Generous: only a program that hangs ever waits this long.
-constexpr Millis kWait = 5000ms;
-
 class Starter : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Starter, ShowsItsPictureNamesAKeyAndEndsOnEsc) {
@@ -28,26 +25,27 @@ TEST_P(Starter, ShowsItsPictureNamesAKeyAndEndsOnEsc) {
     ASSERT_TRUE(screen) << why;
 
     PtySession s({work + "/hello/" + GetParam() + "/hello"});
-    ASSERT_TRUE(s.wait_for_text(0, "hello: each key is named, Esc ends", kWait)) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(0, "hello: each key is named, Esc ends", kWait))
+        << s.terminal().screen_text();
     s.send("a");
-    ASSERT_TRUE(s.wait_for_text(12, "key 1E61  a", kWait)) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(12, "key 1E61  a", kWait)) << s.terminal().screen_text();
     s.send("\r");
-    ASSERT_TRUE(s.wait_for_text(12, "key 1C0D  Enter", kWait)) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(12, "key 1C0D  Enter", kWait)) << s.terminal().screen_text();
     // The picture after "a <Enter>", cell by cell, as hello-snapshot wrote it.
-    EXPECT_EQ(golden_differences(s, *screen), "") << s.screen_text();
+    EXPECT_EQ(golden_differences(s, *screen), "") << s.terminal().screen_text();
 
     s.send("\x1b");
     auto end = s.wait_exit(kWait);
     ASSERT_TRUE(end);
     EXPECT_EQ(*end, ExitStatus::exited_with(27));
     EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
-    CursorState c = s.cursor();
+    CursorState c = s.terminal().cursor();
     EXPECT_TRUE(c.visible);
     EXPECT_EQ(c.row, 23);
     EXPECT_EQ(c.col, 0);
-    EXPECT_NE(s.row_text(0).find("hello: each key is named"), std::string::npos)
+    EXPECT_NE(s.terminal().row_text(0).find("hello: each key is named"), std::string::npos)
         << "the picture is gone:\n"
-        << s.screen_text();
+        << s.terminal().screen_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Starter, ::testing::Values("build", "make"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "keyboard/pc_keyboard.hpp"
 #include "table_case.hpp"
 #include "textscreen/course_pieces.hpp"
 #include "textscreen/keys.hpp"
@@ -134,7 +135,7 @@ TEST(ExitProgram, ShowsTheUnderlineAtRow23AndEndsWithTheKeysCharacterCode) {
     // Rows of {key, status}.
     using Case = TableCase<KeyCode, int>;
     const Case cases[] = {
-        {keys::esc, 27}, {keys::f1, 0}, {keys::enter, 13}, {keys::with_scan(0x1E, 'a'), 97}};
+        {keys::esc, 27}, {keys::f1, 0}, {keys::enter, 13}, {keyboard::typed(0x1E, 'a'), 97}};
     for_each_row(cases, [](const Case& k) {
         VirtualPc pc;
         pc.press(k.input);

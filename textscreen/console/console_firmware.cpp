@@ -7,6 +7,7 @@
 #include <string>
 
 #include "textscreen/cp437.hpp"
+#include "textscreen/run_program.hpp"
 
 namespace textscreen::console {
 
@@ -284,16 +285,7 @@ void ConsoleFirmware::fail(const char* why) {
 
 void run_on_console(const char* name, void (*program)()) {
     static ConsoleFirmware firmware(name);
-    install_firmware(firmware);
-    try {
-        program();
-    } catch (const std::exception& e) {
-        firmware.fail(e.what());
-    } catch (...) {
-        firmware.fail("unexpected failure");
-    }
-    firmware.terminate(0);
-    std::abort();  // terminate never returns
+    run_program(program, firmware, firmware);
 }
 
 }  // namespace textscreen::console

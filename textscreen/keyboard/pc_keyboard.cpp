@@ -149,12 +149,42 @@ bool is_alt(Key key) {
     return key == Key::left_alt || key == Key::right_alt;
 }
 
+// The first code in the order of Key, of the key alone, with Shift or with Ctrl, whose character
+// is `byte`. Ctrl+Enter's LF is left to Ctrl+J, and DEL is the BackSpace key alone.
+constexpr KeyCode ascii_key(std::uint8_t byte) {
+    if (byte == 0x7F) return rows[static_cast<std::size_t>(Key::backspace)].plain;
+    for (const Row& r : rows) {
+        for (KeyCode c : {r.plain, r.shift, r.key == Key::enter ? none : r.ctrl}) {
+            if (c != none && (c & 0xFF) == byte) return c;
+        }
+    }
+    return none;
+}
+
+constexpr std::array<KeyCode, 128> ascii_key_table() {
+    std::array<KeyCode, 128> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte)
+        table[byte] = ascii_key(static_cast<std::uint8_t>(byte));
+    return table;
+}
+
+constexpr std::array<KeyCode, 128> ascii_table = ascii_key_table();
+static_assert(ascii_table[0x00] == 0x0300 && ascii_table['\n'] == 0x240A &&
+                  ascii_table['+'] == 0x0D2B && ascii_table[0x7F] == 0x0E08,
+              "NUL is Ctrl+2, LF Ctrl+J, + the main keyboard's, DEL BackSpace");
+
 std::optional<KeyCode> code(KeyCode c) {
     if (c == none) return std::nullopt;
     return c;
 }
 
 }  // namespace
+
+const std::array<KeyCode, 128> ascii_keys = ascii_table;
+
+KeyCode key_of_typed(std::uint8_t character) {
+    return character < 0x80 ? ascii_keys[character] : KeyCode{character};
+}
 
 std::uint8_t scan_code(Key key) {
     return row(key).scan;

@@ -2,25 +2,26 @@
 
 namespace textscreen {
 
-void VgaFirmware::set_video_mode(std::uint8_t) {
-    video_.set_mode();
+// Every mode the programs set is mode 3, the one the video memory keeps.
+void VideoServices::set_video_mode(std::uint8_t) {
+    video_memory().set_mode();
 }
 
-void VgaFirmware::set_cursor_shape(std::uint8_t start, std::uint8_t end) {
-    video_.shape = {start, end};
+void VideoServices::set_cursor_shape(std::uint8_t start, std::uint8_t end) {
+    video_memory().shape = {start, end};
 }
 
-void VgaFirmware::set_cursor_position(std::uint8_t, CursorPosition position) {
-    video_.cursor = position;
+void VideoServices::set_cursor_position(std::uint8_t, CursorPosition position) {
+    video_memory().cursor = position;
 }
 
-CursorPosition VgaFirmware::read_cursor_position(std::uint8_t) {
-    return video_.cursor;
+CursorPosition VideoServices::read_cursor_position(std::uint8_t) {
+    return video_memory().cursor;
 }
 
-void VgaFirmware::write_character_attribute(std::uint8_t character, std::uint8_t attribute,
-                                            std::uint8_t, std::uint16_t count) {
-    video_.write_at_cursor(character, attribute, count);
+void VideoServices::write_character_attribute(std::uint8_t character, std::uint8_t attribute,
+                                              std::uint8_t, std::uint16_t count) {
+    video_memory().write_at_cursor(character, attribute, count);
 }
 
 // A VGA's firmware answers with the EGA information of a colour mode with the switch settings 9

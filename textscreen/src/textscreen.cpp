@@ -29,12 +29,7 @@ void install_firmware(Firmware& fw) {
 }
 
 Firmware& firmware(SourceLocation where) {
-#ifndef TEXTSCREEN_WITHOUT_OPERATION_SCOPES
-    // With no operation open, the program itself calls a service: its line is the caller's.
-    if (OperationStack* s = operation_listener; s && s->depth == 0) s->caller = where;
-#else
-    (void)where;
-#endif
+    note_service_call(where);
     return machine();
 }
 

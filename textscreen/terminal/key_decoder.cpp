@@ -7,6 +7,41 @@
 
 namespace textscreen::terminal {
 
+// The numbers of a control sequence: up to three fields split by ';', each up to three
+// sub-parameters split by ':'. An empty one is absent.
+struct KeyDecoder::Parameters {
+    std::optional<unsigned> value[3][3];
+    int fields = 1;
+    bool valid = true;
+
+    unsigned get(int field, int sub, unsigned fallback) const {
+        return value[field][sub].value_or(fallback);
+    }
+    static Parameters parse(std::string_view text);
+};
+
+KeyDecoder::Parameters KeyDecoder::Parameters::parse(std::string_view text) {
+    Parameters p, invalid;
+    invalid.valid = false;
+    int field = 0, sub = 0;
+    for (char c : text) {
+        if (c == ';') {
+            if (++field == 3) return invalid;
+            p.fields = field + 1;
+            sub = 0;
+        } else if (c == ':') {
+            if (++sub == 3) return invalid;
+        } else if (c >= '0' && c <= '9') {
+            // Capped: no key or reply has a number anywhere near, and it must not overflow.
+            unsigned v = p.value[field][sub].value_or(0) * 10 + static_cast<unsigned>(c - '0');
+            p.value[field][sub] = v > 999999 ? 999999 : v;
+        } else {
+            return invalid;
+        }
+    }
+    return p;
+}
+
 namespace {
 
 using keyboard::Key;
@@ -20,7 +55,8 @@ const std::array<std::optional<Key>, 128>& key_of_byte() {
         for (std::size_t byte = 0; byte < keys.size(); ++byte) {
             for (auto k = static_cast<int>(Key::escape); k <= static_cast<int>(Key::space); ++k) {
                 Key key = static_cast<Key>(k);
-                if (keyboard::scan_code(key) == scan_code(ascii_keys[byte])) keys[byte] = key;
+                if (keyboard::scan_code(key) == scan_code(keyboard::ascii_keys[byte]))
+                    keys[byte] = key;
             }
         }
         return keys;
@@ -162,49 +198,6 @@ std::optional<KeyCode> alt_key(std::uint8_t byte) {
     return keyboard::basic_read(*key, {.alt = true}, false);
 }
 
-// A character of code page 437 that a key types: printable ASCII and 80h to FFh. The code
-// page's glyphs for the control codes and DEL are not those codes when typed.
-std::optional<std::uint8_t> typed_character(char32_t code_point) {
-    std::optional<std::uint8_t> code = cp437_code_of(code_point);
-    if (!code) return std::nullopt;
-    if (*code < 0x80 && (code_point < 0x20 || code_point > 0x7E)) return std::nullopt;
-    return code;
-}
-
-// The numbers of a control sequence: up to three fields split by ';', each up to three
-// sub-parameters split by ':'. An empty one is absent.
-struct Parameters {
-    std::optional<unsigned> value[3][3];
-    int fields = 1;
-    bool valid = true;
-
-    unsigned get(int field, int sub, unsigned fallback) const {
-        return value[field][sub].value_or(fallback);
-    }
-};
-
-Parameters parse(std::string_view text) {
-    Parameters p, invalid;
-    invalid.valid = false;
-    int field = 0, sub = 0;
-    for (char c : text) {
-        if (c == ';') {
-            if (++field == 3) return invalid;
-            p.fields = field + 1;
-            sub = 0;
-        } else if (c == ':') {
-            if (++sub == 3) return invalid;
-        } else if (c >= '0' && c <= '9') {
-            // Capped: no key or reply has a number anywhere near, and it must not overflow.
-            unsigned v = p.value[field][sub].value_or(0) * 10 + static_cast<unsigned>(c - '0');
-            p.value[field][sub] = v > 999999 ? 999999 : v;
-        } else {
-            return invalid;
-        }
-    }
-    return p;
-}
-
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, std::vector<KeyCode>& keys) {
@@ -261,7 +254,7 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<KeyCode>& keys) {
     } else if (byte == 0x08 && bs_is_ctrl_backspace_) {
         emit(keyboard::basic_read(Key::backspace, {.ctrl = true}, false), keys);
     } else if (byte < 0x80) {
-        keys.push_back(ascii_keys[byte]);
+        keys.push_back(keyboard::ascii_keys[byte]);
     } else if (byte == 0x9B) {
         start_csi(false);
     } else if (byte == 0x8F) {
@@ -376,6 +369,8 @@ void KeyDecoder::ss3(std::uint8_t byte, std::vector<KeyCode>& keys) {
     }
 }
 
+// A whole control sequence: the grammar (a private marker, up to three fields of numbers, no
+// intermediate, the final byte), then what it means, by its family.
 void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& keys) {
     // Replies to the firmware's queries. The device attributes may be long: their end is what
     // counts.
@@ -384,17 +379,12 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& keys)
         return;
     }
     if (unusable_ || intermediate_seen_) return;
-    Parameters p = parse(std::string_view(parameters_.data(), parameter_length_));
+    Parameters p = Parameters::parse(std::string_view(parameters_.data(), parameter_length_));
     if (!p.valid) return;
-    if (marker_ == '?' && final_byte == 'u') {
-        replies_.keyboard_flags = p.get(0, 0, 0);
+    if (marker_ != 0) {
+        reply(final_byte, p);
         return;
     }
-    if (marker_ == '>' && final_byte == 'c') {
-        replies_.terminal_type = p.get(0, 0, 0);
-        return;
-    }
-    if (marker_ != 0) return;  // mouse reports and the like
 
     // The modifiers field: 1 + the bits, with the event after ':' in the keyboard protocol.
     unsigned modifier_parameter = p.get(1, 0, 1);
@@ -405,62 +395,92 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& keys)
     if (event < press || event > release) return;  // the protocol has press, repeat, release
 
     if (final_byte == 'u') {
-        // CSI code[:shifted[:base layout]] ; modifiers[:event] ; text u. The base layout key is
-        // the physical key on a US keyboard, whatever the user's layout.
-        if (!p.value[0][0]) return;
-        std::optional<Key> key = key_of_protocol_number(p.get(0, 2, *p.value[0][0]));
-        if (!key) key = key_of_protocol_number(*p.value[0][0]);
-        std::optional<char32_t> text;
-        if (p.value[2][0] && !p.value[2][1]) text = static_cast<char32_t>(*p.value[2][0]);
-        if (!key) {
-            // A character on a key of no US position: only as what it types, which without the
-            // text reported is the key's own character, or with Shift its shifted one.
-            if (!text && !(modifiers & bit::shift)) text = static_cast<char32_t>(*p.value[0][0]);
-            if (!text && p.value[0][1]) text = static_cast<char32_t>(*p.value[0][1]);
-            if (text && event != release && !(modifiers & (bit::ctrl | bit::alt))) {
-                std::optional<std::uint8_t> code = typed_character(*text);
-                if (code) keys.push_back(*code < 0x80 ? ascii_keys[*code] : *code);
-            }
-            return;
+        protocol_key(p, modifiers, event, keys);
+    } else if (final_byte == '~') {
+        tilde_key(p, modifiers, event, keys);
+    } else {
+        letter_key(final_byte, p, modifiers, event, keys);
+    }
+}
+
+// A reply with a private marker: the keyboard protocol's flags (CSI ? flags u) and the terminal's
+// type (CSI > type ; ... c). Any other (mouse reports and the like) is dropped.
+void KeyDecoder::reply(std::uint8_t final_byte, const Parameters& p) {
+    if (marker_ == '?' && final_byte == 'u') {
+        replies_.keyboard_flags = p.get(0, 0, 0);
+    } else if (marker_ == '>' && final_byte == 'c') {
+        replies_.terminal_type = p.get(0, 0, 0);
+    }
+}
+
+// CSI code[:shifted[:base layout]] ; modifiers[:event] ; text u. The base layout key is the
+// physical key on a US keyboard, whatever the user's layout.
+void KeyDecoder::protocol_key(const Parameters& p, unsigned modifiers, unsigned event,
+                              std::vector<KeyCode>& keys) {
+    if (!p.value[0][0]) return;
+    std::optional<Key> key = key_of_protocol_number(p.get(0, 2, *p.value[0][0]));
+    if (!key) key = key_of_protocol_number(*p.value[0][0]);
+    std::optional<char32_t> text;
+    if (p.value[2][0] && !p.value[2][1]) text = static_cast<char32_t>(*p.value[2][0]);
+    if (!key) {
+        // A character on a key of no US position: only as what it types, which without the
+        // text reported is the key's own character, or with Shift its shifted one.
+        if (!text && !(modifiers & bit::shift)) text = static_cast<char32_t>(*p.value[0][0]);
+        if (!text && p.value[0][1]) text = static_cast<char32_t>(*p.value[0][1]);
+        if (text && event != release && !(modifiers & (bit::ctrl | bit::alt))) {
+            std::optional<std::uint8_t> code = keyboard::typed_character(*text);
+            if (code) keys.push_back(keyboard::key_of_typed(*code));
         }
-        key_event(*key, modifiers, event, text, keys);
         return;
     }
-    if (final_byte == '~') {
-        if (!p.value[0][0] || p.value[0][1] || p.value[0][2]) return;
-        if (*p.value[0][0] == 27) {
-            // modifyOtherKeys: CSI 27 ; modifiers ; character ~. The character is the one the
-            // key types with Shift where Shift is held.
-            if (p.fields != 3 || !p.value[2][0] || p.value[1][1] || p.value[2][1]) return;
-            unsigned character = *p.value[2][0];
-            if (!(modifiers & (bit::ctrl | bit::alt))) {
-                // Shift alone: the character as typed.
-                if (modifiers & ~(bit::shift | bit::caps_lock | bit::num_lock)) return;
-                std::optional<std::uint8_t> code = typed_character(character);
-                if (code) keys.push_back(*code < 0x80 ? ascii_keys[*code] : *code);
-                if (!code && character < 0x80) {
-                    if (std::optional<Key> key = key_of_protocol_number(character)) {
-                        key_event(*key, modifiers, press, std::nullopt, keys);
-                    }
-                }
-                return;
-            }
+    key_event(*key, modifiers, event, text, keys);
+}
+
+// CSI number ; modifiers ~: the editing keys and the function keys, and modifyOtherKeys' 27.
+void KeyDecoder::tilde_key(const Parameters& p, unsigned modifiers, unsigned event,
+                           std::vector<KeyCode>& keys) {
+    if (!p.value[0][0] || p.value[0][1] || p.value[0][2]) return;
+    if (*p.value[0][0] == 27) {
+        modified_other_key(p, modifiers, keys);
+        return;
+    }
+    if (p.fields > 2) return;
+    if (std::optional<Key> key = key_of_tilde_number(*p.value[0][0])) {
+        key_event(*key, modifiers, event, std::nullopt, keys);
+    }
+}
+
+// modifyOtherKeys: CSI 27 ; modifiers ; character ~. The character is the one the key types with
+// Shift where Shift is held.
+void KeyDecoder::modified_other_key(const Parameters& p, unsigned modifiers,
+                                    std::vector<KeyCode>& keys) {
+    if (p.fields != 3 || !p.value[2][0] || p.value[1][1] || p.value[2][1]) return;
+    unsigned character = *p.value[2][0];
+    if (!(modifiers & (bit::ctrl | bit::alt))) {
+        // Shift alone: the character as typed.
+        if (modifiers & ~(bit::shift | bit::caps_lock | bit::num_lock)) return;
+        std::optional<std::uint8_t> code = keyboard::typed_character(character);
+        if (code) keys.push_back(keyboard::key_of_typed(*code));
+        if (!code && character < 0x80) {
             if (std::optional<Key> key = key_of_protocol_number(character)) {
                 key_event(*key, modifiers, press, std::nullopt, keys);
             }
-            return;
-        }
-        if (p.fields > 2) return;
-        if (std::optional<Key> key = key_of_tilde_number(*p.value[0][0])) {
-            key_event(*key, modifiers, event, std::nullopt, keys);
         }
         return;
     }
+    if (std::optional<Key> key = key_of_protocol_number(character)) {
+        key_event(*key, modifiers, press, std::nullopt, keys);
+    }
+}
+
+// CSI 1 ; modifiers letter: the cursor keys, Home, End, F1 to F4, and Shift+Tab (CSI Z).
+void KeyDecoder::letter_key(std::uint8_t final_byte, const Parameters& p, unsigned modifiers,
+                            unsigned event, std::vector<KeyCode>& keys) {
     if (p.fields > 2 || p.value[0][1] || p.value[0][2]) return;
     if (p.get(0, 0, 1) != 1) return;  // a cursor-position report CSI row ; column R among them
     if (final_byte == 'Z') {
         // Shift+Tab.
-        if (modifier_parameter == 1) key_event(Key::tab, bit::shift, event, std::nullopt, keys);
+        if (p.get(1, 0, 1) == 1) key_event(Key::tab, bit::shift, event, std::nullopt, keys);
         return;
     }
     if (std::optional<Key> key = find_key(final_byte_keys, final_byte)) {
@@ -481,7 +501,7 @@ void KeyDecoder::key_event(Key key, unsigned modifiers, unsigned event,
     if (modifiers & (bit::super | bit::hyper | bit::meta)) return;
     Modifiers held = modifiers_of(modifiers);
     if (text && !held.ctrl && !held.alt) {
-        if (std::optional<std::uint8_t> code = typed_character(*text)) {
+        if (std::optional<std::uint8_t> code = keyboard::typed_character(*text)) {
             keys.push_back(keyboard::typed(key, *code));
         }
         return;

@@ -1,7 +1,6 @@
 #include "terminal/renderer.hpp"
 
 #include <array>
-#include <cstdlib>
 #include <string_view>
 
 #include "textscreen/attribute.hpp"
@@ -41,26 +40,6 @@ std::string csi(std::string_view body) {
 }
 
 }  // namespace
-
-ColourMode colour_mode_from_environment() {
-    const char* ct = std::getenv("COLORTERM");
-    if (ct && (std::string_view(ct) == "truecolor" || std::string_view(ct) == "24bit")) {
-        return ColourMode::truecolor;
-    }
-    return ColourMode::ansi16;
-}
-
-bool erase_uses_background() {
-    // GNU screen (STY set) erases in the terminal's default colours unless told otherwise; tmux,
-    // xterm, the VTE terminals and the Linux console erase in the current background.
-    return std::getenv("TMUX") != nullptr || std::getenv("STY") == nullptr;
-}
-
-bool colour_unwanted() {
-    const char* no_colour = std::getenv("NO_COLOR");
-    const char* term = std::getenv("TERM");
-    return (no_colour && *no_colour) || (term && std::string_view(term) == "dumb");
-}
 
 std::string sgr_parameters(std::uint8_t attribute, ColourMode mode) {
     std::string p = foreground(foreground_of(attribute), mode) + ";" +
@@ -110,7 +89,7 @@ void Renderer::put_cell(int row, int column, const Cell& cell, std::string& out)
     move_to(row, column, out);
     set_attribute(cell.attribute, out);
     append_utf8(out, cp437_glyphs[cell.character]);
-    shows(row, column, cell);
+    record_shown(row, column, cell);
     // Past the last column the terminal holds a pending wrap: its position is not to be trusted.
     if (++column_ == screen_columns) row_ = column_ = -1;
 }
@@ -141,12 +120,12 @@ void Renderer::clear(std::string& out) {
                 out += csi(std::to_string(screen_columns) + "X");
             }
             for (int c = 0; c < screen_columns; ++c)
-                shows(r, c, blank);
+                record_shown(r, c, blank);
         }
     }
 }
 
-void Renderer::shows(int row, int column, const Cell& cell) {
+void Renderer::record_shown(int row, int column, const Cell& cell) {
     shown_[row][column] = cell;
     known_[row][column] = true;
 }
@@ -177,7 +156,7 @@ void Renderer::update_row(int r, const std::array<Cell, screen_columns>& want, s
                 set_attribute(want[c].attribute, out);
                 out += to_line_end ? csi("K") : csi(std::to_string(length) + "X");
                 for (int k = c; k < end; ++k)
-                    shows(r, k, want[k]);
+                    record_shown(r, k, want[k]);
                 c = end - 1;
                 continue;
             }

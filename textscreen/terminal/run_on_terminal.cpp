@@ -12,6 +12,7 @@
 
 #include "files/files.hpp"
 #include "terminal/terminal_firmware.hpp"
+#include "textscreen/run_program.hpp"
 #include "trace/trace_text.hpp"
 #include "trace/tracing_firmware.hpp"
 
@@ -67,73 +68,77 @@ class TracedTerminalFirmware : public TerminalFirmware {
     std::exit(1);
 }
 
+// The trace that TEXTMODE_TRACE asks for: its file opened and emptied, its limit read.
+struct TraceFile {
+    int fd = -1;
+    std::string shown_path;
+    std::uint64_t limit = default_trace_limit;
+};
+
+// TEXTMODE_TRACE names a file that receives the trace of every firmware call, of at most
+// TEXTMODE_TRACE_LIMIT bytes. The file is only ever written, never through a symbolic link and
+// only where it is a regular file. nullopt: no trace is asked for.
+std::optional<TraceFile> open_trace(const char* name) {
+    const char* trace_path = std::getenv("TEXTMODE_TRACE");
+    if (!trace_path || !*trace_path) return std::nullopt;
+    TraceFile trace;
+    trace.shown_path = files::shown(trace_path);
+    const char* limit_text = std::getenv("TEXTMODE_TRACE_LIMIT");
+    if (limit_text && *limit_text) {
+        std::optional<std::uint64_t> size = size_of(limit_text);
+        if (!size) {
+            refuse(std::string(name) + ": TEXTMODE_TRACE_LIMIT is not a size: '" +
+                   files::shown(limit_text) + "' (bytes, or a number with K, M or G)");
+        }
+        trace.limit = *size;
+    }
+    files::OutputFile file = files::open_output_file(trace_path, 0600);
+    if (file.fd < 0 || !files::empty_file(file.fd)) {
+        refuse(std::string(name) + ": cannot write the trace to " + trace.shown_path + ": " +
+               (file.fd < 0 ? file.why : std::strerror(errno)));
+    }
+    trace.fd = file.fd;
+    std::atexit(say_held_line);
+    return trace;
+}
+
+// The tracer in front of the firmware, writing to the trace's file. For the life of the
+// process, as the firmware: it ends inside terminate, which writes the trace out before it
+// passes the call on.
+Firmware& tracer_in_front(TerminalFirmware& firmware, const char* name, const TraceFile& trace) {
+    static trace::TextSink sink(
+        trace::Form::full,
+        [fd = trace.fd](std::string_view bytes) { return files::write_all(fd, bytes); },
+        trace.limit, files::size_words(trace.limit) + " (TEXTMODE_TRACE_LIMIT)");
+    sink.on_stop = [name, shown_path = trace.shown_path,
+                    limit = trace.limit](trace::TextSink::Stop why) {
+        std::string line = std::string(name) + ": ";
+        if (why == trace::TextSink::Stop::limit) {
+            line += "the trace to " + shown_path + " stopped at its limit of " +
+                    files::size_words(limit) + " (TEXTMODE_TRACE_LIMIT)";
+        } else {
+            trace_lost = true;
+            line += "cannot write the trace to " + shown_path + ": " + std::strerror(sink.error()) +
+                    "; the program goes on without it";
+        }
+        if (isatty(STDERR_FILENO) == 1) {
+            held_line = line;
+        } else {
+            say(line);
+        }
+    };
+    static trace::TracingFirmware tracer(firmware, sink);
+    return tracer;
+}
+
 }  // namespace
 
 void run_on_terminal(const char* name, void (*program)()) {
-    // TEXTMODE_TRACE names a file that receives the trace of every firmware call, of at most
-    // TEXTMODE_TRACE_LIMIT bytes. The file is only ever written, never through a symbolic link
-    // and only where it is a regular file.
-    const char* trace_path = std::getenv("TEXTMODE_TRACE");
-    const bool traced = trace_path && *trace_path;
-    const std::string shown_path = traced ? files::shown(trace_path) : "";
-    int trace_fd = -1;
-    std::uint64_t limit = default_trace_limit;
-    if (traced) {
-        const char* limit_text = std::getenv("TEXTMODE_TRACE_LIMIT");
-        if (limit_text && *limit_text) {
-            std::optional<std::uint64_t> size = size_of(limit_text);
-            if (!size) {
-                refuse(std::string(name) + ": TEXTMODE_TRACE_LIMIT is not a size: '" +
-                       files::shown(limit_text) + "' (bytes, or a number with K, M or G)");
-            }
-            limit = *size;
-        }
-        files::OutputFile file = files::open_output_file(trace_path, 0600);
-        if (file.fd < 0 || !files::empty_file(file.fd)) {
-            refuse(std::string(name) + ": cannot write the trace to " + shown_path + ": " +
-                   (file.fd < 0 ? file.why : std::strerror(errno)));
-        }
-        trace_fd = file.fd;
-        std::atexit(say_held_line);
-    }
+    std::optional<TraceFile> trace = open_trace(name);
     static TracedTerminalFirmware firmware(name, STDIN_FILENO, STDOUT_FILENO);
     Firmware* front = &firmware;
-    if (traced) {
-        // For the life of the process, as the firmware: it ends inside terminate, which writes
-        // the trace out before it passes the call on.
-        static trace::TextSink sink(
-            trace::Form::full,
-            [trace_fd](std::string_view bytes) { return files::write_all(trace_fd, bytes); }, limit,
-            files::size_words(limit) + " (TEXTMODE_TRACE_LIMIT)");
-        sink.on_stop = [name, shown_path, limit](trace::TextSink::Stop why) {
-            std::string line = std::string(name) + ": ";
-            if (why == trace::TextSink::Stop::limit) {
-                line += "the trace to " + shown_path + " stopped at its limit of " +
-                        files::size_words(limit) + " (TEXTMODE_TRACE_LIMIT)";
-            } else {
-                trace_lost = true;
-                line += "cannot write the trace to " + shown_path + ": " +
-                        std::strerror(sink.error()) + "; the program goes on without it";
-            }
-            if (isatty(STDERR_FILENO) == 1) {
-                held_line = line;
-            } else {
-                say(line);
-            }
-        };
-        static trace::TracingFirmware tracer(firmware, sink);
-        front = &tracer;
-    }
-    install_firmware(*front);
-    try {
-        program();
-    } catch (const std::exception& e) {
-        firmware.fail(e.what());
-    } catch (...) {
-        firmware.fail("unexpected failure");
-    }
-    front->terminate(0);
-    std::abort();  // terminate never returns
+    if (trace) front = &tracer_in_front(firmware, name, *trace);
+    run_program(program, *front, firmware);
 }
 
 }  // namespace textscreen::terminal

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "terminal/terminal_environment.hpp"
 #include "terminal/tty.hpp"
 
 namespace textscreen::terminal {

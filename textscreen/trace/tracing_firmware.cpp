@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "keyboard/pc_keyboard.hpp"
 #include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/keys.hpp"
@@ -99,52 +101,39 @@ std::string display_combination_words(std::uint8_t code) {
     return code == 0xFF ? "unknown" : "code " + byte_h(code);
 }
 
-struct KeyName {
+struct CodeName {
     KeyCode code;
     std::string_view name;
 };
 
-// The names the snapshot tool's key lists use.
-constexpr std::array<KeyName, 31> key_names = {{
-    {keys::esc, "Esc"},
-    {keys::enter, "Enter"},
-    {keys::line_feed, "LF"},
-    {keys::ctrl_enter, "Ctrl+Enter"},
-    {keys::ctrl_backspace, "Ctrl+BackSpace"},
-    {keys::tab, "Tab"},
-    {keys::backspace, "BackSpace"},
-    {keys::space, "Space"},
-    {keys::function_key(1), "F1"},
-    {keys::function_key(2), "F2"},
-    {keys::function_key(3), "F3"},
-    {keys::function_key(4), "F4"},
-    {keys::function_key(5), "F5"},
-    {keys::function_key(6), "F6"},
-    {keys::function_key(7), "F7"},
-    {keys::function_key(8), "F8"},
-    {keys::function_key(9), "F9"},
-    {keys::f10, "F10"},
-    {keys::extended(keys::scan::f11), "F11"},
-    {keys::extended(keys::scan::f12), "F12"},
-    {keys::up, "Up"},
-    {keys::down, "Down"},
-    {keys::left, "Left"},
-    {keys::right, "Right"},
-    {keys::home, "Home"},
-    {keys::end, "End"},
-    {keys::page_up, "PgUp"},
-    {keys::page_down, "PgDn"},
-    {keys::insert, "Ins"},
-    {keys::del, "Del"},
-    {keys::ctrl_break, "Ctrl+Break"},
-}};
+// The names the snapshot tool's key lists use: the keyboard's named keys alone, the function
+// keys, and the codes that only these keys give with Ctrl.
+const std::vector<CodeName>& code_names() {
+    static const std::vector<CodeName> names = [] {
+        std::vector<CodeName> out;
+        for (const keyboard::KeyName& k : keyboard::key_names)
+            out.push_back({*keyboard::basic_read(k.key, {}, false), k.name});
+        constexpr std::string_view f[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                          "F7", "F8", "F9", "F10", "F11", "F12"};
+        for (int n = 1; n <= 10; ++n)
+            out.push_back({keys::function_key(n), f[n - 1]});
+        out.push_back({keys::extended(keys::scan::f11), f[10]});
+        out.push_back({keys::extended(keys::scan::f12), f[11]});
+        out.push_back({keys::line_feed, "LF"});
+        out.push_back({keys::ctrl_enter, "Ctrl+Enter"});
+        out.push_back({keys::ctrl_backspace, "Ctrl+BackSpace"});
+        out.push_back({keys::ctrl_break, "Ctrl+Break"});
+        return out;
+    }();
+    return names;
+}
 
 }  // namespace
 
 std::string key_label(KeyCode key) {
     std::string code = word_h(key);
     std::uint8_t character = character_code(key);
-    for (const KeyName& k : key_names) {
+    for (const CodeName& k : code_names()) {
         if (k.code == key) return "<" + std::string(k.name) + "> " + code;
     }
     if (character > 0x20) return glyph(character) + " " + code;

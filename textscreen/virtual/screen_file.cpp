@@ -51,6 +51,80 @@ bool split_row(std::string_view line, int r, std::vector<char32_t>& out, std::st
     return true;
 }
 
+// "cursor ROW COLUMN shape START END visible|hidden".
+bool read_cursor_line(const std::string& line, VideoMemory& video, std::string* error) {
+    unsigned row = 0, column = 0, start = 0, end = 0;
+    char visibility[16] = {};
+    if (std::sscanf(line.c_str(), "cursor %u %u shape %x %x %15s", &row, &column, &start, &end,
+                    visibility) != 5 ||
+        row > 255 || column > 255) {
+        return fail(error,
+                    "the first line is not 'cursor ROW COLUMN shape START END visible|hidden'");
+    }
+    video.cursor = {static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column)};
+    video.shape = {static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(end)};
+    return true;
+}
+
+// "glyphs" and its 25 rows, each cell a glyph of code page 437 (or the NUL glyph).
+bool read_glyphs(const std::vector<std::string>& lines, VideoMemory& video, std::string* error) {
+    if (lines[1] != "glyphs") return fail(error, "the second line is not 'glyphs'");
+    std::vector<char32_t> cells;
+    for (int r = 0; r < screen_rows; ++r) {
+        if (!split_row(lines[2 + r], r, cells, error)) return false;
+        for (int c = 0; c < screen_columns; ++c) {
+            if (cells[c] == nul_glyph) {
+                video.cells[r][c].character = 0;
+                continue;
+            }
+            auto code = cp437_code_of(cells[c]);
+            if (!code) {
+                return fail(error, "row " + std::to_string(r) + " column " + std::to_string(c) +
+                                       " holds a character outside code page 437");
+            }
+            video.cells[r][c].character = *code;
+        }
+    }
+    return true;
+}
+
+// "attributes S=HH ...": the attribute of each symbol; -1 for a symbol not in the legend.
+bool read_legend(const std::string& legend, std::array<int, 128>& attribute_of,
+                 std::string* error) {
+    if (legend.rfind("attributes", 0) != 0)
+        return fail(error, "the attribute legend line is missing");
+    attribute_of.fill(-1);
+    std::istringstream items(legend.substr(10));
+    for (std::string item; items >> item;) {
+        unsigned value = 0;
+        if (item.size() != 4 || item[1] != '=' || static_cast<unsigned char>(item[0]) >= 128 ||
+            std::sscanf(item.c_str() + 2, "%x", &value) != 1) {
+            return fail(error, "bad legend entry '" + item + "'");
+        }
+        attribute_of[static_cast<unsigned char>(item[0])] = static_cast<int>(value);
+    }
+    return true;
+}
+
+// The legend's 25 rows, each cell a symbol of the legend.
+bool read_attributes(const std::vector<std::string>& lines,
+                     const std::array<int, 128>& attribute_of, VideoMemory& video,
+                     std::string* error) {
+    std::vector<char32_t> cells;
+    for (int r = 0; r < screen_rows; ++r) {
+        if (!split_row(lines[3 + screen_rows + r], r, cells, error)) return false;
+        for (int c = 0; c < screen_columns; ++c) {
+            int a = cells[c] < 128 ? attribute_of[cells[c]] : -1;
+            if (a < 0) {
+                return fail(error, "row " + std::to_string(r) + " column " + std::to_string(c) +
+                                       " has an attribute symbol missing from the legend");
+            }
+            video.cells[r][c].attribute = static_cast<std::uint8_t>(a);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 char32_t shown_glyph(std::uint8_t character) {
@@ -112,65 +186,11 @@ std::optional<VideoMemory> parse_screen(std::string_view text, std::string* erro
         return std::nullopt;
     }
     VideoMemory video;
-    unsigned row = 0, column = 0, start = 0, end = 0;
-    char visibility[16] = {};
-    if (std::sscanf(lines[0].c_str(), "cursor %u %u shape %x %x %15s", &row, &column, &start, &end,
-                    visibility) != 5 ||
-        row > 255 || column > 255) {
-        fail(error, "the first line is not 'cursor ROW COLUMN shape START END visible|hidden'");
-        return std::nullopt;
-    }
-    video.cursor = {static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column)};
-    video.shape = {static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(end)};
-    if (lines[1] != "glyphs") {
-        fail(error, "the second line is not 'glyphs'");
-        return std::nullopt;
-    }
-    std::vector<char32_t> cells;
-    for (int r = 0; r < screen_rows; ++r) {
-        if (!split_row(lines[2 + r], r, cells, error)) return std::nullopt;
-        for (int c = 0; c < screen_columns; ++c) {
-            if (cells[c] == nul_glyph) {
-                video.cells[r][c].character = 0;
-                continue;
-            }
-            auto code = cp437_code_of(cells[c]);
-            if (!code) {
-                fail(error, "row " + std::to_string(r) + " column " + std::to_string(c) +
-                                " holds a character outside code page 437");
-                return std::nullopt;
-            }
-            video.cells[r][c].character = *code;
-        }
-    }
-    const std::string& legend = lines[2 + screen_rows];
-    if (legend.rfind("attributes", 0) != 0) {
-        fail(error, "the attribute legend line is missing");
-        return std::nullopt;
-    }
     std::array<int, 128> attribute_of;
-    attribute_of.fill(-1);
-    std::istringstream items(legend.substr(10));
-    for (std::string item; items >> item;) {
-        unsigned value = 0;
-        if (item.size() != 4 || item[1] != '=' || static_cast<unsigned char>(item[0]) >= 128 ||
-            std::sscanf(item.c_str() + 2, "%x", &value) != 1) {
-            fail(error, "bad legend entry '" + item + "'");
-            return std::nullopt;
-        }
-        attribute_of[static_cast<unsigned char>(item[0])] = static_cast<int>(value);
-    }
-    for (int r = 0; r < screen_rows; ++r) {
-        if (!split_row(lines[3 + screen_rows + r], r, cells, error)) return std::nullopt;
-        for (int c = 0; c < screen_columns; ++c) {
-            int a = cells[c] < 128 ? attribute_of[cells[c]] : -1;
-            if (a < 0) {
-                fail(error, "row " + std::to_string(r) + " column " + std::to_string(c) +
-                                " has an attribute symbol missing from the legend");
-                return std::nullopt;
-            }
-            video.cells[r][c].attribute = static_cast<std::uint8_t>(a);
-        }
+    if (!read_cursor_line(lines[0], video, error) || !read_glyphs(lines, video, error) ||
+        !read_legend(lines[2 + screen_rows], attribute_of, error) ||
+        !read_attributes(lines, attribute_of, video, error)) {
+        return std::nullopt;
     }
     return video;
 }

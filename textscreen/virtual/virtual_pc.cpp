@@ -16,27 +16,10 @@ VirtualPc::Outcome VirtualPc::run(void (*program)(), Firmware* front) {
     return {true, 0};
 }
 
-// Every mode the programs set is mode 3, the one the video memory keeps.
-void VirtualPc::set_video_mode(std::uint8_t) {
-    video.set_mode();
-}
-
-void VirtualPc::set_cursor_shape(std::uint8_t start, std::uint8_t end) {
-    video.shape = {start, end};
-}
-
-void VirtualPc::set_cursor_position(std::uint8_t, CursorPosition position) {
-    video.cursor = position;
-}
-
-CursorPosition VirtualPc::read_cursor_position(std::uint8_t) {
-    return video.cursor;
-}
-
 void VirtualPc::write_character_attribute(std::uint8_t character, std::uint8_t attribute,
-                                          std::uint8_t, std::uint16_t count) {
+                                          std::uint8_t page, std::uint16_t count) {
     if (on_write) on_write(*this, character, attribute);
-    video.write_at_cursor(character, attribute, count);
+    VideoServices::write_character_attribute(character, attribute, page, count);
 }
 
 void VirtualPc::teletype(std::uint8_t character, std::uint8_t) {

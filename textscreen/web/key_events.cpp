@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "textscreen/utf8.hpp"
+
 namespace textscreen {
 
 using keyboard::Key;
@@ -120,20 +122,9 @@ constexpr std::pair<std::string_view, Key> code_table[] = {
 // of several characters.
 std::optional<char32_t> single_character(std::string_view key) {
     if (key.empty()) return std::nullopt;
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(key[i]); };
-    unsigned char lead = byte(0);
-    std::size_t extra = lead < 0x80    ? 0
-                        : lead >= 0xF0 ? 3
-                        : lead >= 0xE0 ? 2
-                        : lead >= 0xC0 ? 1
-                                       : 9;
-    if (extra == 9 || key.size() != extra + 1) return std::nullopt;
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (std::size_t k = 1; k <= extra; ++k) {
-        if ((byte(k) & 0xC0) != 0x80) return std::nullopt;
-        c = (c << 6) | (byte(k) & 0x3F);
-    }
-    return c;
+    Utf8Character c = decode_utf8(key, 0);
+    if (c.length == 0 || c.length != key.size()) return std::nullopt;
+    return c.code_point;
 }
 
 }  // namespace

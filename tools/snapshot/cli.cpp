@@ -15,6 +15,7 @@
 #include "formats.hpp"
 #include "png.hpp"
 #include "screen_check.hpp"
+#include "terminal/terminal_environment.hpp"
 #include "trace/trace_text.hpp"
 
 namespace snapshot {
@@ -128,10 +129,9 @@ bool calls_of(const std::string& text, std::size_t& calls) {
 }
 
 // The options, or a reason why the command line is not one.
-std::optional<Options> parse(const std::vector<std::string>& args, std::string& why) {
-    Parser p;
-    // The parser reads the arguments from the back. "--keys=" is the empty value, as "--keys ''"
-    // is, where CLI11 would take it for a missing one.
+// The arguments from the back, as the parser reads them. "--keys=" is the empty value, as
+// "--keys ''" is, where CLI11 would take it for a missing one.
+std::vector<std::string> reversed_arguments(const std::vector<std::string>& args) {
     std::vector<std::string> reversed;
     for (auto a = args.rbegin(); a != args.rend(); ++a) {
         bool empty_value =
@@ -139,20 +139,25 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
         if (empty_value) reversed.emplace_back();
         reversed.push_back(empty_value ? a->substr(0, a->size() - 1) : *a);
     }
+    return reversed;
+}
+
+// The arguments read by the parser; false with the reason where they are not its options, or
+// where an option is given twice. `help` where they ask for the help.
+bool read_options(Parser& p, const std::vector<std::string>& args, bool& help, std::string& why) {
     try {
-        p.app.parse(reversed);
+        p.app.parse(reversed_arguments(args));
     } catch (const CLI::CallForHelp&) {
-        Options o;
-        o.help = true;
-        return o;
+        help = true;
+        return true;
     } catch (const CLI::ArgumentMismatch& e) {
         // "--keys: 1 required TEXT missing"
         std::string what = e.what();
         why = "option " + what.substr(0, what.find(':')) + " needs a value";
-        return std::nullopt;
+        return false;
     } catch (const CLI::ParseError& e) {
         why = e.what();
-        return std::nullopt;
+        return false;
     }
     for (const std::string& extra : p.app.remaining()) {
         if (extra.rfind("-", 0) == 0) {
@@ -160,7 +165,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
         } else {
             why = "one program only, not '" + p.program + "' and '" + extra + "'";
         }
-        return std::nullopt;
+        return false;
     }
     struct Valued {
         const char* name;
@@ -172,9 +177,14 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
           Valued{"--calls", p.calls}, Valued{"--expect", p.expect}}) {
         if (v.values.size() > 1) {
             why = "option " + std::string(v.name) + " given twice";
-            return std::nullopt;
+            return false;
         }
     }
+    return true;
+}
+
+// The options the parser read, with the trace's form and the number of calls checked.
+std::optional<Options> options_of(const Parser& p, std::string& why) {
     Options o;
     o.program = p.program;
     if (!p.keys.empty()) o.keys = p.keys[0];
@@ -208,6 +218,18 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
     return o;
 }
 
+std::optional<Options> parse(const std::vector<std::string>& args, std::string& why) {
+    Parser p;
+    bool help = false;
+    if (!read_options(p, args, help, why)) return std::nullopt;
+    if (help) {
+        Options o;
+        o.help = true;
+        return o;
+    }
+    return options_of(p, why);
+}
+
 // A file the tool writes: opened before the run, so that a refusal comes before any work, and
 // removed again where the tool made it and then writes nothing into it.
 struct Output {
@@ -236,126 +258,182 @@ bool write_to(std::ostream& stream, std::string_view bytes) {
 
 constexpr std::size_t max_font_size = std::size_t{64} << 20;
 
-}  // namespace
+// One run of the command, step by step: each step that ends the command gives its exit status.
+class Command {
+  public:
+    Command(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    int run(const std::vector<std::string>& args, bool out_is_terminal);
 
-int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                bool out_is_terminal) {
-    using textscreen::files::shown;
+  private:
     // Every line names what it is about as the user gave it, control characters escaped, so
     // that an argument never drives the terminal that shows the message.
-    auto say = [&err](const std::string& line) { err << "snapshot: " << shown(line) << "\n"; };
-    auto refuse = [&](const std::string& why, bool with_usage) {
+    void say(const std::string& line) {
+        err_ << "snapshot: " << textscreen::files::shown(line) << "\n";
+    }
+    int refuse(const std::string& why, bool with_usage) {
         say(why);
-        if (with_usage) err << usage << "\n";
+        if (with_usage) err_ << usage << "\n";
         return 2;
-    };
+    }
+    std::optional<int> read_arguments(const std::vector<std::string>& args, bool out_is_terminal);
+    std::optional<int> read_font();
+    std::optional<int> open_files();
+    std::optional<int> take(Snapshot& s);
+    void write_trace(const Snapshot& s);
+    std::optional<int> draw(const Snapshot& s, std::string& picture);
+    void write_picture(const std::string& picture);
+
+    std::ostream& out_;
+    std::ostream& err_;
+    Options o_;
+    const Program* program_ = nullptr;
+    Format format_ = Format::text;
+    std::vector<Key> keys_;
+    std::optional<textscreen::BitmapFont> font_file_;
+    std::optional<Output> picture_file_, trace_file_;
+    std::optional<textscreen::trace::TextSink> trace_;
+    int status_ = 0;
+};
+
+int Command::run(const std::vector<std::string>& args, bool out_is_terminal) {
+    if (std::optional<int> end = read_arguments(args, out_is_terminal)) return *end;
+    if (o_.expect) return check_screen(*program_, std::move(keys_), *o_.expect, out_, err_);
+    if (std::optional<int> end = read_font()) return *end;
+    if (std::optional<int> end = open_files()) return *end;
+    Snapshot s;
+    if (std::optional<int> end = take(s)) return *end;
+    write_trace(s);
+    std::string picture;
+    if (std::optional<int> end = draw(s, picture)) return *end;
+    for (const std::string& line : describe(s))
+        say(line);
+    write_picture(picture);
+    // An account that could not be written: the status is all that is left to tell it.
+    err_.flush();
+    return err_ ? status_ : 1;
+}
+
+// The options, the program, the format and the keys, each refused with its reason.
+std::optional<int> Command::read_arguments(const std::vector<std::string>& args,
+                                           bool out_is_terminal) {
     std::string why;
     std::optional<Options> o = parse(args, why);
     if (!o) return refuse(why, true);
-    if (o->help) {
-        out << Parser().app.help();
+    o_ = *o;
+    if (o_.help) {
+        out_ << Parser().app.help();
         return 0;
     }
-    const Program* program = find_program(o->program);
-    if (!program) {
-        return refuse("unknown program '" + o->program + "'; the programs: " + program_names(),
+    program_ = find_program(o_.program);
+    if (!program_) {
+        return refuse("unknown program '" + o_.program + "'; the programs: " + program_names(),
                       true);
     }
-    std::optional<Format> format = format_of(o->format);
-    if (!format) return refuse("unknown format '" + o->format + "'", true);
+    std::optional<Format> format = format_of(o_.format);
+    if (!format) return refuse("unknown format '" + o_.format + "'", true);
+    format_ = *format;
     std::string bad;
-    std::optional<std::vector<Key>> keys = parse_key_list(o->keys, &bad);
+    std::optional<std::vector<Key>> keys = parse_key_list(o_.keys, &bad);
     if (!keys) return refuse("unknown key " + bad + " in --keys", false);
-    if (o->expect) return check_screen(*program, std::move(*keys), *o->expect, out, err);
-    if (*format == Format::png && !o->out && out_is_terminal) {
+    keys_ = std::move(*keys);
+    if (o_.expect) return std::nullopt;
+    if (format_ == Format::png && !o_.out && out_is_terminal) {
         return refuse("a PNG is not for the terminal: give --out FILE or redirect the output",
                       false);
     }
-    // A font named is read and checked whatever the format: only a regular file, of a
-    // font's size.
-    std::optional<textscreen::BitmapFont> font_file;
-    if (o->font) {
-        std::optional<std::string> text =
-            textscreen::files::read_regular_file(*o->font, max_font_size, why);
-        if (!text) return refuse("cannot read the font file " + *o->font + ": " + why, false);
-        std::istringstream in(*text);
-        font_file = textscreen::read_font(in, *o->font, &why);
-        if (!font_file) return refuse(why, false);
-        if (*format == Format::png && font_file->missing > 0) {
-            say(*o->font + " lacks " + std::to_string(font_file->missing) +
-                " of the 256 glyphs; they are drawn as hollow boxes");
-        }
-    }
-    const textscreen::BitmapFont& font = font_file ? *font_file : textscreen::builtin_font();
+    return std::nullopt;
+}
 
-    // The files, opened (never through a symbolic link, only regular files) before the run and
-    // emptied only once they are known to be two different files.
+// A font named is read and checked whatever the format: only a regular file, of a font's size.
+std::optional<int> Command::read_font() {
+    if (!o_.font) return std::nullopt;
+    std::string why;
+    std::optional<std::string> text =
+        textscreen::files::read_regular_file(*o_.font, max_font_size, why);
+    if (!text) return refuse("cannot read the font file " + *o_.font + ": " + why, false);
+    std::istringstream in(*text);
+    font_file_ = textscreen::read_font(in, *o_.font, &why);
+    if (!font_file_) return refuse(why, false);
+    if (format_ == Format::png && font_file_->missing > 0) {
+        say(*o_.font + " lacks " + std::to_string(font_file_->missing) +
+            " of the 256 glyphs; they are drawn as hollow boxes");
+    }
+    return std::nullopt;
+}
+
+// The files, opened (never through a symbolic link, only regular files) before the run and
+// emptied only once they are known to be two different files.
+std::optional<int> Command::open_files() {
     const char* same = "--out and --trace-out name the same file";
-    if (o->out && o->trace_out && *o->out == *o->trace_out) return refuse(same, false);
-    std::optional<Output> picture_file, trace_file;
-    for (auto [path, into, mode] : {std::tuple{&o->out, &picture_file, mode_t{0666}},
-                                    std::tuple{&o->trace_out, &trace_file, mode_t{0600}}}) {
+    if (o_.out && o_.trace_out && *o_.out == *o_.trace_out) return refuse(same, false);
+    for (auto [path, into, mode] : {std::tuple{&o_.out, &picture_file_, mode_t{0666}},
+                                    std::tuple{&o_.trace_out, &trace_file_, mode_t{0600}}}) {
         if (!*path) continue;
         into->emplace();
         (*into)->path = **path;
         (*into)->file = textscreen::files::open_output_file(**path, mode);
         if ((*into)->file.fd < 0) {
             say("cannot write " + **path + ": " + (*into)->file.why);
-            if (picture_file && into != &picture_file) picture_file->discard();
+            if (picture_file_ && into != &picture_file_) picture_file_->discard();
             return 1;
         }
     }
-    if (picture_file && trace_file &&
-        textscreen::files::same_file(picture_file->file.fd, trace_file->file.fd)) {
-        picture_file->discard();
+    if (picture_file_ && trace_file_ &&
+        textscreen::files::same_file(picture_file_->file.fd, trace_file_->file.fd)) {
+        picture_file_->discard();
         return refuse(same, false);
     }
-    for (std::optional<Output>* f : {&picture_file, &trace_file}) {
+    for (std::optional<Output>* f : {&picture_file_, &trace_file_}) {
         if (*f && !textscreen::files::empty_file((*f)->file.fd)) {
             say("cannot write " + (*f)->path + ": " + std::strerror(errno));
             return 1;
         }
     }
+    return std::nullopt;
+}
 
-    // The trace, written as it is made (for the HTML page, kept and written after the run).
-    using textscreen::trace::TextSink;
-    const char* trace_name = trace_file ? trace_file->path.c_str() : "standard error";
-    auto trace_emit = [&](std::string_view bytes) {
-        return trace_file ? textscreen::files::write_all(trace_file->file.fd, bytes)
-                          : write_to(err, bytes);
+// The run, with the trace written as it is made (for the HTML page, kept and written after it).
+std::optional<int> Command::take(Snapshot& s) {
+    auto trace_emit = [this](std::string_view bytes) {
+        return trace_file_ ? textscreen::files::write_all(trace_file_->file.fd, bytes)
+                           : write_to(err_, bytes);
     };
-    std::optional<TextSink> trace;
-    if (o->trace != TraceForm::none) trace.emplace(form_of(o->trace), trace_emit);
+    if (o_.trace != TraceForm::none) trace_.emplace(form_of(o_.trace), trace_emit);
     Tracing tracing;
-    tracing.keep = trace && *format == Format::html;
-    if (trace && !tracing.keep) tracing.sink = &*trace;
-    tracing.stop_after_calls = o->calls;
-    Snapshot s;
+    tracing.keep = trace_ && format_ == Format::html;
+    if (trace_ && !tracing.keep) tracing.sink = &*trace_;
+    tracing.stop_after_calls = o_.calls;
     try {
-        s = take_snapshot(*program, std::move(*keys), tracing);
+        s = take_snapshot(*program_, std::move(keys_), tracing);
     } catch (const TooLongToKeep&) {
-        if (picture_file) picture_file->discard();
-        if (trace_file) trace_file->discard();
+        if (picture_file_) picture_file_->discard();
+        if (trace_file_) trace_file_->discard();
         return refuse("the HTML page shows the trace of at most " + std::to_string(max_kept_keys) +
                           " keys and " + std::to_string(max_kept_calls) +
                           " calls, and this run makes more: write the trace in another form "
                           "with --trace-out, beside a picture in another format",
                       false);
     }
-    int status = 0;
-    if (trace) {
-        for (const textscreen::trace::Call& c : s.trace)
-            trace->take(c);
-        trace->finish();
-        if (trace->stopped() != TextSink::Stop::none) {
-            say("cannot write the trace to " + std::string(trace_name) + ": " +
-                std::strerror(trace->error()));
-            status = 1;
-        }
-    }
+    return std::nullopt;
+}
 
-    std::string picture;
-    switch (*format) {
+// The calls kept for the page go to the trace too; a trace that could not be written is said.
+void Command::write_trace(const Snapshot& s) {
+    using textscreen::trace::TextSink;
+    if (!trace_) return;
+    for (const textscreen::trace::Call& c : s.trace)
+        trace_->take(c);
+    trace_->finish();
+    if (trace_->stopped() != TextSink::Stop::none) {
+        const char* trace_name = trace_file_ ? trace_file_->path.c_str() : "standard error";
+        say("cannot write the trace to " + std::string(trace_name) + ": " +
+            std::strerror(trace_->error()));
+        status_ = 1;
+    }
+}
+
+std::optional<int> Command::draw(const Snapshot& s, std::string& picture) {
+    switch (format_) {
         case Format::text:
             picture = render_text(s.video);
             break;
@@ -366,6 +444,9 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
             picture = render_html(s);
             break;
         case Format::png: {
+            const textscreen::BitmapFont& font =
+                font_file_ ? *font_file_ : textscreen::builtin_font();
+            std::string why;
             auto png = encode_png(textscreen::draw_picture(s.video, font), &why);
             if (!png) {
                 say(why);
@@ -378,20 +459,25 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
             picture = screen_file(s);
             break;
     }
-    for (const std::string& line : describe(s))
-        say(line);
+    return std::nullopt;
+}
 
-    bool written = picture_file ? textscreen::files::write_all(picture_file->file.fd, picture)
-                                : write_to(out, picture);
+void Command::write_picture(const std::string& picture) {
+    bool written = picture_file_ ? textscreen::files::write_all(picture_file_->file.fd, picture)
+                                 : write_to(out_, picture);
     if (!written) {
         say("cannot write the picture to " +
-            (picture_file ? picture_file->path : std::string("standard output")) + ": " +
+            (picture_file_ ? picture_file_->path : std::string("standard output")) + ": " +
             std::strerror(errno));
-        status = 1;
+        status_ = 1;
     }
-    // An account that could not be written: the status is all that is left to tell it.
-    err.flush();
-    return err ? status : 1;
+}
+
+}  // namespace
+
+int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                bool out_is_terminal) {
+    return Command(out, err).run(args, out_is_terminal);
 }
 
 }  // namespace snapshot

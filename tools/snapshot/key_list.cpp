@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "keyboard/pc_keyboard.hpp"
-#include "textscreen/cp437.hpp"
 #include "textscreen/keys.hpp"
+#include "textscreen/utf8.hpp"
 
 namespace snapshot {
 
@@ -28,46 +28,49 @@ constexpr std::array<EnhancedFunctionKey, 2> f11_f12 = {{
     {keys::scan::f12, keys::scan::shift_f12, keys::scan::ctrl_f12, keys::scan::alt_f12},
 }};
 
-// The keys with a name, by their place on the keyboard; the codes they give, alone or with
-// Shift, Ctrl or Alt, are the keyboard's own (textscreen::keyboard).
+// The names a key list reads beside the keyboard's own (keyboard::key_names): longer spellings,
+// and Break, which is Ctrl with the Pause key. The codes they give, alone or with Shift, Ctrl or
+// Alt, are the keyboard's own (textscreen::keyboard).
 struct NamedKey {
     std::string_view name;  // lower case
     PcKey key;
 };
-constexpr std::array<NamedKey, 21> named_keys = {{
-    {"enter", PcKey::enter},
-    {"tab", PcKey::tab},
-    {"backspace", PcKey::backspace},
-    {"esc", PcKey::escape},
+constexpr std::array<NamedKey, 6> other_names = {{
     {"escape", PcKey::escape},
-    {"space", PcKey::space},
-    {"up", PcKey::up},
-    {"down", PcKey::down},
-    {"left", PcKey::left},
-    {"right", PcKey::right},
-    {"home", PcKey::home},
-    {"end", PcKey::end},
-    {"pgup", PcKey::page_up},
     {"pageup", PcKey::page_up},
-    {"pgdn", PcKey::page_down},
     {"pagedown", PcKey::page_down},
-    {"ins", PcKey::insert},
     {"insert", PcKey::insert},
-    {"del", PcKey::del},
     {"delete", PcKey::del},
-    {"break", PcKey::pause},  // Ctrl+Break is Ctrl with the Pause key
+    {"break", PcKey::pause},
 }};
 
 // The key that types a character below 0x80 on a US keyboard.
 std::optional<KeyCode> typed_key(char c) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte >= textscreen::ascii_keys.size()) return std::nullopt;
-    return textscreen::ascii_keys[byte];
+    if (byte >= textscreen::keyboard::ascii_keys.size()) return std::nullopt;
+    return textscreen::keyboard::ascii_keys[byte];
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Every name a key list reads, in lower case: the keyboard's names first.
+std::vector<std::pair<std::string, PcKey>> key_names() {
+    std::vector<std::pair<std::string, PcKey>> names;
+    for (const auto& k : textscreen::keyboard::key_names)
+        names.emplace_back(lower(k.name), k.key);
+    for (const NamedKey& k : other_names)
+        names.emplace_back(k.name, k.key);
+    return names;
 }
 
 std::optional<PcKey> named_key(std::string_view name) {
-    for (const NamedKey& k : named_keys) {
-        if (k.name == name) return k.key;
+    for (const auto& [written, key] : key_names()) {
+        if (written == name) return key;
     }
     return std::nullopt;
 }
@@ -100,29 +103,17 @@ std::optional<KeyCode> raw_code(std::string_view name) {
     return static_cast<KeyCode>(value);
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The key of one character as written: a printable ASCII character, or a code page 437
-// character of 80h to FFh. Control codes and the glyphs code page 437 shows for them are not
-// characters one types.
+// The key of one character as written: a character that a key types (typed_character), but the
+// blank, which parts the keys of the list.
 std::optional<KeyCode> character_key(textscreen::Utf8Character written) {
-    if (written.length == 1) {
-        char32_t c = written.code_point;
-        if (c <= ' ' || c == 0x7F) return std::nullopt;
-        return typed_key(static_cast<char>(c));
-    }
-    auto code = textscreen::cp437_code_of(written.code_point);
-    if (!code || *code < 0x80) return std::nullopt;
-    return static_cast<KeyCode>(*code);
+    if (written.code_point == ' ') return std::nullopt;
+    auto code = textscreen::keyboard::typed_character(written.code_point);
+    if (!code) return std::nullopt;
+    return textscreen::keyboard::key_of_typed(*code);
 }
 
 }  // namespace
@@ -206,8 +197,8 @@ std::string written_key(KeyCode code) {
     char c = static_cast<char>(textscreen::character_code(code));
     if (c > ' ' && c < 0x7F && c != '<' && typed_key(c) == code) return std::string(1, c);
     std::vector<std::string> names;
-    for (const NamedKey& k : named_keys)
-        names.emplace_back(k.name);
+    for (const auto& named : key_names())
+        names.push_back(named.first);
     for (int n = 1; n <= 12; ++n)
         names.push_back("f" + std::to_string(n));
     for (char letter = 'a'; letter <= 'z'; ++letter)

@@ -158,7 +158,7 @@ inline Keys digitfield_keys() {
     for (int round = 0; round < 8; ++round) {
         for (std::uint8_t d = '0'; d <= '9'; ++d) {
             std::uint8_t scan = round % 2 ? 0x47 : (d == '0' ? 0x0B : 0x02 + (d - '1'));
-            known.push_back(keys::with_scan(scan, d));
+            known.push_back(keyboard::typed(scan, d));
         }
     }
     known.push_back(0x2E43);  // C

@@ -126,7 +126,7 @@ inline Keys keytest_keys() {
 
 // Esc with any scan code, then the key at the exit prompt.
 inline Keys close_keytest(Random& random) {
-    KeyCode esc = random.below(2) == 0 ? keys::esc : keys::with_scan(random.any_byte(), esc_code);
+    KeyCode esc = random.below(2) == 0 ? keys::esc : keyboard::typed(random.any_byte(), esc_code);
     return {esc, random.any_key()};
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "keyboard/pc_keyboard.hpp"
 #include "textscreen/keys.hpp"
 #include "textscreen/textscreen.hpp"
 #include "virtual/virtual_pc.hpp"
@@ -85,7 +86,7 @@ inline KeyCode draw_key(Random& random, Kind kind, const Keys& known) {
     if (kind != Kind::weighted || random.below(4) == 0) return random.any_key();
     KeyCode key = known[random.below(known.size())];
     if (character_code(key) != 0 && random.below(2) == 0)
-        key = keys::with_scan(random.any_byte(), character_code(key));
+        key = keyboard::typed(random.any_byte(), character_code(key));
     return key;
 }
 
@@ -232,7 +233,7 @@ inline std::uint8_t folded(KeyCode key) {
 inline Keys close_with_exit_key(Random& random) {
     const KeyCode exits[] = {keys::esc, 0x1051, 0x1071};
     KeyCode key = exits[random.below(3)];
-    if (random.below(2) == 0) key = keys::with_scan(random.any_byte(), character_code(key));
+    if (random.below(2) == 0) key = keyboard::typed(random.any_byte(), character_code(key));
     return {key};
 }
 

@@ -2,24 +2,16 @@
 // byte, character code in the low byte (0 for an extended key).
 #pragma once
 
-#include <array>
+#include <cstdint>
 
 #include "textscreen/textscreen.hpp"
 
 namespace textscreen {
 
-// The key of each byte below 0x80 on a US keyboard: shifted symbols share their key's scan code,
-// control bytes carry the scan code of the letter typed with Ctrl. BS and DEL are both the
-// BackSpace key; TAB, LF, CR are Tab, Ctrl+J and Enter. ESC is decided by what follows it.
-extern const std::array<KeyCode, 128> ascii_keys;
-
 namespace keys {
 
 constexpr KeyCode extended(std::uint8_t scan) {
     return static_cast<KeyCode>(scan << 8);
-}
-constexpr KeyCode with_scan(std::uint8_t scan, std::uint8_t character) {
-    return static_cast<KeyCode>((scan << 8) | character);
 }
 
 // Keys with a character code.

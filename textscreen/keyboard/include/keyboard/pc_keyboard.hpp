@@ -4,8 +4,10 @@
 // events, a terminal's keyboard protocol) goes through this one table; nothing else holds it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "textscreen/textscreen.hpp"
 
@@ -31,6 +33,20 @@ enum class Key : std::uint8_t {
 };
 // clang-format on
 
+// The keys that the key lists and the traces call by name, with the names they write: the keys
+// that type no character of their own, and Space. A key list reads them in any case.
+struct KeyName {
+    Key key;
+    std::string_view name;
+};
+inline constexpr KeyName key_names[] = {
+    {Key::escape, "Esc"},          {Key::enter, "Enter"}, {Key::tab, "Tab"},
+    {Key::backspace, "BackSpace"}, {Key::space, "Space"}, {Key::up, "Up"},
+    {Key::down, "Down"},           {Key::left, "Left"},   {Key::right, "Right"},
+    {Key::home, "Home"},           {Key::end, "End"},     {Key::page_up, "PgUp"},
+    {Key::page_down, "PgDn"},      {Key::insert, "Ins"},  {Key::del, "Del"},
+};
+
 inline constexpr int key_count = static_cast<int>(Key::right_alt) + 1;
 
 struct Modifiers {
@@ -55,6 +71,17 @@ constexpr KeyCode typed(std::uint8_t scan, std::uint8_t character) {
     return static_cast<KeyCode>((scan << 8) | character);
 }
 KeyCode typed(Key key, std::uint8_t character);
+
+// The key of each byte below 0x80 on a US keyboard, from the table above: a character as its key
+// types it alone or with Shift ('A' and 'a' are both the A key), a control byte as Ctrl with the
+// key of its letter or sign. BS and DEL are both the BackSpace key (terminals send either); TAB,
+// LF, CR are Tab, Ctrl+J and Enter; ESC is the Esc key.
+extern const std::array<KeyCode, 128> ascii_keys;
+
+// The code of a typed code page 437 character (typed_character) where no key is known: below 80h
+// the key that types it on a US keyboard, from 80h the character with scan code 0, as the
+// Alt+keypad entry gives it.
+KeyCode key_of_typed(std::uint8_t character);
 
 // The key with this scan code; where keys share one, the first in the order of Key (the main
 // keyboard's Enter and slash before the keypad's). nullopt for a code no key has.

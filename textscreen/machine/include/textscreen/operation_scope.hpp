@@ -26,9 +26,14 @@ struct OperationStack {
 // The stack a tracer listens with, or nullptr: nobody listens.
 inline OperationStack* operation_listener = nullptr;
 
+// A firmware service called by the program itself, with no operation open: its line is the
+// caller's.
+inline void note_service_call(const SourceLocation& where) {
+    if (OperationStack* s = operation_listener; s && s->depth == 0) s->caller = where;
+}
+
 class OperationScope {
   public:
-#ifndef TEXTSCREEN_WITHOUT_OPERATION_SCOPES
     // `where` is the place the operation was called from; only the outermost one's is kept,
     // since the inner ones are the library's own lines.
     OperationScope(const char* name, const SourceLocation& where) : stack_(operation_listener) {
@@ -41,17 +46,11 @@ class OperationScope {
     ~OperationScope() {
         if (stack_ && --stack_->depth == 0) stack_->caller = {};
     }
-#else
-    // The benchmark's build of the library without the markers, to measure what they cost.
-    OperationScope(const char*, const SourceLocation&) {}
-#endif
     OperationScope(const OperationScope&) = delete;
     OperationScope& operator=(const OperationScope&) = delete;
 
   private:
-#ifndef TEXTSCREEN_WITHOUT_OPERATION_SCOPES
     OperationStack* stack_;
-#endif
 };
 
 }  // namespace textscreen

@@ -1,7 +1,7 @@
-// What the terminal and the web firmware share: the video memory of page 0 kept by the firmware
-// itself, the video services acting on it, and the display services and CRT controller ports
-// answering as a VGA with a colour analog display. Each adds how its screen is shown, the
-// keyboard and the end.
+// What the firmwares that keep page 0's video memory themselves share: the video services acting
+// on it (the virtual PC, the terminal's and the web's firmware), and for the terminal and the web
+// the display services and CRT controller ports answering as a VGA with a colour analog display.
+// Each adds how its screen is shown, the keyboard and the end.
 #pragma once
 
 #include "textscreen/crt_controller.hpp"
@@ -10,7 +10,8 @@
 
 namespace textscreen {
 
-class VgaFirmware : public Firmware {
+// The video services on the video memory that video_memory() names.
+class VideoServices : public Firmware {
   public:
     void set_video_mode(std::uint8_t mode) override;
     void set_cursor_shape(std::uint8_t start, std::uint8_t end) override;
@@ -18,12 +19,21 @@ class VgaFirmware : public Firmware {
     CursorPosition read_cursor_position(std::uint8_t page) override;
     void write_character_attribute(std::uint8_t character, std::uint8_t attribute,
                                    std::uint8_t page, std::uint16_t count) override;
+
+  protected:
+    virtual VideoMemory& video_memory() = 0;
+};
+
+class VgaFirmware : public VideoServices {
+  public:
     EgaInformation ega_information(std::uint8_t subfunction) override;
     DisplayCombination read_display_combination() override;
     std::uint8_t port_in(std::uint16_t port) override;
     void port_out(std::uint16_t port, std::uint8_t value) override;
 
   protected:
+    VideoMemory& video_memory() override { return video_; }
+
     VideoMemory video_;
     CrtController crtc_;
 };

@@ -102,6 +102,16 @@ class KeyDecoder {
     void finish_string();
     void replay_string(std::vector<KeyCode>& keys);
     void finish_csi(std::uint8_t final_byte, std::vector<KeyCode>& keys);
+    // The control sequence's numbers, and its families.
+    struct Parameters;
+    void reply(std::uint8_t final_byte, const Parameters& p);
+    void protocol_key(const Parameters& p, unsigned modifiers, unsigned event,
+                      std::vector<KeyCode>& keys);
+    void tilde_key(const Parameters& p, unsigned modifiers, unsigned event,
+                   std::vector<KeyCode>& keys);
+    void modified_other_key(const Parameters& p, unsigned modifiers, std::vector<KeyCode>& keys);
+    void letter_key(std::uint8_t final_byte, const Parameters& p, unsigned modifiers,
+                    unsigned event, std::vector<KeyCode>& keys);
     void key_event(keyboard::Key key, unsigned modifiers, unsigned event,
                    std::optional<char32_t> text, std::vector<KeyCode>& keys);
 

@@ -1,5 +1,7 @@
 // Output to the terminal: compares what the terminal shows with the video memory and emits the
-// difference, with the shortest cursor moves and an SGR only where the attribute changes.
+// difference, with the shortest cursor moves and an SGR only where the attribute changes. It
+// reads nothing of the environment: its colour mode and erase behaviour are handed in
+// (terminal_environment.hpp says what the environment asks for).
 #pragma once
 
 #include <array>
@@ -16,15 +18,6 @@ enum class ColourMode {
     ansi16,     // the 16 ANSI colours, DOS colour index mapped to ANSI's order
     truecolor,  // 24-bit colours with the exact VGA palette
 };
-
-// The mode the environment asks for: truecolor where COLORTERM says truecolor or 24bit.
-ColourMode colour_mode_from_environment();
-
-// True where the terminal erases (ED, EL, ECH) in the current background colour.
-bool erase_uses_background();
-
-// True where the terminal cannot or is not to show colour: NO_COLOR set (not empty), TERM=dumb.
-bool colour_unwanted();
 
 // The SGR parameters that select an attribute, without CSI and "m" ("97;44", or "38;2;...").
 std::string sgr_parameters(std::uint8_t attribute, ColourMode mode);
@@ -69,7 +62,7 @@ class Renderer {
     void set_attribute(std::uint8_t attribute, std::string& out);
     void put_cell(int row, int column, const Cell& cell, std::string& out);
     // The terminal now shows `cell` at (row, column).
-    void shows(int row, int column, const Cell& cell);
+    void record_shown(int row, int column, const Cell& cell);
     bool already_shown(int row, int column, const Cell& cell) const;
 
     ColourMode mode_;

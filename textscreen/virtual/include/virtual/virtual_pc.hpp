@@ -12,6 +12,7 @@
 
 #include "textscreen/crt_controller.hpp"
 #include "textscreen/firmware.hpp"
+#include "textscreen/vga_firmware.hpp"
 #include "textscreen/video_memory.hpp"
 
 namespace textscreen {
@@ -45,7 +46,7 @@ struct Equipment {
     }
 };
 
-class VirtualPc : public Firmware {
+class VirtualPc : public VideoServices {
   public:
     // Thrown by terminate: the program has ended with this status.
     struct Terminated {
@@ -89,10 +90,7 @@ class VirtualPc : public Firmware {
     // machine (a tracer).
     Outcome run(void (*program)(), Firmware* front = nullptr);
 
-    void set_video_mode(std::uint8_t mode) override;
-    void set_cursor_shape(std::uint8_t start, std::uint8_t end) override;
-    void set_cursor_position(std::uint8_t page, CursorPosition position) override;
-    CursorPosition read_cursor_position(std::uint8_t page) override;
+    // The video services are the shared ones (VideoServices) on `video`.
     void write_character_attribute(std::uint8_t character, std::uint8_t attribute,
                                    std::uint8_t page, std::uint16_t count) override;
     void teletype(std::uint8_t character, std::uint8_t page) override;
@@ -102,6 +100,9 @@ class VirtualPc : public Firmware {
     [[noreturn]] void terminate(std::uint8_t status) override;
     std::uint8_t port_in(std::uint16_t port) override;
     void port_out(std::uint16_t port, std::uint8_t value) override;
+
+  protected:
+    VideoMemory& video_memory() override { return video; }
 };
 
 }  // namespace textscreen

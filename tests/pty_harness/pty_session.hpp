@@ -25,6 +25,10 @@ namespace e2e {
 
 using Millis = std::chrono::milliseconds;
 
+// How long the tests wait for what a program shows or for its end. Generous: only a broken
+// program or harness ever waits this long.
+inline constexpr Millis kWait{5000};
+
 // How the child ended: a normal exit with its status, or a signal.
 struct ExitStatus {
     enum class Kind { exited, signalled };
@@ -110,20 +114,14 @@ class PtySession {
     // Bytes the emulator shows as if they had been on the terminal before (a shell's output).
     void feed_emulator(std::string_view bytes);
 
-    // The emulated terminal.
-    int rows() const { return rows_; }
-    int cols() const { return cols_; }
-    Cell cell(int row, int col) const;
-    std::string row_text(int row) const;  // UTF-8, all columns
-    std::string screen_text() const;      // every row, for failure messages
-    CursorState cursor() const;
+    // The emulated terminal: its screen, its cursor and what it has answered to queries (sent to
+    // the child unless answer_queries is off).
+    const Emulator& terminal() const { return emulator_; }
 
     // What came out of the pty, byte for byte, and in how many read()s.
     const std::string& raw_output() const { return raw_; }
     std::size_t read_count() const { return reads_; }
     const std::string& piped_stdout() const { return piped_stdout_; }
-    // What the emulator has answered to queries (sent to the child unless answer_queries is off).
-    const std::string& terminal_replies() const { return emulator_.replies(); }
     // With PtyOptions::kitty_keyboard: the flags the program has pushed and not popped (0: none).
     unsigned keyboard_flags() const { return keyboard_flags_.empty() ? 0 : keyboard_flags_.back(); }
 
@@ -142,8 +140,6 @@ class PtySession {
     void answer(std::string_view bytes);  // written to the program as the terminal's
     void drain_after_exit();
 
-    int rows_;
-    int cols_;
     int master_ = -1;
     int slave_ = -1;
     int stdin_write_ = -1;

@@ -21,9 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Generous: only a program that hangs ever waits this long.
-constexpr Millis kWait = 5000ms;
-
 struct Program {
     const char* name;
     int ready_row;               // a row that shows once the program waits for its first key
@@ -48,13 +45,13 @@ std::string path(const char* name) {
 // visible where the program's stood, the picture.
 void expect_handed_back(const PtySession& s, const Program& p) {
     EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
-    CursorState c = s.cursor();
+    CursorState c = s.terminal().cursor();
     EXPECT_TRUE(c.visible);
     EXPECT_EQ(c.row, p.cursor_row);
     EXPECT_EQ(c.col, p.cursor_col);
-    EXPECT_NE(s.row_text(p.ready_row).find(p.ready_text), std::string::npos)
+    EXPECT_NE(s.terminal().row_text(p.ready_row).find(p.ready_text), std::string::npos)
         << "the picture is gone:\n"
-        << s.screen_text();
+        << s.terminal().screen_text();
 }
 
 class EndBySignal : public ::testing::TestWithParam<std::tuple<Program, int>> {};
@@ -62,7 +59,8 @@ class EndBySignal : public ::testing::TestWithParam<std::tuple<Program, int>> {}
 TEST_P(EndBySignal, HandsTheTerminalBackAndEndsByThatSignal) {
     auto [program, sig] = GetParam();
     PtySession s({path(program.name)});
-    ASSERT_TRUE(s.wait_for_text(program.ready_row, program.ready_text, kWait)) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(program.ready_row, program.ready_text, kWait))
+        << s.terminal().screen_text();
     s.signal(sig);
     auto status = s.wait_exit(kWait);
     ASSERT_TRUE(status) << "still running after " << strsignal(sig);
@@ -93,7 +91,7 @@ TEST_P(Ends, AtTheEndOfItsInputWithOneLineOnStandardError) {
     EXPECT_EQ(*status, ExitStatus::exited_with(1));
     // The message follows the restore, so the cursor and the picture move on as in any shell.
     EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
-    EXPECT_TRUE(s.cursor().visible);
+    EXPECT_TRUE(s.terminal().cursor().visible);
     std::string after = s.raw_output().substr(end_of_restore(s.raw_output()));
     EXPECT_EQ(after, std::string(program.name) + ": end of input: no key left to read\r\n");
 }
@@ -110,19 +108,21 @@ TEST_P(Ends, WhenTheTerminalHangsUp) {
 TEST_P(Ends, ShowsANoticeInASmallTerminalAndThePictureOnceItIsLargeEnough) {
     const Program& program = GetParam();
     PtySession s({path(program.name)}, 10, 40);
-    ASSERT_TRUE(
-        s.wait_until([&] { return s.screen_text().find("80x25") != std::string::npos; }, kWait))
-        << s.screen_text();
+    ASSERT_TRUE(s.wait_until(
+        [&] { return s.terminal().screen_text().find("80x25") != std::string::npos; }, kWait))
+        << s.terminal().screen_text();
     s.send("a");  // waits in the terminal until the picture can be seen
     s.resize(25, 80);
-    ASSERT_TRUE(s.wait_for_text(program.ready_row, program.ready_text, kWait)) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(program.ready_row, program.ready_text, kWait))
+        << s.terminal().screen_text();
     // The key typed while the notice showed counts once the picture is there.
     if (std::string(program.name) == "rowcol") {
         auto status = s.wait_exit(kWait);
         ASSERT_TRUE(status);
         EXPECT_EQ(*status, ExitStatus::exited_with(97));
     } else {
-        EXPECT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~a~", kWait)) << s.screen_text();
+        EXPECT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~a~", kWait))
+            << s.terminal().screen_text();
     }
 }
 
@@ -134,15 +134,16 @@ INSTANTIATE_TEST_SUITE_P(Programs, Ends, ::testing::ValuesIn(kPrograms),
 // that the Esc then clears.
 TEST(Resize, AnEscReadAsTheTerminalShrinksWaitsUntilThePictureIsBack) {
     PtySession s({path("keytest")});
-    ASSERT_TRUE(s.wait_for_text(15, "Premi ~Esc~  per terminare", kWait)) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(15, "Premi ~Esc~  per terminare", kWait))
+        << s.terminal().screen_text();
     s.send("\x1b");
     s.resize(10, 40);
-    ASSERT_TRUE(
-        s.wait_until([&] { return s.screen_text().find("80x25") != std::string::npos; }, kWait))
-        << s.screen_text();
+    ASSERT_TRUE(s.wait_until(
+        [&] { return s.terminal().screen_text().find("80x25") != std::string::npos; }, kWait))
+        << s.terminal().screen_text();
     std::this_thread::sleep_for(300ms);  // far past the Esc delay
     s.resize(25, 80);
-    ASSERT_TRUE(s.wait_for_text(23, "Hai premuto ~Esc~", kWait)) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(23, "Hai premuto ~Esc~", kWait)) << s.terminal().screen_text();
     const std::string& raw = s.raw_output();
     std::string repaint = raw.substr(raw.rfind("\x1b[2J"));
     EXPECT_NE(repaint.find("Premi ~Esc~  per terminare"), std::string::npos)
@@ -150,14 +151,14 @@ TEST(Resize, AnEscReadAsTheTerminalShrinksWaitsUntilThePictureIsBack) {
 }
 
 bool notice_shown(const PtySession& s) {
-    return s.screen_text().find("80x25") != std::string::npos;
+    return s.terminal().screen_text().find("80x25") != std::string::npos;
 }
 
 // While the notice shows, input is read and decoded as it comes, and the keys wait for the
 // picture: a lone Esc is Esc by its own timing, not Alt with the key typed after it.
 TEST(TooSmall, KeysTypedWhileTheNoticeShowsAreDecodedAsTheyCome) {
     PtySession s({path("keytest")}, 10, 40, {{"SSH_CONNECTION", ""}, {"SSH_TTY", ""}});
-    ASSERT_TRUE(s.wait_until([&] { return notice_shown(s); }, kWait)) << s.screen_text();
+    ASSERT_TRUE(s.wait_until([&] { return notice_shown(s); }, kWait)) << s.terminal().screen_text();
     s.send("\x1b");
     std::this_thread::sleep_for(300ms);  // far past the Esc delay
     s.send("x");
@@ -165,7 +166,7 @@ TEST(TooSmall, KeysTypedWhileTheNoticeShowsAreDecodedAsTheyCome) {
     EXPECT_FALSE(s.wait_exit(0ms)) << "a key reached the program while the notice showed";
     s.resize(25, 80);
     auto status = s.wait_exit(kWait);
-    ASSERT_TRUE(status) << "Esc, then x did not end keytest:\n" << s.screen_text();
+    ASSERT_TRUE(status) << "Esc, then x did not end keytest:\n" << s.terminal().screen_text();
     EXPECT_EQ(*status, ExitStatus::exited_with('x'));
 }
 
@@ -179,8 +180,10 @@ TEST(TooSmall, CtrlCAtTheNoticeEndsTheProgram) {
         PtyOptions options;
         options.kitty_keyboard = c.input;
         PtySession s({path("keytest")}, 10, 40, {}, options);
-        ASSERT_TRUE(s.wait_until([&] { return notice_shown(s); }, kWait)) << s.screen_text();
-        EXPECT_NE(s.screen_text().find("Ctrl+C"), std::string::npos) << s.screen_text();
+        ASSERT_TRUE(s.wait_until([&] { return notice_shown(s); }, kWait))
+            << s.terminal().screen_text();
+        EXPECT_NE(s.terminal().screen_text().find("Ctrl+C"), std::string::npos)
+            << s.terminal().screen_text();
         if (c.input) {
             ASSERT_TRUE(s.wait_until([&] { return s.keyboard_flags() != 0; }, kWait));
         }
@@ -190,7 +193,7 @@ TEST(TooSmall, CtrlCAtTheNoticeEndsTheProgram) {
         ASSERT_TRUE(status) << "Ctrl+C did not end it";
         EXPECT_EQ(*status, ExitStatus::exited_with(130));
         EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
-        EXPECT_TRUE(s.cursor().visible);
+        EXPECT_TRUE(s.terminal().cursor().visible);
         EXPECT_EQ(s.keyboard_flags(), 0u);
         const std::string& raw = s.raw_output();
         EXPECT_EQ(raw.substr(end_of_restore(raw)),
@@ -204,7 +207,7 @@ TEST(TooSmall, AHangUpEndsTheProgram) {
     PtyOptions options;
     options.controlling_terminal = false;
     PtySession s({path("rowcol")}, 10, 40, {}, options);
-    ASSERT_TRUE(s.wait_until([&] { return notice_shown(s); }, kWait)) << s.screen_text();
+    ASSERT_TRUE(s.wait_until([&] { return notice_shown(s); }, kWait)) << s.terminal().screen_text();
     s.send("a");
     std::this_thread::sleep_for(100ms);
     s.hang_up();
@@ -217,12 +220,13 @@ TEST(TooSmall, AHangUpEndsTheProgram) {
 // bars (rows 0 and 23) stop at column 80, at the start, after a key and after a resize.
 TEST(Resize, NothingIsDrawnBeyondThe80x25Area) {
     PtySession s({path("keytest")}, 30, 120);
-    ASSERT_TRUE(s.wait_for_text(0, "Collaudo della tua Tastiera", kWait)) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(0, "Collaudo della tua Tastiera", kWait))
+        << s.terminal().screen_text();
     auto drawn_beyond = [&] {
         std::string cells;
-        for (int row = 0; row < s.rows(); ++row) {
-            for (int col = row < 25 ? 80 : 0; col < s.cols(); ++col) {
-                Cell cell = s.cell(row, col);
+        for (int row = 0; row < s.terminal().rows(); ++row) {
+            for (int col = row < 25 ? 80 : 0; col < s.terminal().cols(); ++col) {
+                Cell cell = s.terminal().cell(row, col);
                 if (cell.ch != U' ' || !(cell.bg == Colour::terminal_default())) {
                     cells += "(" + std::to_string(row) + ", " + std::to_string(col) + ") ";
                 }
@@ -232,12 +236,12 @@ TEST(Resize, NothingIsDrawnBeyondThe80x25Area) {
     };
     EXPECT_EQ(drawn_beyond(), "");
     s.send("a");
-    ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~a~", kWait)) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~a~", kWait)) << s.terminal().screen_text();
     EXPECT_EQ(drawn_beyond(), "");
     s.resize(40, 132);
     ASSERT_TRUE(s.wait_until([&] { return s.raw_output().rfind("\x1b[2J") > 0; }, kWait));
     s.send("b");
-    ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~b~", kWait)) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~b~", kWait)) << s.terminal().screen_text();
     EXPECT_EQ(drawn_beyond(), "");
 }
 
@@ -263,22 +267,25 @@ TEST(NonBlockingTerminal, ThatReadsSlowlyGetsEveryFrameWhole) {
     EXPECT_EQ(*status, ExitStatus::exited_with('g'));
     EXPECT_EQ(golden_differences(s, golden), "");
     EXPECT_EQ(end_of_restore(s.raw_output()), s.raw_output().size());
-    EXPECT_TRUE(s.cursor().visible);
+    EXPECT_TRUE(s.terminal().cursor().visible);
 }
 
 TEST(Resize, InTheMiddleOfTheKeyLoopRepaintsTheWholePicture) {
     PtySession s({path("keytest")});
     ASSERT_TRUE(s.wait_for_text(0, "Collaudo della tua Tastiera", kWait));
     s.send("a");
-    ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~a~", kWait)) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~a~", kWait)) << s.terminal().screen_text();
     s.resize(30, 100);
     s.resize(25, 80);
     s.feed_emulator("\x1b[H\x1b[2Jgarbage left by a terminal that reflowed");
-    ASSERT_TRUE(s.wait_for_text(0, "Collaudo della tua Tastiera", kWait)) << s.screen_text();
-    EXPECT_NE(s.row_text(23).find("Lettera Minuscola ~a~"), std::string::npos);
-    EXPECT_NE(s.row_text(6).find("~F11~ e ~F12~"), std::string::npos) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(0, "Collaudo della tua Tastiera", kWait))
+        << s.terminal().screen_text();
+    EXPECT_NE(s.terminal().row_text(23).find("Lettera Minuscola ~a~"), std::string::npos);
+    EXPECT_NE(s.terminal().row_text(6).find("~F11~ e ~F12~"), std::string::npos)
+        << s.terminal().screen_text();
     s.send("\x1bOP");
-    EXPECT_TRUE(s.wait_for_text(23, "Premuto il Tasto Funzione <F1>", kWait)) << s.screen_text();
+    EXPECT_TRUE(s.wait_for_text(23, "Premuto il Tasto Funzione <F1>", kWait))
+        << s.terminal().screen_text();
 }
 
 TEST(PipedInput, KeysFromAPipeAreDecodedAsTyped) {
@@ -288,8 +295,8 @@ TEST(PipedInput, KeysFromAPipeAreDecodedAsTyped) {
     auto status = s.wait_exit(kWait);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, ExitStatus::exited_with(81));
-    EXPECT_NE(s.row_text(12).find("Premuto il Tasto Funzione <F1>"), std::string::npos)
-        << s.screen_text();
+    EXPECT_NE(s.terminal().row_text(12).find("Premuto il Tasto Funzione <F1>"), std::string::npos)
+        << s.terminal().screen_text();
     EXPECT_EQ(end_of_restore(s.raw_output()), s.raw_output().size());
 }
 

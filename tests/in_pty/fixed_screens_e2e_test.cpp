@@ -22,9 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Generous: only a broken program ever waits this long.
-constexpr Millis kWait = 5000ms;
-
 struct ProgramRun {
     const char* program;
     const char* golden;
@@ -56,13 +53,14 @@ TEST_P(FixedScreenOnTerminal, ShowsItsGoldenPictureAndEndsOnOneKeyWithItsCode) {
     PtySession s({std::string(BIN_DIR) + "/" + run.program});
 
     bool shown = s.wait_until([&] { return golden_differences(s, golden).empty(); }, kWait);
-    ASSERT_TRUE(shown) << golden_differences(s, golden) << s.screen_text();
-    EXPECT_FALSE(s.cursor().visible) << "the cursor is hidden while it waits";
+    ASSERT_TRUE(shown) << golden_differences(s, golden) << s.terminal().screen_text();
+    EXPECT_FALSE(s.terminal().cursor().visible) << "the cursor is hidden while it waits";
 
     s.send(run.key);
-    ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(run.status)) << s.screen_text();
+    ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(run.status))
+        << s.terminal().screen_text();
     EXPECT_EQ(golden_differences(s, golden), "") << "the picture stays after the end";
-    CursorState cursor = s.cursor();
+    CursorState cursor = s.terminal().cursor();
     EXPECT_TRUE(cursor.visible);
     EXPECT_EQ(cursor.row, run.end_row);
     EXPECT_EQ(cursor.col, run.end_column);

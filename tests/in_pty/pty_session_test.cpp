@@ -20,9 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Generous: only a broken harness or program ever waits this long.
-constexpr Millis kWait = 5000ms;
-
 std::vector<std::string> sh(const std::string& script) {
     return {"/bin/sh", "-c", script};
 }
@@ -43,7 +40,7 @@ TEST(PtySessionScreen, ReadsBackGlyphsColoursAndAttributes) {
                            "\x1b[3;5H\u250c\u2500\u2510"       // box drawing, UTF-8
                            "\x1b[5;1H\x1b[44m\x1b[K"),         // erase in the pen's colour
                  25, 80);
-    ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0)) << s.screen_text();
+    ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0)) << s.terminal().screen_text();
 
     using C = Colour;
     const C dflt = C::terminal_default();
@@ -64,7 +61,7 @@ TEST(PtySessionScreen, ReadsBackGlyphsColoursAndAttributes) {
         {{4, 79}, {U' ', dflt, C::indexed(4)}},
     };
     for_each_row(cases, [&](const Case& c) {
-        Cell got = s.cell(c.input.first, c.input.second);
+        Cell got = s.terminal().cell(c.input.first, c.input.second);
         EXPECT_EQ(got.ch, c.expected.ch) << got;
         EXPECT_EQ(got.fg, c.expected.fg) << got;
         EXPECT_EQ(got.bg, c.expected.bg) << got;
@@ -72,10 +69,11 @@ TEST(PtySessionScreen, ReadsBackGlyphsColoursAndAttributes) {
         EXPECT_EQ(got.blink, c.expected.blink) << got;
         EXPECT_EQ(got.reverse, c.expected.reverse) << got;
     });
-    EXPECT_EQ(s.row_text(2).substr(0, 15), "    \u250c\u2500\u2510  ");
-    EXPECT_EQ(s.row_text(2).size(), 80u - 3u + 3u * 3u);  // 77 ASCII blanks, 3 glyphs of 3 bytes
-    EXPECT_EQ(s.cursor().row, 4);
-    EXPECT_EQ(s.cursor().col, 0);
+    EXPECT_EQ(s.terminal().row_text(2).substr(0, 15), "    \u250c\u2500\u2510  ");
+    EXPECT_EQ(s.terminal().row_text(2).size(),
+              80u - 3u + 3u * 3u);  // 77 ASCII blanks, 3 glyphs of 3 bytes
+    EXPECT_EQ(s.terminal().cursor().row, 4);
+    EXPECT_EQ(s.terminal().cursor().col, 0);
 }
 
 TEST(PtySessionScreen, FollowsCursorMovesVisibilityAndShape) {
@@ -83,8 +81,8 @@ TEST(PtySessionScreen, FollowsCursorMovesVisibilityAndShape) {
     PtySession s(
         sh("stty -echo; printf '\\033[?25l\\033[5;10H\\033[4 q'; read x;"
            " printf '\\033[?25h\\033[20;3H\\033[5 q'"));
-    ASSERT_TRUE(s.wait_until([&] { return !s.cursor().visible; }, kWait));
-    CursorState c = s.cursor();
+    ASSERT_TRUE(s.wait_until([&] { return !s.terminal().cursor().visible; }, kWait));
+    CursorState c = s.terminal().cursor();
     EXPECT_EQ(c.row, 4);
     EXPECT_EQ(c.col, 9);
     EXPECT_EQ(c.shape, CursorShape::underline);
@@ -92,7 +90,7 @@ TEST(PtySessionScreen, FollowsCursorMovesVisibilityAndShape) {
 
     s.send("\r");
     ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
-    c = s.cursor();
+    c = s.terminal().cursor();
     EXPECT_TRUE(c.visible);
     EXPECT_EQ(c.row, 19);
     EXPECT_EQ(c.col, 2);
@@ -106,8 +104,8 @@ TEST(PtySessionScreen, KeepsRepliesToQueriesFromTheChild) {
     silent.answer_queries = false;
     PtySession s(sh("printf '\\033[6n'; sleep 0.3; printf END"), 25, 80, {}, silent);
     ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
-    EXPECT_EQ(s.terminal_replies(), "\x1b[1;1R");
-    EXPECT_EQ(s.row_text(0).substr(0, 4), "END ") << s.screen_text();
+    EXPECT_EQ(s.terminal().replies(), "\x1b[1;1R");
+    EXPECT_EQ(s.terminal().row_text(0).substr(0, 4), "END ") << s.terminal().screen_text();
 }
 
 // As a terminal, the emulator answers the child; with the kitty keyboard protocol it answers
@@ -116,7 +114,7 @@ TEST(PtySessionScreen, AnswersQueriesAsATerminal) {
     const char* script =
         "stty raw -echo; printf '\\033[>5u\\033[?u\\033[c'; dd bs=1 count=%d 2>/dev/null | od "
         "-An -c;"
-        "printf '\\033[<u'; sleep 0.2";
+        "dd bs=1 count=1 >/dev/null 2>&1; printf '\\033[<u'; sleep 0.2";
     // Rows of {the kitty keyboard protocol, {the bytes of the answers, the answers as od shows
     // them}}.
     using Case = TableCase<bool, std::pair<int, const char*>>;
@@ -129,11 +127,14 @@ TEST(PtySessionScreen, AnswersQueriesAsATerminal) {
         std::snprintf(text, sizeof text, script, c.expected.first);
         PtySession s(sh(text), 25, 80, {}, options);
         ASSERT_TRUE(s.wait_until(
-            [&] { return s.screen_text().find(c.expected.second) != std::string::npos; }, kWait))
-            << s.screen_text();
+            [&] { return s.terminal().screen_text().find(c.expected.second) != std::string::npos; },
+            kWait))
+            << s.terminal().screen_text();
         if (c.input) {
             EXPECT_EQ(s.keyboard_flags(), 5u);
         }
+        // The pop comes only after this key, so that it is never read along with the answers.
+        s.send("x");
         ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
         EXPECT_EQ(s.keyboard_flags(), 0u);
     });
@@ -142,7 +143,7 @@ TEST(PtySessionScreen, AnswersQueriesAsATerminal) {
 TEST(PtySessionOutput, NothingIsLostWhenTheChildEndsRightAfterWriting) {
     PtySession s(sh("i=0; while [ $i -lt 3000 ]; do echo line$i; i=$((i+1)); done"));
     ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
-    EXPECT_EQ(s.row_text(23).substr(0, 9), "line2999 ") << s.screen_text();
+    EXPECT_EQ(s.terminal().row_text(23).substr(0, 9), "line2999 ") << s.terminal().screen_text();
     EXPECT_NE(s.raw_output().find("line0\r\nline1\r\n"), std::string::npos);
     std::string tail = "line2999\r\n";
     EXPECT_EQ(s.raw_output().substr(s.raw_output().size() - tail.size()), tail);
@@ -200,7 +201,8 @@ TEST(PtySessionProcess, SendsKeysToTheTerminal) {
     ASSERT_TRUE(s.wait_for_text(0, "ready", kWait));
     s.send("abc\r");
     ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
-    EXPECT_EQ(s.row_text(0).substr(0, 14), "ready got:abc ") << s.screen_text();
+    EXPECT_EQ(s.terminal().row_text(0).substr(0, 14), "ready got:abc ")
+        << s.terminal().screen_text();
 }
 
 // Sets a variable of the test process for one scope.
@@ -239,7 +241,7 @@ TEST(PtySessionProcess, GivesTheChildItsOwnTerminalEnvironment) {
                         " \"${COLUMNS-unset}\""),
                      25, 80, c.input);
         ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
-        EXPECT_EQ(s.row_text(0).substr(0, std::string(c.expected).size()), c.expected);
+        EXPECT_EQ(s.terminal().row_text(0).substr(0, std::string(c.expected).size()), c.expected);
     });
 }
 
@@ -252,9 +254,9 @@ TEST(PtySessionTerminal, TheChildSeesTheWindowSize) {
         auto [rows, cols] = c.input;
         PtySession s(sh("stty size"), rows, cols);
         ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
-        EXPECT_EQ(s.row_text(0).substr(0, std::string(c.expected).size()), c.expected);
-        EXPECT_EQ(s.rows(), rows);
-        EXPECT_EQ(s.cols(), cols);
+        EXPECT_EQ(s.terminal().row_text(0).substr(0, std::string(c.expected).size()), c.expected);
+        EXPECT_EQ(s.terminal().rows(), rows);
+        EXPECT_EQ(s.terminal().cols(), cols);
     });
 }
 
@@ -264,11 +266,12 @@ TEST(PtySessionTerminal, ResizeSignalsTheChildAndResizesTheEmulator) {
         80);
     ASSERT_TRUE(s.wait_for_text(0, "ready", kWait));
     s.resize(30, 100);
-    ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0)) << s.screen_text();
-    EXPECT_NE(s.row_text(0).find("ready 30 100"), std::string::npos) << s.screen_text();
-    EXPECT_EQ(s.rows(), 30);
-    EXPECT_EQ(s.row_text(29).size(), 100u);
-    EXPECT_EQ(s.cell(29, 99).ch, U' ');
+    ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0)) << s.terminal().screen_text();
+    EXPECT_NE(s.terminal().row_text(0).find("ready 30 100"), std::string::npos)
+        << s.terminal().screen_text();
+    EXPECT_EQ(s.terminal().rows(), 30);
+    EXPECT_EQ(s.terminal().row_text(29).size(), 100u);
+    EXPECT_EQ(s.terminal().cell(29, 99).ch, U' ');
 }
 
 TEST(PtySessionTerminal, TermiosComparisonSeesWhatTheChildLeftChanged) {
@@ -298,7 +301,7 @@ TEST(PtySessionPipes, StandardInputFromAPipe) {
     options.stdin_pipe = "hello";
     PtySession s(sh("[ -t 0 ] || printf 'notty:'; cat"), 25, 80, {}, options);
     ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0)) << "cat saw the end of input";
-    EXPECT_EQ(s.row_text(0).substr(0, 12), "notty:hello ");
+    EXPECT_EQ(s.terminal().row_text(0).substr(0, 12), "notty:hello ");
 }
 
 TEST(PtySessionPipes, StandardInputPipeKeptOpen) {
@@ -311,7 +314,7 @@ TEST(PtySessionPipes, StandardInputPipeKeptOpen) {
     s.write_stdin("two");
     s.close_stdin();
     ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
-    EXPECT_EQ(s.row_text(0).substr(0, 8), "one two ");
+    EXPECT_EQ(s.terminal().row_text(0).substr(0, 8), "one two ");
 }
 
 TEST(PtySessionPipes, StandardOutputToAPipeStandardErrorOnThePty) {
@@ -321,7 +324,7 @@ TEST(PtySessionPipes, StandardOutputToAPipeStandardErrorOnThePty) {
                  options);
     ASSERT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0));
     EXPECT_EQ(s.piped_stdout(), "notty:out");
-    EXPECT_EQ(s.row_text(0).substr(0, 4), "err ");
+    EXPECT_EQ(s.terminal().row_text(0).substr(0, 4), "err ");
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr Millis kWait = 5000ms;
 // Longer than the Esc delay: whatever the program holds has been settled by then.
 constexpr Millis kSettle = 80ms;
 // Longer than the longest the program holds bytes (a string that never ends).
@@ -38,7 +37,8 @@ std::string keytest() {
 // keytest on the terminal with its start screen shown and the answer to the queries taken.
 struct Keytest {
     explicit Keytest(PtyOptions options = {}) : s({keytest()}, 25, 80, {}, options) {
-        EXPECT_TRUE(s.wait_for_text(0, "Collaudo della tua Tastiera", kWait)) << s.screen_text();
+        EXPECT_TRUE(s.wait_for_text(0, "Collaudo della tua Tastiera", kWait))
+            << s.terminal().screen_text();
         if (options.kitty_keyboard) {
             EXPECT_TRUE(s.wait_until([&] { return s.keyboard_flags() == 31; }, kWait));
         }
@@ -97,13 +97,13 @@ TEST(TerminalStrings, NeverReachTheProgram) {
         for (const std::string& reply : table) {
             SCOPED_TRACE(std::string(terminal.name) + ": " + reply.substr(1, 20));
             k.s.send("a");
-            ASSERT_TRUE(k.shows("Lettera Minuscola ~a~")) << k.s.screen_text();
-            std::string before = k.s.screen_text();
+            ASSERT_TRUE(k.shows("Lettera Minuscola ~a~")) << k.s.terminal().screen_text();
+            std::string before = k.s.terminal().screen_text();
             k.s.send(reply);
             k.s.pump(kSettle);
-            EXPECT_EQ(k.s.screen_text(), before);
+            EXPECT_EQ(k.s.terminal().screen_text(), before);
             k.s.send("\x1bOP");
-            EXPECT_TRUE(k.shows("Premuto il Tasto Funzione <F1>")) << k.s.screen_text();
+            EXPECT_TRUE(k.shows("Premuto il Tasto Funzione <F1>")) << k.s.terminal().screen_text();
         }
     }
 }
@@ -113,15 +113,15 @@ TEST(TerminalStrings, SplitAtEveryByteNeverReachTheProgram) {
     Keytest k;
     k.s.send("a");
     ASSERT_TRUE(k.shows("Lettera Minuscola ~a~"));
-    std::string before = k.s.screen_text();
+    std::string before = k.s.terminal().screen_text();
     for (char c : reply) {
         k.s.send(std::string(1, c));
         k.s.pump(Millis{2});
     }
     k.s.pump(kSettle);
-    EXPECT_EQ(k.s.screen_text(), before);
+    EXPECT_EQ(k.s.terminal().screen_text(), before);
     k.s.send("\x1bOP");
-    EXPECT_TRUE(k.shows("Premuto il Tasto Funzione <F1>")) << k.s.screen_text();
+    EXPECT_TRUE(k.shows("Premuto il Tasto Funzione <F1>")) << k.s.terminal().screen_text();
 }
 
 // A string that never ends gives the keyboard back; one short enough to have been typed (Esc
@@ -131,23 +131,23 @@ TEST(TerminalStrings, UnterminatedGiveTheKeyboardBack) {
     k.s.send("\x1b]52;c;" + std::string(200, 'Q'));
     k.s.pump(kPastHoldBound);
     k.s.send("z");
-    EXPECT_TRUE(k.shows("Lettera Minuscola ~z~")) << k.s.screen_text();
-    EXPECT_EQ(k.s.screen_text().find("~Q~"), std::string::npos);
+    EXPECT_TRUE(k.shows("Lettera Minuscola ~z~")) << k.s.terminal().screen_text();
+    EXPECT_EQ(k.s.terminal().screen_text().find("~Q~"), std::string::npos);
 
     k.s.send("\x1b]");
     k.s.pump(Millis{20});
     k.s.send("b");
-    EXPECT_TRUE(k.shows("Lettera Minuscola ~b~")) << k.s.screen_text();
+    EXPECT_TRUE(k.shows("Lettera Minuscola ~b~")) << k.s.terminal().screen_text();
 }
 
 // Keys typed before the terminal has answered come in its plain encoding and all count.
 TEST(KeyboardModes, NoKeyTypedWhileTheProgramFindsOutIsLost) {
     PtySession s({keytest()}, 25, 80, {}, kitty());
     s.send("xy");  // before the program's queries have even been read by the terminal
-    ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~y~", kWait)) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~y~", kWait)) << s.terminal().screen_text();
     ASSERT_TRUE(s.wait_until([&] { return s.keyboard_flags() == 31; }, kWait));
     s.send("\x1b[122;;122u\x1b[122;1:3u");  // z, now in the keyboard protocol
-    EXPECT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~z~", kWait)) << s.screen_text();
+    EXPECT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~z~", kWait)) << s.terminal().screen_text();
 }
 
 TEST(KeyboardModes, EachTerminalGetsTheModesItOffers) {
@@ -195,10 +195,10 @@ TEST(KeyboardModes, KittyGivesThePcKeys) {
         k.s.send("\x1b[P\x1b[1;1:3P");  // F1, to see the next message come
         ASSERT_TRUE(k.shows("Funzione <F1>"));
         k.s.send(c.input);
-        EXPECT_TRUE(k.shows(c.expected)) << k.s.screen_text();
+        EXPECT_TRUE(k.shows(c.expected)) << k.s.terminal().screen_text();
     });
     k.s.send("\x1b[27u\x1b[27;1:3u");  // Esc, at once
-    EXPECT_TRUE(k.s.wait_for_text(23, "Hai premuto ~Esc~", kWait)) << k.s.screen_text();
+    EXPECT_TRUE(k.s.wait_for_text(23, "Hai premuto ~Esc~", kWait)) << k.s.terminal().screen_text();
 }
 
 // Every end puts back what was set: the keyboard protocol's flags popped, xterm's modes reset,
@@ -252,7 +252,7 @@ TEST(KeyboardModes, AreHandedBackForAStopAndSetAgainOnReturn) {
         k.s.wait_until([&] { return out.find(kKittyPush, popped) != std::string::npos; }, kWait));
     EXPECT_EQ(k.s.keyboard_flags(), 31u);
     k.s.send("\x1b[97;;97u\x1b[97;1:3u");
-    EXPECT_TRUE(k.shows("Lettera Minuscola ~a~")) << k.s.screen_text();
+    EXPECT_TRUE(k.shows("Lettera Minuscola ~a~")) << k.s.terminal().screen_text();
 }
 
 // A reply sent slowly, a byte at a time with pauses longer than the Esc delay, is a reply all

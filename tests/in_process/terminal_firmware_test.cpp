@@ -13,6 +13,7 @@
 #include "pty_output.hpp"
 #include "table_case.hpp"
 #include "terminal/renderer.hpp"
+#include "terminal/terminal_environment.hpp"
 #include "terminal/terminal_firmware.hpp"
 
 using namespace textscreen;

@@ -27,8 +27,6 @@ using namespace std::chrono_literals;
 
 // A program that has nothing left to read ends within this.
 constexpr Millis kEnds = 2000ms;
-// Generous: only a program that hangs ever waits this long.
-constexpr Millis kWait = 5000ms;
 // How long a program is left waiting for keys that do not come.
 constexpr Millis kIdle = 500ms;
 // The processor time a whole run may take, start and end included: a program that spins while
@@ -107,7 +105,7 @@ void expect_end_of_input(PtySession& s, const Program& p) {
     EXPECT_EQ(*status, ExitStatus::exited_with(1));
     EXPECT_LT(s.cpu_time(), kCpuBound);
     EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
-    EXPECT_TRUE(s.cursor().visible);
+    EXPECT_TRUE(s.terminal().cursor().visible);
     const std::string& raw = s.raw_output();
     auto restore = end_of_restore(raw);
     ASSERT_NE(restore, std::string::npos) << "the terminal is not handed back";
@@ -199,7 +197,7 @@ TEST_P(Streams, OutputThatCannotBeWrittenOrErrorClosedTheKeysStillEndIt) {
         if (output_closed) {
             EXPECT_EQ(s.raw_output(), c.expected);
         } else {
-            EXPECT_TRUE(s.cursor().visible);
+            EXPECT_TRUE(s.terminal().cursor().visible);
         }
     }
 }
@@ -213,17 +211,18 @@ INSTANTIATE_TEST_SUITE_P(AllEleven, Streams, ::testing::ValuesIn(kPrograms),
 TEST(StackOverflow, HandsTheTerminalBack) {
     PtySession s({STACK_OVERFLOW_PROGRAM}, 25, 80,
                  {{"ASAN_OPTIONS", "handle_segv=0:use_sigaltstack=0"}});
-    ASSERT_TRUE(s.wait_for_text(10, "Any key fills the stack", kWait)) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text(10, "Any key fills the stack", kWait))
+        << s.terminal().screen_text();
     s.send("a");
     auto status = s.wait_exit(kWait);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, ExitStatus::killed_by(SIGSEGV));
     EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
-    CursorState c = s.cursor();
+    CursorState c = s.terminal().cursor();
     EXPECT_TRUE(c.visible);
     EXPECT_EQ(c.row, 12);
     EXPECT_EQ(c.col, 5);
-    EXPECT_NE(s.row_text(10).find("Any key fills the stack"), std::string::npos);
+    EXPECT_NE(s.terminal().row_text(10).find("Any key fills the stack"), std::string::npos);
     const std::string& raw = s.raw_output();
     EXPECT_EQ(end_of_restore(raw), raw.size());
 }

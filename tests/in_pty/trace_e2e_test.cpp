@@ -32,8 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr Millis kWait = 5000ms;
-
 class TraceFile : public ::testing::Test {
   protected:
     ScratchFolder scratch_;
@@ -47,8 +45,8 @@ TEST_F(TraceFile, KeytestOnTheTerminalMakesTheCallsOfTheVirtualPc) {
         auto type = [&](std::string_view bytes, std::string_view shown) {
             s.send(bytes);
             EXPECT_TRUE(s.wait_until(
-                [&] { return s.row_text(23).find(shown) != std::string::npos; }, kWait))
-                << s.screen_text();
+                [&] { return s.terminal().row_text(23).find(shown) != std::string::npos; }, kWait))
+                << s.terminal().screen_text();
         };
         ASSERT_TRUE(s.wait_for_text(0, "                          Collaudo", kWait));
         type("a", "Minuscola ~a~");
@@ -188,11 +186,16 @@ TEST_F(TraceFile, AnOutputThatFailsStopsTheTraceWithOneLine) {
             ASSERT_TRUE(s.wait_for_text(0, "                          Collaudo", kWait));
             s.send("a");
             EXPECT_TRUE(s.wait_until(
-                [&] { return s.row_text(23).find("Minuscola ~a~") != std::string::npos; }, kWait))
-                << s.screen_text();
+                [&] {
+                    return s.terminal().row_text(23).find("Minuscola ~a~") != std::string::npos;
+                },
+                kWait))
+                << s.terminal().screen_text();
             s.send("\x1b");
             EXPECT_TRUE(s.wait_until(
-                [&] { return s.row_text(23).find("Hai premuto ~Esc~") != std::string::npos; },
+                [&] {
+                    return s.terminal().row_text(23).find("Hai premuto ~Esc~") != std::string::npos;
+                },
                 kWait));
             s.send("x");
             EXPECT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0x78));

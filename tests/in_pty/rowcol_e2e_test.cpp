@@ -24,8 +24,6 @@ constexpr std::string_view kLine = " Sto scrivendo sulla riga 10, colonna20 ";
 constexpr int kLineRow = 10;
 constexpr int kLineColumn = 20;
 
-// Generous: only a program that hangs ever waits this long.
-constexpr Millis kWait = 5000ms;
 // Long enough for a program that ends by itself to do so.
 constexpr Millis kPause = 300ms;
 // The emulator's answers to the only queries a program makes, those of the keyboard modes and
@@ -60,7 +58,7 @@ std::string picture_differences(const PtySession& s, const Palette& p) {
             want.ch = in_line ? static_cast<char32_t>(kLine[col - kLineColumn]) : U' ';
             want.fg = in_line ? p.line_fg : p.blank_fg;
             want.bg = in_line ? p.line_bg : p.blank_bg;
-            Cell got = s.cell(row, col);
+            Cell got = s.terminal().cell(row, col);
             if (got.ch == want.ch && got.fg == want.fg && got.bg == want.bg && !got.blink &&
                 !got.reverse) {
                 continue;
@@ -71,7 +69,7 @@ std::string picture_differences(const PtySession& s, const Palette& p) {
         }
     }
     if (count > 6) out << "... " << count << " cells differ\n";
-    if (count > 0) out << s.screen_text();
+    if (count > 0) out << s.terminal().screen_text();
     return out.str();
 }
 
@@ -103,15 +101,16 @@ class RowcolTerminal : public ::testing::Test {
     // Waits for the picture, with the cursor hidden while the program waits for its key.
     void expect_waiting_picture(PtySession& s, const Palette& p = kAnsi16) {
         bool shown = s.wait_until(
-            [&] { return picture_differences(s, p).empty() && !s.cursor().visible; }, kWait);
+            [&] { return picture_differences(s, p).empty() && !s.terminal().cursor().visible; },
+            kWait);
         EXPECT_TRUE(shown) << picture_differences(s, p);
-        EXPECT_FALSE(s.cursor().visible);
+        EXPECT_FALSE(s.terminal().cursor().visible);
     }
 
     // After the end: the picture stays, the cursor is visible at (10, 60), the modes are back.
     void expect_handed_back(PtySession& s, const Palette& p = kAnsi16) {
         EXPECT_EQ(picture_differences(s, p), "");
-        CursorState c = s.cursor();
+        CursorState c = s.terminal().cursor();
         EXPECT_TRUE(c.visible);
         EXPECT_EQ(c.row, kLineRow);
         EXPECT_EQ(c.col, kLineColumn + static_cast<int>(kLine.size()));
@@ -123,8 +122,8 @@ TEST_F(RowcolTerminal, PaintsItsLineAndWaitsForAKey) {
     auto s = start();
     expect_waiting_picture(*s);
     EXPECT_EQ(s->wait_exit(kPause), std::nullopt) << "ended with no key";
-    EXPECT_FALSE(s->cursor().visible);
-    EXPECT_EQ(s->terminal_replies(), kKeyboardQueryAnswers)
+    EXPECT_FALSE(s->terminal().cursor().visible);
+    EXPECT_EQ(s->terminal().replies(), kKeyboardQueryAnswers)
         << "the program asked the terminal more than what its keyboard offers";
 }
 
@@ -143,7 +142,7 @@ TEST_F(RowcolTerminal, EndsWithTheKeysCharacterCode) {
         s->send(c.input);
         EXPECT_EQ(s->wait_exit(kWait), ExitStatus::exited_with(c.expected));
         expect_handed_back(*s);
-        EXPECT_EQ(s->terminal_replies(), kKeyboardQueryAnswers);
+        EXPECT_EQ(s->terminal().replies(), kKeyboardQueryAnswers);
         // It never sets a style (the PC's cursor stays hidden), so it puts none back.
         EXPECT_FALSE(sets_cursor_style(s->raw_output())) << "a cursor style was sent";
     });
@@ -166,7 +165,7 @@ TEST_F(RowcolTerminal, ASignalEndsItWithTheTerminalHandedBack) {
         EXPECT_EQ(s->wait_exit(kWait), ExitStatus::killed_by(sig));
         // Nothing is drawn once the terminal is handed back: the picture stays as it was.
         EXPECT_EQ(picture_differences(*s, kAnsi16), "");
-        EXPECT_TRUE(s->cursor().visible);
+        EXPECT_TRUE(s->terminal().cursor().visible);
         EXPECT_EQ(termios_differences(s->termios_at_start(), s->termios_now()), "");
     }
 }
@@ -180,10 +179,10 @@ TEST_F(RowcolTerminal, StandardInputEndingAtOnceEndsItWithOneLineOnStandardError
     EXPECT_EQ(status->kind, ExitStatus::Kind::exited) << *status;
     EXPECT_NE(status->value, 0);
     std::string message = text_after_last_escape(s->raw_output());
-    EXPECT_GT(message.size(), 2u) << s->screen_text();
+    EXPECT_GT(message.size(), 2u) << s->terminal().screen_text();
     EXPECT_EQ(message.back(), '\n') << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << "more than one line: " << message;
-    EXPECT_TRUE(s->cursor().visible);
+    EXPECT_TRUE(s->terminal().cursor().visible);
     EXPECT_EQ(termios_differences(s->termios_at_start(), s->termios_now()), "");
 }
 
@@ -192,19 +191,19 @@ TEST_F(RowcolTerminal, AKeyFromAPipeEndsIt) {
     options.stdin_pipe = "a";
     auto s = start(25, 80, {}, options);
     EXPECT_EQ(s->wait_exit(kWait), ExitStatus::exited_with(97));
-    EXPECT_TRUE(s->cursor().visible);
+    EXPECT_TRUE(s->terminal().cursor().visible);
     EXPECT_EQ(termios_differences(s->termios_at_start(), s->termios_now()), "");
 }
 
 TEST_F(RowcolTerminal, ATooSmallTerminalShowsANoticeUntilItIsEnlarged) {
     auto s = start(10, 40);
     auto notice_shown = [&] {
-        for (int row = 0; row < s->rows(); ++row) {
-            if (s->row_text(row).find("80x25") != std::string::npos) return true;
+        for (int row = 0; row < s->terminal().rows(); ++row) {
+            if (s->terminal().row_text(row).find("80x25") != std::string::npos) return true;
         }
         return false;
     };
-    EXPECT_TRUE(s->wait_until(notice_shown, kWait)) << s->screen_text();
+    EXPECT_TRUE(s->wait_until(notice_shown, kWait)) << s->terminal().screen_text();
     EXPECT_EQ(s->wait_exit(kPause), std::nullopt) << "ended in a small terminal";
 
     s->resize(25, 80);
@@ -220,9 +219,9 @@ TEST_F(RowcolTerminal, ALargerTerminalIsClearedAroundThePicture) {
     int left_over = 0;
     for (int row = 0; row < 30; ++row) {
         for (int col = row < 25 ? 80 : 0; col < 100; ++col)
-            left_over += s->cell(row, col).ch != U' ';
+            left_over += s->terminal().cell(row, col).ch != U' ';
     }
-    EXPECT_EQ(left_over, 0) << s->screen_text();
+    EXPECT_EQ(left_over, 0) << s->terminal().screen_text();
     s->send("a");
     EXPECT_EQ(s->wait_exit(kWait), ExitStatus::exited_with(97));
     expect_handed_back(*s);

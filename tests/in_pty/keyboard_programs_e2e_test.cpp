@@ -18,6 +18,7 @@
 
 #include "golden_screen.hpp"
 #include "golden_terminal.hpp"
+#include "keyboard/pc_keyboard.hpp"
 #include "keytest.hpp"
 #include "pty_session.hpp"
 #include "table_case.hpp"
@@ -28,9 +29,6 @@ namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Generous: only a broken program ever waits this long.
-constexpr Millis kWait = 5000ms;
 
 class KeyboardProgram : public ::testing::Test {
   protected:
@@ -55,10 +53,11 @@ class KeyboardProgram : public ::testing::Test {
     // Types `bytes` and waits until `row` begins with `text` (from column 0).
     void type(std::string_view bytes, int row, const std::string& text) {
         s().send(bytes);
-        EXPECT_TRUE(s().wait_until([&] { return s().row_text(row).rfind(text, 0) == 0; }, kWait))
+        EXPECT_TRUE(
+            s().wait_until([&] { return s().terminal().row_text(row).rfind(text, 0) == 0; }, kWait))
             << "after " << testing::PrintToString(std::string(bytes)) << ", row " << row
             << " is not \"" << text << "\":\n"
-            << s().screen_text();
+            << s().terminal().screen_text();
     }
 
     // Types a key that must be refused and waits for its one bell.
@@ -73,7 +72,7 @@ class KeyboardProgram : public ::testing::Test {
     // While a program runs its normal cursor is an underline; after the end the terminal has
     // its own default shape back.
     void expect_cursor(int row, int column, bool visible, bool running = true) {
-        CursorState c = s().cursor();
+        CursorState c = s().terminal().cursor();
         EXPECT_EQ(c.visible, visible);
         if (visible) {
             EXPECT_EQ(c.row, row);
@@ -86,7 +85,8 @@ class KeyboardProgram : public ::testing::Test {
 
     void expect_exit(std::string_view bytes, int status) {
         s().send(bytes);
-        EXPECT_EQ(s().wait_exit(kWait), ExitStatus::exited_with(status)) << s().screen_text();
+        EXPECT_EQ(s().wait_exit(kWait), ExitStatus::exited_with(status))
+            << s().terminal().screen_text();
         expect_cursor(23, 0, true, false);
         EXPECT_EQ(termios_differences(s().termios_at_start(), s().termios_now()), "");
     }
@@ -142,7 +142,7 @@ TEST_F(KeyboardProgram, KeytestNamesEveryKeyAndEndsOnTheKeyAfterEsc) {
 // Keys written into keytest at once end on the same screen, cursor included, as the same keys
 // typed one at a time, each after the answer to the one before.
 TEST_F(KeyboardProgram, KeytestKeysWrittenAtOnceEndAsTheSameKeysTypedOneByOne) {
-    using textscreen::ascii_keys;
+    using textscreen::keyboard::ascii_keys;
     namespace keys = textscreen::keys;
     struct Key {
         const char* bytes;
@@ -176,7 +176,7 @@ TEST_F(KeyboardProgram, KeytestKeysWrittenAtOnceEndAsTheSameKeysTypedOneByOne) {
             << "key " << i << ":\n"
             << golden_differences(s(), screens[i + 1]);
     }
-    CursorState one_by_one = s().cursor();
+    CursorState one_by_one = s().terminal().cursor();
 
     start("keytest");
     expect_picture("keytest_start");
@@ -184,7 +184,7 @@ TEST_F(KeyboardProgram, KeytestKeysWrittenAtOnceEndAsTheSameKeysTypedOneByOne) {
     EXPECT_TRUE(
         s().wait_until([&] { return golden_differences(s(), screens.back()).empty(); }, kWait))
         << golden_differences(s(), screens.back());
-    CursorState at_once = s().cursor();
+    CursorState at_once = s().terminal().cursor();
     EXPECT_EQ(at_once.visible, one_by_one.visible);
     EXPECT_EQ(at_once.row, one_by_one.row);
     EXPECT_EQ(at_once.col, one_by_one.col);

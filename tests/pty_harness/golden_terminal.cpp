@@ -23,7 +23,8 @@ bool shows_cell(const Cell& shown, const textscreen::Cell& cell) {
 bool shows_screen(const PtySession& s, const textscreen::VideoMemory& screen) {
     for (int row = 0; row < textscreen::screen_rows; ++row) {
         for (int column = 0; column < textscreen::screen_columns; ++column) {
-            if (!shows_cell(s.cell(row, column), screen.cells[row][column])) return false;
+            if (!shows_cell(s.terminal().cell(row, column), screen.cells[row][column]))
+                return false;
         }
     }
     return true;
@@ -35,7 +36,7 @@ std::string golden_differences(const PtySession& s, const textscreen::VideoMemor
     for (int row = 0; row < textscreen::screen_rows; ++row) {
         for (int column = 0; column < textscreen::screen_columns; ++column) {
             const textscreen::Cell& want = screen.cells[row][column];
-            Cell c = s.cell(row, column);
+            Cell c = s.terminal().cell(row, column);
             if (shows_cell(c, want)) continue;
             if (++count <= 8) {
                 out << "(" << row << ", " << column << ") is " << c << ", wanted U+" << std::hex
@@ -45,7 +46,7 @@ std::string golden_differences(const PtySession& s, const textscreen::VideoMemor
         }
     }
     if (count > 8) out << "... " << count << " cells in all\n";
-    if (count > 0) out << s.screen_text();
+    if (count > 0) out << s.terminal().screen_text();
     return out.str();
 }
 

@@ -189,7 +189,7 @@ std::ostream& operator<<(std::ostream& os, const ExitStatus& status) {
 
 PtySession::PtySession(std::vector<std::string> argv, int rows, int cols, Env env,
                        PtyOptions options)
-    : rows_(rows), cols_(cols), emulator_(rows, cols) {
+    : emulator_(rows, cols) {
     if (argv.empty()) throw std::invalid_argument("PtySession: no program");
     try {
         start(std::move(argv), env, options);
@@ -211,8 +211,8 @@ void PtySession::start(std::vector<std::string> argv, const Env& env, const PtyO
         if (answer_queries_) answer(reply);
     });
     winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows_);
-    size.ws_col = static_cast<unsigned short>(cols_);
+    size.ws_row = static_cast<unsigned short>(emulator_.rows());
+    size.ws_col = static_cast<unsigned short>(emulator_.cols());
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) fail("openpty");
     set_flags(master_, O_NONBLOCK);
     set_flags(slave_, O_NONBLOCK);
@@ -425,7 +425,8 @@ bool PtySession::wait_until(const std::function<bool()>& done, Millis timeout) {
 }
 
 bool PtySession::wait_for_text(int row, std::string_view text, Millis timeout) {
-    return wait_until([&] { return row_text(row).find(text) != std::string::npos; }, timeout);
+    return wait_until([&] { return emulator_.row_text(row).find(text) != std::string::npos; },
+                      timeout);
 }
 
 std::optional<ExitStatus> PtySession::wait_exit(Millis timeout) {
@@ -487,28 +488,10 @@ void PtySession::resize(int rows, int cols) {
     size.ws_col = static_cast<unsigned short>(cols);
     if (ioctl(master_, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
     emulator_.resize(rows, cols);
-    rows_ = rows;
-    cols_ = cols;
 }
 
 void PtySession::feed_emulator(std::string_view bytes) {
     emulator_.feed(bytes);
-}
-
-Cell PtySession::cell(int row, int col) const {
-    return emulator_.cell(row, col);
-}
-
-std::string PtySession::row_text(int row) const {
-    return emulator_.row_text(row);
-}
-
-std::string PtySession::screen_text() const {
-    return emulator_.screen_text();
-}
-
-CursorState PtySession::cursor() const {
-    return emulator_.cursor();
 }
 
 termios PtySession::termios_now() const {

@@ -1,0 +1,28 @@
+// How a program runs on a firmware to its end, the same for every host: `front` installed (the
+// firmware itself, or a tracer in front of it), an exception that escapes the program the
+// firmware's failure, and a program that returns ended with status 0.
+#pragma once
+
+#include <cstdlib>
+#include <exception>
+
+#include "textscreen/firmware.hpp"
+
+namespace textscreen {
+
+// `firmware` is the host's firmware, whose fail(why) ends the program with its message.
+template <typename HostFirmware>
+[[noreturn]] void run_program(void (*program)(), Firmware& front, HostFirmware& firmware) {
+    install_firmware(front);
+    try {
+        program();
+    } catch (const std::exception& e) {
+        firmware.fail(e.what());
+    } catch (...) {
+        firmware.fail("unexpected failure");
+    }
+    front.terminate(0);
+    std::abort();  // terminate never returns
+}
+
+}  // namespace textscreen
