@@ -109,10 +109,18 @@ for (const { width, height, ratio } of [
     await page.waitForFunction(() => document.fullscreenElement === window.textmodeView.stage);
     await page.waitForFunction(
       (w) => Math.abs(window.textmodeView.stage.clientWidth - w) < 1, {}, width);
+    // The canvas is scaled once the full-screen element has its size, an event later than the
+    // element itself: wait for the scale that fits (or fail at the wait's end), then check it.
+    const fits = Math.floor(Math.min((width * ratio) / 720, (height * ratio) / 400));
+    await page
+      .waitForFunction(
+        (ratio, fits) =>
+          Math.round((window.textmodeView.canvas.getBoundingClientRect().width * ratio) / 720) === fits,
+        { timeout: 5000 }, ratio, fits)
+      .catch(() => {});
     const box = await canvasBox(page);
     const times = (box.width * ratio) / 720;
     assert.ok(Math.abs(times - Math.round(times)) < 0.001, `scale ${times}`);
-    const fits = Math.floor(Math.min((width * ratio) / 720, (height * ratio) / 400));
     assert.equal(Math.round(times), fits, "the largest whole scale that fits");
     assert.ok(box.left >= 0 && box.top >= 0, `at ${box.left}, ${box.top}`);
     assert.ok(box.left + box.width <= width && box.top + box.height <= height, "inside the screen");
@@ -135,7 +143,13 @@ for (const { width, height, ratio } of [
     await page.evaluate(() => document.exitFullscreen());
     await page.waitForFunction(() => document.fullscreenElement === null);
     await page.waitForFunction((w) => window.textmodeView.canvas.getBoundingClientRect().width === w, {}, before.width);
-    assert.deepEqual(await canvasBox(page), before);
+    // The canvas is placed again on whole pixels a frame or two after the size comes back.
+    let after = await canvasBox(page);
+    for (let i = 0; i < 50 && JSON.stringify(after) !== JSON.stringify(before); i++) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      after = await canvasBox(page);
+    }
+    assert.deepEqual(after, before);
     assert.deepEqual(page.errors, []);
     await page.close();
     if (screenBrowser !== suite.browser) await screenBrowser.close();
