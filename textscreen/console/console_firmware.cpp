@@ -35,12 +35,12 @@ void write_error(const std::string& line) {
 // The console's cursor for a shape of scan lines 0 to 7 (mode 3's cursor as the programs set
 // it): its height as a share of the cell, and whether it shows. A shape whose end lies above its
 // start fills the cell.
-CONSOLE_CURSOR_INFO cursor_info(CursorShape shape) {
+CONSOLE_CURSOR_INFO cursor_info(CursorShape shape, bool shown) {
     int start = shape.start & 0x1F;
     int end = shape.end & 0x1F;
     int lines = end >= start ? end - start + 1 : 8;
     DWORD percent = static_cast<DWORD>(std::clamp(lines * 100 / 8, 1, 100));
-    return {percent, shape.visible() ? TRUE : FALSE};
+    return {percent, shown ? TRUE : FALSE};
 }
 
 // Window and buffer to 80x25 in an order the console accepts: the window may never be larger
@@ -207,10 +207,13 @@ void ConsoleFirmware::flush() {
         shown_ = video_.cells;
         shown_valid_ = true;
     }
-    if (!(video_.shape == shown_shape_)) {
-        CONSOLE_CURSOR_INFO info = cursor_info(video_.shape);
+    // A cursor moved off the screen shows nowhere, as in the VGA's picture.
+    bool shown = video_.cursor_shown();
+    if (!(video_.shape == shown_shape_) || shown != cursor_was_shown_) {
+        CONSOLE_CURSOR_INFO info = cursor_info(video_.shape, shown);
         SetConsoleCursorInfo(screen_, &info);
         shown_shape_ = video_.shape;
+        cursor_was_shown_ = shown;
     }
     if (!(video_.cursor == shown_cursor_) && on_screen(video_.cursor)) {
         SetConsoleCursorPosition(screen_, COORD{video_.cursor.column, video_.cursor.row});

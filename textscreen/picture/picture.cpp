@@ -4,18 +4,10 @@
 
 namespace textscreen {
 
-namespace {
-
-bool cursor_visible(const VideoMemory& video) {
-    return video.shape.visible() && on_screen(video.cursor);
-}
-
-}  // namespace
-
 void draw_picture(const VideoMemory& video, const BitmapFont& font, BlinkPhases phases,
                   Picture& picture) {
     picture.pixels.resize(static_cast<std::size_t>(picture_width) * picture_height);
-    bool cursor_drawn = phases.cursor_shown && cursor_visible(video);
+    bool cursor_drawn = phases.cursor_shown && video.cursor_shown();
     for (int r = 0; r < screen_rows; ++r) {
         for (int c = 0; c < screen_columns; ++c) {
             const Cell& cell = video.cells[r][c];
@@ -47,7 +39,7 @@ Picture draw_picture(const VideoMemory& video, const BitmapFont& font, BlinkPhas
 }
 
 bool anything_blinks(const VideoMemory& video) {
-    if (cursor_visible(video)) return true;
+    if (video.cursor_shown()) return true;
     for (const auto& row : video.cells) {
         for (const Cell& cell : row) {
             if (blinks(cell.attribute)) return true;

@@ -78,7 +78,7 @@ std::string style_sheet() {
 
 // The 2000 cells as spans, a row a line; `attributes` go into the <pre> after its class.
 std::string screen_html(const VideoMemory& video, const std::string& attributes) {
-    bool cursor_shown = video.shape.visible() && textscreen::on_screen(video.cursor);
+    bool cursor_shown = video.cursor_shown();
     std::string out = "<pre class=\"screen\"" + attributes + ">";
     for (int r = 0; r < screen_rows; ++r) {
         for (int c = 0; c < screen_columns; ++c) {

@@ -45,7 +45,7 @@ class KeptCalls : public textscreen::trace::Sink {
             }
         }
         c.cursor = now.cursor;
-        c.cursor_shown = now.shape.visible() && textscreen::on_screen(now.cursor);
+        c.cursor_shown = now.cursor_shown();
         // A write lands under the cursor, which it leaves there; a teletype's character lands
         // where the cursor was before it; a cursor move is marked where it went.
         auto mark = [&](textscreen::CursorPosition at, int width, bool cursor) {

@@ -73,6 +73,7 @@ class ConsoleFirmware : public VgaFirmware {
     bool shown_valid_ = false;
     CursorPosition shown_cursor_{0xFF, 0xFF};
     CursorShape shown_shape_{0xFF, 0xFF};
+    bool cursor_was_shown_ = false;
     unsigned long screen_writes_ = 0;
 
     ConsoleKeys keys_;

@@ -52,6 +52,10 @@ class VideoMemory {
     // Teletype output; returns true for BEL, which the caller sounds.
     bool teletype(std::uint8_t character);
 
+    // Whether the cursor shows: its shape visible and it on the screen (a cursor moved off the
+    // screen is drawn nowhere).
+    bool cursor_shown() const { return shape.visible() && on_screen(cursor); }
+
     // The 25 rows as lines of plain UTF-8 text, each glyph as itself (00h a blank), trailing
     // blanks left out: what a reader copies off the screen.
     std::string plain_text() const;
