@@ -1,6 +1,7 @@
 // A teacher's check: --format screen writes what --expect reads back, and --expect names what
 // differs, with its status: 0 the same run, 1 a difference, 2 a bad file or bad keys.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,23 @@ TEST_F(ScreenCheck, AMalformedFileGivesItsLineAndColumn) {
     });
     // Bad keys are refused as for a picture.
     EXPECT_EQ(run({"keymenu", "--keys", "<Nope>", "--expect", write(screen).string()}), 2);
+}
+
+// The expected screen is read as only a regular file of a screen file's size: a FIFO is never
+// waited for, a device never read without end.
+TEST_F(ScreenCheck, OnlyARegularFileIsRead) {
+    const fs::path fifo = scratch.path() / "fifo.screen";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    using Case = TableCase<std::string, const char*>;
+    const Case cases[] = {
+        {fifo.string(), "Not a regular file"},
+        {"/dev/zero", "Not a regular file"},
+        {scratch.path().string(), "Is a directory"},
+    };
+    for_each_row(cases, [&](const Case& k) {
+        EXPECT_EQ(run({"keymenu", "--keys", "x", "--expect", k.input}), 2);
+        EXPECT_NE(err.str().find(k.expected), std::string::npos) << err.str();
+    });
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "files/files.hpp"
 #include "textscreen/attribute.hpp"
 #include "textscreen/utf8.hpp"
 #include "virtual/screen_file.hpp"
@@ -23,6 +23,8 @@ constexpr int first_glyph_line = 3;                          // 1-based, row 0 o
 constexpr int legend_line = first_glyph_line + screen_rows;  // the attribute legend
 constexpr int first_attribute_line = legend_line + 1;
 constexpr int cells_column = 4;  // "NN|" before the first cell
+// A screen file is some 6 KB; anything past this is no screen file.
+constexpr std::size_t max_screen_file_size = std::size_t{1} << 20;
 
 std::string hex2(unsigned v) {
     char b[4];
@@ -182,17 +184,19 @@ std::string run_differences(const ExpectedRun& expected, const Snapshot& actual)
 
 int check_screen(const Program& program, std::vector<Key> keys, const std::string& path,
                  std::ostream& out, std::ostream& err) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    if (file) text << file.rdbuf();
-    if (!file) {
-        err << "snapshot: cannot read " << path << "\n";
+    // Read as the font is: a regular file of a bounded size, never a FIFO or a device, its
+    // name shown escaped.
+    const std::string name = textscreen::files::shown(path);
+    std::string why;
+    std::optional<std::string> text =
+        textscreen::files::read_regular_file(path, max_screen_file_size, why);
+    if (!text) {
+        err << "snapshot: cannot read " << name << ": " << why << "\n";
         return 2;
     }
-    std::string why;
-    std::optional<ExpectedRun> expected = parse_expected_run(text.str(), &why);
+    std::optional<ExpectedRun> expected = parse_expected_run(*text, &why);
     if (!expected) {
-        err << "snapshot: " << path << ": " << why << "\n";
+        err << "snapshot: " << name << ": " << why << "\n";
         return 2;
     }
     Snapshot s = take_snapshot(program, std::move(keys));
@@ -200,7 +204,7 @@ int check_screen(const Program& program, std::vector<Key> keys, const std::strin
         err << "snapshot: " << line << "\n";
     std::string differences = run_differences(*expected, s);
     if (differences.empty()) return 0;
-    out << s.program << " differs from " << path << ":\n" << differences;
+    out << s.program << " differs from " << name << ":\n" << differences;
     out.flush();
     return 1;
 }
