@@ -180,8 +180,9 @@ function(textscreen_add_program name)
             textscreen::terminal)
     endif()
 
-    # NAME_sources: its sources for the snapshot tools' HTML page, linked into NAME-snapshot (and
-    # into the tree's snapshot tool).
+    # Where the snapshot part is there (it needs libpng): NAME_sources, its sources for the
+    # snapshot tools' HTML page (linked into NAME-snapshot and the tree's snapshot tool), and
+    # NAME-snapshot.
     if(TARGET textscreen::snapshot)
         _textscreen_shown_sources(shown "${ARG_SOURCES}" "${ARG_LINKS}")
         _textscreen_file(embed_script tools/snapshot/embed_sources.cmake)
@@ -195,10 +196,8 @@ function(textscreen_add_program name)
             COMMENT "The sources of ${name} for the snapshot's page" VERBATIM)
         add_library(${name}_sources OBJECT ${embedded})
         target_link_libraries(${name}_sources PRIVATE textscreen::snapshot)
-    endif()
 
-    # NAME-snapshot, where the snapshot part is there (it needs libpng).
-    if(TARGET textscreen::snapshot)
+        # NAME-snapshot, with those sources.
         _textscreen_file(template_path tools/snapshot/snapshot_main.cpp.in)
         configure_file(${template_path} ${CMAKE_CURRENT_BINARY_DIR}/${name}_snapshot_main.cpp
             @ONLY)

@@ -2,21 +2,27 @@
 # the program's single-file module (its WebAssembly inlined) in one HTML file, for file:// or any
 # static host. Run by the build: cmake -DNAME= -DSOURCE= -DSITE= -P single_page.cmake
 cmake_minimum_required(VERSION 3.25)
+# A script's text, to be inlined in a <script> element: it never holds "</script", which would
+# end the element early.
+function(read_script path out)
+    file(READ ${path} text)
+    string(FIND "${text}" "</script" bad)
+    if(NOT bad EQUAL -1)
+        message(FATAL_ERROR "${path} holds </script")
+    endif()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
 file(READ ${SOURCE}/single.html page)
 file(READ ${SOURCE}/style.css style)
-file(READ ${SOURCE}/screen.js screen)
-file(READ ${SOURCE}/pc_keyboard.js keyboard)
-file(READ ${SITE}/${NAME}.single.js module)
+read_script(${SOURCE}/screen.js screen)
+read_script(${SOURCE}/pc_keyboard.js keyboard)
+read_script(${SITE}/${NAME}.single.js module)
 # The source view, the stepper and the lesson's link with the program's sources, the highlighter
 # and the traced module, all inlined: the page makes no request.
 set(study "")
 foreach(part ${SITE}/highlighter.js ${SITE}/${NAME}.source.js ${SITE}/${NAME}.traced.single.js
         ${SOURCE}/source_view.js ${SOURCE}/stepper.js ${SOURCE}/lesson_link.js)
-    file(READ ${part} text)
-    string(FIND "${text}" "</script" bad)
-    if(NOT bad EQUAL -1)
-        message(FATAL_ERROR "${part} holds </script")
-    endif()
+    read_script(${part} text)
     string(APPEND study "<script>\n${text}\n</script>\n")
 endforeach()
 file(READ ${SOURCE}/study.css study_style)
@@ -34,11 +40,6 @@ file(READ ${SOURCE}/favicon.svg icon)
 string(STRIP "${icon}" icon)
 string(REPLACE "<" "%3C" icon "${icon}")
 string(REPLACE ">" "%3E" icon "${icon}")
-# A module's text never holds "</script"; a script that did would end the element early.
-string(FIND "${module}" "</script" bad)
-if(NOT bad EQUAL -1)
-    message(FATAL_ERROR "${NAME}.single.js holds </script")
-endif()
 # The program's name first: the texts put in after it are left as they are.
 string(REPLACE "@NAME@" "${NAME}" page "${page}")
 string(REPLACE "@LINE@" "${line}" page "${page}")

@@ -59,12 +59,16 @@ std::string lower(std::string_view s) {
 }
 
 // Every name a key list reads, in lower case: the keyboard's names first.
-std::vector<std::pair<std::string, PcKey>> key_names() {
-    std::vector<std::pair<std::string, PcKey>> names;
-    for (const auto& k : textscreen::keyboard::key_names)
-        names.emplace_back(lower(k.name), k.key);
-    for (const NamedKey& k : other_names)
-        names.emplace_back(k.name, k.key);
+// Made once: every key is looked up in it.
+const std::vector<std::pair<std::string, PcKey>>& key_names() {
+    static const std::vector<std::pair<std::string, PcKey>> names = [] {
+        std::vector<std::pair<std::string, PcKey>> all;
+        for (const auto& k : textscreen::keyboard::key_names)
+            all.emplace_back(lower(k.name), k.key);
+        for (const NamedKey& k : other_names)
+            all.emplace_back(k.name, k.key);
+        return all;
+    }();
     return names;
 }
 
@@ -196,13 +200,16 @@ std::string written_key(KeyCode code) {
     // '<' starts a name where something follows it, so it is written by its code.
     char c = static_cast<char>(textscreen::character_code(code));
     if (c > ' ' && c < 0x7F && c != '<' && typed_key(c) == code) return std::string(1, c);
-    std::vector<std::string> names;
-    for (const auto& named : key_names())
-        names.push_back(named.first);
-    for (int n = 1; n <= 12; ++n)
-        names.push_back("f" + std::to_string(n));
-    for (char letter = 'a'; letter <= 'z'; ++letter)
-        names.emplace_back(1, letter);
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const auto& named : key_names())
+            all.push_back(named.first);
+        for (int n = 1; n <= 12; ++n)
+            all.push_back("f" + std::to_string(n));
+        for (char letter = 'a'; letter <= 'z'; ++letter)
+            all.emplace_back(1, letter);
+        return all;
+    }();
     for (const char* prefix : {"", "shift+", "ctrl+", "alt+"}) {
         for (const std::string& name : names) {
             std::string written = prefix + name;
