@@ -253,6 +253,21 @@ TEST(Trace, NamesTheLineOfTheProgramThatMadeACall) {
     });
 }
 
+// A program's own call of a service names its line for that call alone: a later call made with
+// no operation open, and not through firmware(), names none.
+TEST(Trace, AServiceCalledDirectlyNamesItsLineOnce) {
+    VirtualPc pc;
+    trace::Recording recording;
+    trace::TracingFirmware tracer(pc, recording);
+    install_firmware(tracer);
+    firmware().port_in(0x3BA);
+    tracer.port_in(0x3BA);
+    ASSERT_EQ(recording.calls.size(), 2u);
+    ASSERT_TRUE(recording.calls[0].place.has_value());
+    EXPECT_EQ(recording.calls[0].place->file, "trace_test.cpp");
+    EXPECT_FALSE(recording.calls[1].place.has_value()) << trace::line(recording.calls[1]);
+}
+
 TEST(Trace, SummaryCountsEachLineOfTheProgram) {
     std::vector<Call> calls = traced_run(rowcol::run, {0x1E61});
     const std::string rowcol = "rowcol.cpp:";

@@ -153,7 +153,7 @@ TracingFirmware::~TracingFirmware() {
 }
 
 Call TracingFirmware::call(std::string instruction, std::string function, std::string passed,
-                           std::string words) const {
+                           std::string words) {
     Call c;
     c.group = keys_read_;
     c.instruction = std::move(instruction);
@@ -165,6 +165,9 @@ Call TracingFirmware::call(std::string instruction, std::string function, std::s
     for (int i = 0; i < kept; ++i)
         c.from.emplace_back(operations_.names[i]);
     c.place = place_of(operations_.caller);
+    // A program's own call of a service names its line for that call alone; the next one made
+    // with no operation open names its own, or none.
+    if (operations_.depth == 0) operations_.caller = {};
     return c;
 }
 

@@ -85,8 +85,7 @@ class TracingFirmware : public Firmware {
     void port_out(std::uint16_t port, std::uint8_t value) override;
 
   private:
-    Call call(std::string instruction, std::string function, std::string passed,
-              std::string words) const;
+    Call call(std::string instruction, std::string function, std::string passed, std::string words);
 
     Firmware& inner_;
     Sink& sink_;
