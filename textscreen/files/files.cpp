@@ -110,7 +110,12 @@ OutputFile open_output_file(const std::string& path, mode_t mode, LinkCheck how)
         return out;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        out.why = std::strerror(errno);
+        ::close(fd);
+        return out;
+    }
+    if (!S_ISREG(st.st_mode)) {
         out.why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
         ::close(fd);
         return out;
@@ -164,7 +169,7 @@ std::optional<std::string> read_regular_file(const std::string& path, std::size_
     } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
         why = "Larger than " + size_words(limit);
     } else {
-        // The size read, up to the limit: a file that grows meanwhile is cut there.
+        // Read to its end: a file that grows past the limit meanwhile is refused.
         std::string text;
         char buffer[65536];
         for (;;) {

@@ -150,13 +150,16 @@ void SummaryLines::finish(std::string& out) {
 }
 
 std::vector<std::string> summary_lines(const std::vector<Call>& calls) {
-    std::string text = summary(calls);
     std::vector<std::string> out;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\n', at);
-        if (text[at] != ' ') out.push_back(text.substr(at, end - at));  // not a line's counts
-        at = end + 1;
+    GroupSummary group{group_heading(0, 0), {}, {}};
+    for (const Call& c : calls) {
+        group.add(c);
+        if (c.key) {
+            out.push_back(group.lines().front());
+            group = GroupSummary{group_heading(c.group + 1, *c.key), {}, {}};
+        }
     }
+    out.push_back(group.lines().front());
     return out;
 }
 
