@@ -12,44 +12,36 @@
 
 namespace textscreen {
 
-// Eight codes a row, the code of the first at the row's end. 0x00 and 0x20 are both a blank;
-// 0xFF is the no-break space.
+// The chart of the 256 glyphs, sixteen codes a row, the code of the first at the row's end. 0x00
+// and 0x20 are both a blank; 0xFF is the no-break space.
 // clang-format off
-inline constexpr std::array<char32_t, 256> cp437_glyphs = {
-    U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•',  // 00
-    U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',  // 08
-    U'►', U'◄', U'↕', U'‼', U'¶', U'§', U'▬', U'↨',  // 10
-    U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼',  // 18
-    U' ', U'!', U'"', U'#', U'$', U'%', U'&', U'\'',  // 20
-    U'(', U')', U'*', U'+', U',', U'-', U'.', U'/',  // 28
-    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7',  // 30
-    U'8', U'9', U':', U';', U'<', U'=', U'>', U'?',  // 38
-    U'@', U'A', U'B', U'C', U'D', U'E', U'F', U'G',  // 40
-    U'H', U'I', U'J', U'K', U'L', U'M', U'N', U'O',  // 48
-    U'P', U'Q', U'R', U'S', U'T', U'U', U'V', U'W',  // 50
-    U'X', U'Y', U'Z', U'[', U'\\', U']', U'^', U'_',  // 58
-    U'`', U'a', U'b', U'c', U'd', U'e', U'f', U'g',  // 60
-    U'h', U'i', U'j', U'k', U'l', U'm', U'n', U'o',  // 68
-    U'p', U'q', U'r', U's', U't', U'u', U'v', U'w',  // 70
-    U'x', U'y', U'z', U'{', U'|', U'}', U'~', U'⌂',  // 78
-    U'Ç', U'ü', U'é', U'â', U'ä', U'à', U'å', U'ç',  // 80
-    U'ê', U'ë', U'è', U'ï', U'î', U'ì', U'Ä', U'Å',  // 88
-    U'É', U'æ', U'Æ', U'ô', U'ö', U'ò', U'û', U'ù',  // 90
-    U'ÿ', U'Ö', U'Ü', U'¢', U'£', U'¥', U'₧', U'ƒ',  // 98
-    U'á', U'í', U'ó', U'ú', U'ñ', U'Ñ', U'ª', U'º',  // A0
-    U'¿', U'⌐', U'¬', U'½', U'¼', U'¡', U'«', U'»',  // A8
-    U'░', U'▒', U'▓', U'│', U'┤', U'╡', U'╢', U'╖',  // B0
-    U'╕', U'╣', U'║', U'╗', U'╝', U'╜', U'╛', U'┐',  // B8
-    U'└', U'┴', U'┬', U'├', U'─', U'┼', U'╞', U'╟',  // C0
-    U'╚', U'╔', U'╩', U'╦', U'╠', U'═', U'╬', U'╧',  // C8
-    U'╨', U'╤', U'╥', U'╙', U'╘', U'╒', U'╓', U'╫',  // D0
-    U'╪', U'┘', U'┌', U'█', U'▄', U'▌', U'▐', U'▀',  // D8
-    U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ',  // E0
-    U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',  // E8
-    U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈',  // F0
-    U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',  // F8
-};
+inline constexpr char32_t cp437_chart[] =
+    U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼"  // 00
+    U"►◄↕‼¶§▬↨↑↓→←∟↔▲▼"  // 10
+    U" !\"#$%&'()*+,-./"  // 20
+    U"0123456789:;<=>?"  // 30
+    U"@ABCDEFGHIJKLMNO"  // 40
+    U"PQRSTUVWXYZ[\\]^_"  // 50
+    U"`abcdefghijklmno"  // 60
+    U"pqrstuvwxyz{|}~⌂"  // 70
+    U"ÇüéâäàåçêëèïîìÄÅ"  // 80
+    U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"  // 90
+    U"áíóúñÑªº¿⌐¬½¼¡«»"  // A0
+    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"  // B0
+    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"  // C0
+    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"  // D0
+    U"αßΓπΣσµτΦΘΩδ∞φε∩"  // E0
+    U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";  // F0
 // clang-format on
+static_assert(std::size(cp437_chart) == 256 + 1, "the chart holds 256 glyphs and its terminator");
+
+// The glyph of each code.
+inline constexpr std::array<char32_t, 256> cp437_glyphs = [] {
+    std::array<char32_t, 256> glyphs{};
+    for (std::size_t code = 0; code < glyphs.size(); ++code)
+        glyphs[code] = cp437_chart[code];
+    return glyphs;
+}();
 
 // The code whose glyph is `c`, among all 256 (0x20 for a blank, never 0x00).
 std::optional<std::uint8_t> cp437_code_of(char32_t c);

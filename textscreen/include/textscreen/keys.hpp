@@ -63,8 +63,6 @@ inline constexpr std::uint8_t ctrl_page_up = 0x84;
 inline constexpr std::uint8_t shift_tab = 0x0F;
 }  // namespace scan
 
-inline constexpr KeyCode f1 = extended(scan::f1);
-inline constexpr KeyCode f10 = extended(scan::f10);
 inline constexpr KeyCode up = extended(scan::up);
 inline constexpr KeyCode down = extended(scan::down);
 inline constexpr KeyCode left = extended(scan::left);
@@ -80,6 +78,9 @@ inline constexpr KeyCode ctrl_break = 0x0000;
 constexpr KeyCode function_key(int n) {  // F1 to F10
     return extended(static_cast<std::uint8_t>(scan::f1 + n - 1));
 }
+inline constexpr KeyCode f1 = function_key(1);
+inline constexpr KeyCode f10 = function_key(10);
+static_assert(f10 == extended(scan::f10), "F1 to F10 have consecutive scan codes");
 
 }  // namespace keys
 }  // namespace textscreen
