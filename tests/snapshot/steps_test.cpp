@@ -68,7 +68,8 @@ TEST(Steps, TheScreenAfterNCallsIsTheOneTheChangesRebuild) {
     }
 }
 
-// What a call marks on the page: the cells it wrote, or the place it moved the cursor to.
+// What a call marks on the page, as the tracer knows it: the cell it wrote, or the place it moved
+// the cursor to, which is where the virtual PC's cursor stands after it (a write leaves it).
 TEST(Steps, EachCallMarksTheCellsItWroteOrTheCursorItMoved) {
     Snapshot s = kept_run("rowcol", "");
     int writes = 0, moves = 0;
@@ -78,15 +79,14 @@ TEST(Steps, EachCallMarksTheCellsItWroteOrTheCursorItMoved) {
         SCOPED_TRACE(call.words);
         if (call.function == "AH=09h") {
             ++writes;
-            EXPECT_EQ(c.marked_width, 1);
-            EXPECT_FALSE(c.marked_cursor);
-            EXPECT_EQ(c.marked.row, c.cursor.row);
+            EXPECT_EQ(call.mark, (textscreen::trace::Mark{c.cursor, 1, false}));
+            ASSERT_EQ(c.cells.size(), 1u);
+            EXPECT_EQ(c.cells[0].first, c.cursor.row * 80 + c.cursor.column);
         } else if (call.function == "AH=02h") {
             ++moves;
-            EXPECT_TRUE(c.marked_cursor);
-            EXPECT_EQ(c.marked.column, c.cursor.column);
+            EXPECT_EQ(call.mark, (textscreen::trace::Mark{c.cursor, 1, true}));
         } else {
-            EXPECT_EQ(c.marked_width, 0);
+            EXPECT_EQ(call.mark, std::nullopt);
         }
     }
     // rowcol's 40 cells: the cursor to the first, then each written and the cursor moved on.

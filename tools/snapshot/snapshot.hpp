@@ -15,15 +15,11 @@
 namespace snapshot {
 
 // What one call did to the screen, for the HTML page's picture right after each call: the cells
-// it changed (by index, row * 80 + column), the cursor then, and the cells it wrote or the place
-// it moved the cursor to (`marked_width` cells from `marked`; 0 for a call that did neither).
+// it changed (by index, row * 80 + column) and the cursor then.
 struct CallChange {
     std::vector<std::pair<int, textscreen::Cell>> cells;
     textscreen::CursorPosition cursor;
     bool cursor_shown = false;
-    textscreen::CursorPosition marked;
-    int marked_width = 0;
-    bool marked_cursor = false;
 };
 
 struct Snapshot {
