@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "cli.hpp"
-#include "key_list.hpp"
+#include "keyboard/key_list.hpp"
 #include "program_sources.hpp"
 #include "snapshot.hpp"
 #include "table_case.hpp"
@@ -22,10 +22,10 @@ const snapshot::Program& program(std::string_view name) {
     return *p;
 }
 
-std::vector<snapshot::Key> keys_of(std::string_view list) {
-    auto keys = snapshot::parse_key_list(list, nullptr);
+std::vector<textscreen::keyboard::ListedKey> keys_of(std::string_view list) {
+    auto keys = textscreen::keyboard::parse_key_list(list, nullptr);
     EXPECT_TRUE(keys.has_value()) << list;
-    return keys.value_or(std::vector<snapshot::Key>{});
+    return keys.value_or(std::vector<textscreen::keyboard::ListedKey>{});
 }
 
 Snapshot kept_run(std::string_view name, std::string_view keys, std::size_t calls = 0) {
@@ -121,9 +121,9 @@ TEST(WrittenKey, EachKeyIsWrittenAsAListReadsItBack) {
         {0x1E00 | 0x7F, "<0x1E7F>"},
     };
     for_each_row(cases, [](const Case& k) {
-        std::string written = snapshot::written_key(k.input);
+        std::string written = textscreen::keyboard::written_key(k.input);
         EXPECT_EQ(written, k.expected);
-        auto back = snapshot::parse_key_list(written, nullptr);
+        auto back = textscreen::keyboard::parse_key_list(written, nullptr);
         ASSERT_TRUE(back.has_value());
         ASSERT_EQ(back->size(), 1u);
         EXPECT_EQ(back->front().code, k.input);

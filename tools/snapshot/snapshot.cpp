@@ -76,9 +76,10 @@ class CountedCalls : public textscreen::trace::Sink {
 
 }  // namespace
 
-Snapshot take_snapshot(const Program& program, std::vector<Key> keys, Tracing tracing) {
+Snapshot take_snapshot(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
+                       Tracing tracing) {
     textscreen::VirtualPc pc;
-    for (const Key& k : keys)
+    for (const textscreen::keyboard::ListedKey& k : keys)
         pc.press(k.code);
     Snapshot s;
     s.start_screen = pc.video;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "key_list.hpp"
+#include "keyboard/key_list.hpp"
 #include "programs.hpp"
 #include "textscreen/video_memory.hpp"
 #include "trace/tracing_firmware.hpp"
@@ -24,7 +24,7 @@ struct CallChange {
 
 struct Snapshot {
     std::string program;
-    std::vector<Key> keys;
+    std::vector<textscreen::keyboard::ListedKey> keys;
     textscreen::VideoMemory video;
     std::vector<int> beeps;  // one entry per beep: how many keys had been read when it sounded
     int keys_read = 0;
@@ -56,7 +56,8 @@ inline constexpr std::size_t max_kept_keys = 1'000;
 struct TooLongToKeep {};
 
 // The trace and the picture come from the same run.
-Snapshot take_snapshot(const Program& program, std::vector<Key> keys, Tracing tracing = {});
+Snapshot take_snapshot(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
+                       Tracing tracing = {});
 
 std::vector<std::string> describe(const Snapshot& snapshot);
 
