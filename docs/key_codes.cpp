@@ -14,48 +14,29 @@ namespace {
 using textscreen::keyboard::Key;
 using textscreen::keyboard::Modifiers;
 
-// The names of the keys that type no character of their own on a US keyboard; the others are
-// named by the character they type.
+// The names of the keys that type no character of their own on a US keyboard, beside those the
+// key lists and the traces write (keyboard::key_names); the others are named by the character
+// they type.
 struct Named {
     Key key;
     const char* name;
 };
 constexpr Named names[] = {
-    {Key::escape, "Esc"},
-    {Key::backspace, "BackSpace"},
-    {Key::tab, "Tab"},
-    {Key::enter, "Enter"},
-    {Key::space, "Space"},
-    {Key::keypad_decimal, "keypad ."},
-    {Key::keypad_plus, "keypad +"},
-    {Key::keypad_minus, "keypad -"},
-    {Key::keypad_multiply, "keypad *"},
-    {Key::keypad_divide, "keypad /"},
-    {Key::keypad_enter, "keypad Enter"},
-    {Key::insert, "Ins"},
-    {Key::del, "Del"},
-    {Key::home, "Home"},
-    {Key::end, "End"},
-    {Key::page_up, "PgUp"},
-    {Key::page_down, "PgDn"},
-    {Key::up, "Up"},
-    {Key::down, "Down"},
-    {Key::left, "Left"},
-    {Key::right, "Right"},
-    {Key::print_screen, "PrtSc"},
-    {Key::pause, "Pause (Ctrl: Break)"},
-    {Key::scroll_lock, "ScrollLock"},
-    {Key::num_lock, "NumLock"},
-    {Key::caps_lock, "CapsLock"},
-    {Key::left_shift, "left Shift"},
-    {Key::right_shift, "right Shift"},
-    {Key::left_ctrl, "left Ctrl"},
-    {Key::right_ctrl, "right Ctrl"},
-    {Key::left_alt, "left Alt"},
+    {Key::keypad_decimal, "keypad ."}, {Key::keypad_plus, "keypad +"},
+    {Key::keypad_minus, "keypad -"},   {Key::keypad_multiply, "keypad *"},
+    {Key::keypad_divide, "keypad /"},  {Key::keypad_enter, "keypad Enter"},
+    {Key::print_screen, "PrtSc"},      {Key::pause, "Pause (Ctrl: Break)"},
+    {Key::scroll_lock, "ScrollLock"},  {Key::num_lock, "NumLock"},
+    {Key::caps_lock, "CapsLock"},      {Key::left_shift, "left Shift"},
+    {Key::right_shift, "right Shift"}, {Key::left_ctrl, "left Ctrl"},
+    {Key::right_ctrl, "right Ctrl"},   {Key::left_alt, "left Alt"},
     {Key::right_alt, "right Alt"},
 };
 
 std::string name_of(Key key) {
+    for (const textscreen::keyboard::KeyName& n : textscreen::keyboard::key_names) {
+        if (n.key == key) return std::string(n.name);
+    }
     for (const Named& n : names) {
         if (n.key == key) return n.name;
     }

@@ -6,24 +6,14 @@
 // as they would on the PC.
 "use strict";
 
-// The cell a call wrote (AH=09h, a teletype's character) or the place it moved the cursor to
-// (AH=02h): {row, column, width, cursor}, or null for a call that did neither.
+// The cells a call wrote or the place it moved the cursor to, as the tracer marks them, for an
+// outline on its row: {row, column, width, cursor}, or null for a call that did neither. A write
+// that runs on into the next rows is outlined to the end of its first.
 function cellOfCall(call) {
-  const place = /(?:at|to) \((\d+),(\d+)\)/.exec(call.words);
-  if (!place || call.instruction !== "INT 10h") return null;
-  const row = Number(place[1]);
-  const column = Number(place[2]);
-  if (row > 24 || column > 79) return null;
-  if (call.function === "AH=02h") return { row, column, width: 1, cursor: true };
-  if (call.function === "AH=0Eh" && /^teletype '/.test(call.words)) {
-    return { row, column, width: 1, cursor: false };
-  }
-  if (call.function === "AH=09h") {
-    const times = /CX=([0-9A-F]{4})h/.exec(call.passed);
-    const count = times ? parseInt(times[1], 16) : 1;
-    return { row, column, width: Math.max(1, Math.min(count, 80 - column)), cursor: false };
-  }
-  return null;
+  const mark = call.mark;
+  if (!mark) return null;
+  const width = Math.min(mark.count, 80 - mark.column);
+  return { row: mark.row, column: mark.column, width, cursor: mark.cursor };
 }
 
 // "INT 10h AH=09h AL=61h BH=00h BL=1Fh CX=0001h"
@@ -35,11 +25,9 @@ function placeOf(call) {
   return call.file ? call.file + ":" + call.line : "";
 }
 
-// One call on one line, as the trace writes it: "#12 INT 10h AH=09h ... → ...  words  rowcol.cpp:21".
+// One call on one line, as the trace writes it, after its number: "#12  INT 10h AH=09h ...".
 function callText(i, call) {
-  const back = call.given_back ? " \u2192 " + call.given_back : "";
-  const from = call.from && call.from.length ? "  [" + call.from.join(" \u2192 ") + "]" : "";
-  return "#" + i + "  " + callPassed(call) + back + "  " + call.words + from + "  " + placeOf(call);
+  return "#" + i + "  " + call.text;
 }
 
 // The calls a run keeps for the list and the source (some 20 keys of the busiest program): the

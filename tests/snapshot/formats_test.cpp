@@ -34,7 +34,7 @@ void PrintTo(const Rgb& c, std::ostream* os) {
 namespace {
 
 Snapshot run(const char* program, const char* keys = "") {
-    auto list = parse_key_list(keys, nullptr);
+    auto list = textscreen::keyboard::parse_key_list(keys, nullptr);
     return take_snapshot(*find_program(program), *list);
 }
 

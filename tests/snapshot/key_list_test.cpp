@@ -1,10 +1,10 @@
 // Key lists as written on the command line, turned into the codes of the PC keyboard.
 #include <gtest/gtest.h>
 
-#include "key_list.hpp"
+#include "keyboard/key_list.hpp"
 
-using snapshot::parse_key_list;
 using textscreen::KeyCode;
+using textscreen::keyboard::parse_key_list;
 
 namespace {
 

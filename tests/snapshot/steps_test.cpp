@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "cli.hpp"
-#include "key_list.hpp"
+#include "keyboard/key_list.hpp"
 #include "program_sources.hpp"
 #include "snapshot.hpp"
 #include "table_case.hpp"
@@ -22,10 +22,10 @@ const snapshot::Program& program(std::string_view name) {
     return *p;
 }
 
-std::vector<snapshot::Key> keys_of(std::string_view list) {
-    auto keys = snapshot::parse_key_list(list, nullptr);
+std::vector<textscreen::keyboard::ListedKey> keys_of(std::string_view list) {
+    auto keys = textscreen::keyboard::parse_key_list(list, nullptr);
     EXPECT_TRUE(keys.has_value()) << list;
-    return keys.value_or(std::vector<snapshot::Key>{});
+    return keys.value_or(std::vector<textscreen::keyboard::ListedKey>{});
 }
 
 Snapshot kept_run(std::string_view name, std::string_view keys, std::size_t calls = 0) {
@@ -68,7 +68,8 @@ TEST(Steps, TheScreenAfterNCallsIsTheOneTheChangesRebuild) {
     }
 }
 
-// What a call marks on the page: the cells it wrote, or the place it moved the cursor to.
+// What a call marks on the page, as the tracer knows it: the cell it wrote, or the place it moved
+// the cursor to, which is where the virtual PC's cursor stands after it (a write leaves it).
 TEST(Steps, EachCallMarksTheCellsItWroteOrTheCursorItMoved) {
     Snapshot s = kept_run("rowcol", "");
     int writes = 0, moves = 0;
@@ -78,15 +79,14 @@ TEST(Steps, EachCallMarksTheCellsItWroteOrTheCursorItMoved) {
         SCOPED_TRACE(call.words);
         if (call.function == "AH=09h") {
             ++writes;
-            EXPECT_EQ(c.marked_width, 1);
-            EXPECT_FALSE(c.marked_cursor);
-            EXPECT_EQ(c.marked.row, c.cursor.row);
+            EXPECT_EQ(call.mark, (textscreen::trace::Mark{c.cursor, 1, false}));
+            ASSERT_EQ(c.cells.size(), 1u);
+            EXPECT_EQ(c.cells[0].first, c.cursor.row * 80 + c.cursor.column);
         } else if (call.function == "AH=02h") {
             ++moves;
-            EXPECT_TRUE(c.marked_cursor);
-            EXPECT_EQ(c.marked.column, c.cursor.column);
+            EXPECT_EQ(call.mark, (textscreen::trace::Mark{c.cursor, 1, true}));
         } else {
-            EXPECT_EQ(c.marked_width, 0);
+            EXPECT_EQ(call.mark, std::nullopt);
         }
     }
     // rowcol's 40 cells: the cursor to the first, then each written and the cursor moved on.
@@ -121,9 +121,9 @@ TEST(WrittenKey, EachKeyIsWrittenAsAListReadsItBack) {
         {0x1E00 | 0x7F, "<0x1E7F>"},
     };
     for_each_row(cases, [](const Case& k) {
-        std::string written = snapshot::written_key(k.input);
+        std::string written = textscreen::keyboard::written_key(k.input);
         EXPECT_EQ(written, k.expected);
-        auto back = snapshot::parse_key_list(written, nullptr);
+        auto back = textscreen::keyboard::parse_key_list(written, nullptr);
         ASSERT_TRUE(back.has_value());
         ASSERT_EQ(back->size(), 1u);
         EXPECT_EQ(back->front().code, k.input);

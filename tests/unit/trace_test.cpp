@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -50,10 +51,12 @@ void PrintTo(const Calls& calls, std::ostream* os) {
     *os << calls.name;
 }
 
-// The line a call gives: its registers (passed, then given back after the arrow) and its words.
+// The line a call gives: its registers (passed, then given back after the arrow) and its words;
+// and the cells it marks as written, or the cursor's new place, if any.
 struct Line {
     const char* registers;
     const char* words;
+    std::optional<trace::Mark> mark = std::nullopt;
 };
 
 TEST(Trace, RecordsEachServiceWithItsRegistersAndInWords) {
@@ -69,7 +72,13 @@ TEST(Trace, RecordsEachServiceWithItsRegistersAndInWords) {
           [](Firmware& f) {
               f.set_cursor_position(0, {23, 15});
           }},
-         {"INT 10h AH=02h BH=00h DH=17h DL=0Fh", "cursor to (23,15)"}},
+         {"INT 10h AH=02h BH=00h DH=17h DL=0Fh", "cursor to (23,15)",
+          trace::Mark{{23, 15}, 1, true}}},
+        {{"set cursor position off the screen: no cell to mark",
+          [](Firmware& f) {
+              f.set_cursor_position(0, {25, 0});
+          }},
+         {"INT 10h AH=02h BH=00h DH=19h DL=00h", "cursor to (25,0)"}},
         {{"read cursor position: the shape as the last set-shape call left it",
           [](Firmware& f) {
               f.set_cursor_shape(0x20, 0x00);
@@ -92,11 +101,29 @@ TEST(Trace, RecordsEachServiceWithItsRegistersAndInWords) {
               f.write_character_attribute('P', 0x1F, 0, 1);
           }},
          {"INT 10h AH=09h AL=50h BH=00h BL=1Fh CX=0001h",
-          "write 'P' in 1Fh, bright white on blue, at (23,15)"}},
+          "write 'P' in 1Fh, bright white on blue, at (23,15)", trace::Mark{{23, 15}, 1}}},
+        {{"write a character 3 times: on into the next row",
+          [](Firmware& f) {
+              f.set_cursor_position(0, {3, 78});
+              f.write_character_attribute('x', 0x07, 0, 3);
+          }},
+         {"INT 10h AH=09h AL=78h BH=00h BL=07h CX=0003h",
+          "write 'x' 3 times in 07h, light grey on black, at (3,78)", trace::Mark{{3, 78}, 3}}},
+        {{"write a character 5 times from the last cell: one is written",
+          [](Firmware& f) {
+              f.set_cursor_position(0, {24, 79});
+              f.write_character_attribute('x', 0x07, 0, 5);
+          }},
+         {"INT 10h AH=09h AL=78h BH=00h BL=07h CX=0005h",
+          "write 'x' 5 times in 07h, light grey on black, at (24,79)", trace::Mark{{24, 79}, 1}}},
+        {{"write a character 0 times: nothing is written",
+          [](Firmware& f) { f.write_character_attribute('x', 0x07, 0, 0); }},
+         {"INT 10h AH=09h AL=78h BH=00h BL=07h CX=0000h",
+          "write 'x' 0 times in 07h, light grey on black, at (0,0)"}},
         {{"write a box piece, blinking",
           [](Firmware& f) { f.write_character_attribute(0xC4, 0x8E, 0, 1); }},
          {"INT 10h AH=09h AL=C4h BH=00h BL=8Eh CX=0001h",
-          "write '─' in 8Eh, blinking yellow on black, at (0,0)"}},
+          "write '─' in 8Eh, blinking yellow on black, at (0,0)", trace::Mark{{0, 0}, 1}}},
         {{"write off the screen",
           [](Firmware& f) {
               f.set_cursor_position(0, {25, 0});
@@ -105,7 +132,14 @@ TEST(Trace, RecordsEachServiceWithItsRegistersAndInWords) {
          {"INT 10h AH=09h AL=78h BH=00h BL=07h CX=0001h",
           "write 'x' in 07h, light grey on black, at (25,0), off the screen: nothing is written"}},
         {{"teletype", [](Firmware& f) { f.teletype('x', 0); }},
-         {"INT 10h AH=0Eh AL=78h BH=00h", "teletype 'x' at (0,0), the cursor on"}},
+         {"INT 10h AH=0Eh AL=78h BH=00h", "teletype 'x' at (0,0), the cursor on",
+          trace::Mark{{0, 0}, 1}}},
+        {{"teletype off the screen",
+          [](Firmware& f) {
+              f.set_cursor_position(0, {25, 0});
+              f.teletype('x', 0);
+          }},
+         {"INT 10h AH=0Eh AL=78h BH=00h", "teletype 'x' at (25,0), the cursor on"}},
         {{"teletype BEL", [](Firmware& f) { f.teletype(0x07, 0); }},
          {"INT 10h AH=0Eh AL=07h BH=00h", "teletype BEL: the speaker beeps"}},
         {{"EGA information on a VGA", [](Firmware& f) { f.ega_information(0x10); }},
@@ -156,6 +190,7 @@ TEST(Trace, RecordsEachServiceWithItsRegistersAndInWords) {
         // Called straight, not from the library: the words end the line.
         ASSERT_GE(line.size(), words.size() + 2) << line;
         EXPECT_EQ(line.substr(line.size() - words.size() - 2), "  " + words) << line;
+        EXPECT_EQ(recording.calls.back().mark, k.expected.mark) << line;
     });
 }
 
@@ -439,14 +474,24 @@ TEST(Trace, JsonHoldsEachFieldOfACall) {
     c.passed = "AL=22h BH=00h BL=1Fh CX=0001h";
     c.words = "write '\"' in 1Fh, bright white on blue, at (23,15)";
     c.from = {"write_string", "write_cell"};
-    EXPECT_EQ(trace::json(c),
-              "{\"group\":2,\"instruction\":\"INT 10h\",\"function\":\"AH=09h\","
-              "\"passed\":\"AL=22h BH=00h BL=1Fh CX=0001h\",\"given_back\":\"\","
-              "\"words\":\"write '\\\"' in 1Fh, bright white on blue, at (23,15)\","
-              "\"from\":[\"write_string\",\"write_cell\"]}");
+    c.mark = trace::Mark{{23, 15}, 1};
+    // "text" is the call's line, registers padded to one width.
+    EXPECT_EQ(
+        trace::json(c),
+        "{\"group\":2,\"instruction\":\"INT 10h\",\"function\":\"AH=09h\","
+        "\"passed\":\"AL=22h BH=00h BL=1Fh CX=0001h\",\"given_back\":\"\","
+        "\"words\":\"write '\\\"' in 1Fh, bright white on blue, at (23,15)\","
+        "\"text\":\"INT 10h AH=09h AL=22h BH=00h BL=1Fh CX=0001h            "
+        "write '\\\"' in 1Fh, bright white on blue, at (23,15)  [write_string → write_cell]\","
+        "\"from\":[\"write_string\",\"write_cell\"],"
+        "\"mark\":{\"row\":23,\"column\":15,\"count\":1,\"cursor\":false}}");
     c.key = 0x011B;
     c.from.clear();
-    EXPECT_NE(trace::json(c).find(",\"from\":[],\"key\":\"<Esc> 011Bh\"}"), std::string::npos);
+    c.mark = trace::Mark{{0, 79}, 1, true};
+    EXPECT_NE(trace::json(c).find(",\"from\":[],\"mark\":{\"row\":0,\"column\":79,\"count\":1,"
+                                  "\"cursor\":true},\"key\":\"<Esc> 011Bh\"}"),
+              std::string::npos)
+        << trace::json(c);
 }
 
 }  // namespace

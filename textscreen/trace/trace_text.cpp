@@ -178,10 +178,17 @@ std::string json(const Call& call) {
                       ",\"function\":" + json_string(call.function) +
                       ",\"passed\":" + json_string(call.passed) +
                       ",\"given_back\":" + json_string(call.given_back) +
-                      ",\"words\":" + json_string(call.words) + ",\"from\":[";
+                      ",\"words\":" + json_string(call.words) +
+                      ",\"text\":" + json_string(line(call)) + ",\"from\":[";
     for (std::size_t i = 0; i < call.from.size(); ++i)
         out += (i == 0 ? "" : ",") + json_string(call.from[i]);
     out += "]";
+    if (const std::optional<Mark>& m = call.mark) {
+        out += ",\"mark\":{\"row\":" + std::to_string(m->at.row) +
+               ",\"column\":" + std::to_string(m->at.column) +
+               ",\"count\":" + std::to_string(m->count) +
+               ",\"cursor\":" + (m->cursor ? "true" : "false") + "}";
+    }
     if (call.key) out += ",\"key\":" + json_string(key_label(*call.key));
     if (call.place) {
         out += ",\"file\":" + json_string(call.place->file) +

@@ -1,5 +1,6 @@
 #include "trace/tracing_firmware.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,14 @@ std::string display_combination_words(std::uint8_t code) {
     return code == 0xFF ? "unknown" : "code " + byte_h(code);
 }
 
+// The cells a write of `count` at `at` fills: on along the row and into the next ones, to the
+// last cell of the screen at most; nothing off the screen.
+std::optional<Mark> cells_written(CursorPosition at, int count) {
+    if (!on_screen(at) || count <= 0) return std::nullopt;
+    int after = screen_rows * screen_columns - (at.row * screen_columns + at.column);
+    return Mark{at, std::min(count, after), false};
+}
+
 struct CodeName {
     KeyCode code;
     std::string_view name;
@@ -192,9 +201,11 @@ void TracingFirmware::set_cursor_shape(std::uint8_t start, std::uint8_t end) {
 
 void TracingFirmware::set_cursor_position(std::uint8_t page, CursorPosition p) {
     inner_.set_cursor_position(page, p);
-    sink_.take(call("INT 10h", "AH=02h",
-                    reg("BH", page) + " " + reg("DH", p.row) + " " + reg("DL", p.column),
-                    "cursor to " + position(p)));
+    Call c = call("INT 10h", "AH=02h",
+                  reg("BH", page) + " " + reg("DH", p.row) + " " + reg("DL", p.column),
+                  "cursor to " + position(p));
+    if (on_screen(p)) c.mark = Mark{p, 1, true};
+    sink_.take(c);
 }
 
 CursorPosition TracingFirmware::read_cursor_position(std::uint8_t page) {
@@ -217,16 +228,19 @@ void TracingFirmware::write_character_attribute(std::uint8_t character, std::uin
     if (count != 1) words += " " + std::to_string(count) + " times";
     words += " in " + attribute_words(attribute) + ", at " + position(at);
     if (!on_screen(at)) words += ", off the screen: nothing is written";
-    sink_.take(call("INT 10h", "AH=09h",
-                    reg("AL", character) + " " + reg("BH", page) + " " + reg("BL", attribute) +
-                        " " + reg16("CX", count),
-                    words));
+    Call c = call("INT 10h", "AH=09h",
+                  reg("AL", character) + " " + reg("BH", page) + " " + reg("BL", attribute) + " " +
+                      reg16("CX", count),
+                  words);
+    c.mark = cells_written(at, count);
+    sink_.take(c);
 }
 
 void TracingFirmware::teletype(std::uint8_t character, std::uint8_t page) {
     CursorPosition at = inner_.read_cursor_position(page);
     inner_.teletype(character, page);
     std::string words;
+    std::optional<Mark> mark;
     switch (character) {
         case 0x07:
             words = "teletype BEL: the speaker beeps";
@@ -242,8 +256,11 @@ void TracingFirmware::teletype(std::uint8_t character, std::uint8_t page) {
             break;
         default:
             words = "teletype " + glyph(character) + " at " + position(at) + ", the cursor on";
+            mark = cells_written(at, 1);
     }
-    sink_.take(call("INT 10h", "AH=0Eh", reg("AL", character) + " " + reg("BH", page), words));
+    Call c = call("INT 10h", "AH=0Eh", reg("AL", character) + " " + reg("BH", page), words);
+    c.mark = mark;
+    sink_.take(c);
 }
 
 EgaInformation TracingFirmware::ega_information(std::uint8_t subfunction) {

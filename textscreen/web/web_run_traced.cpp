@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "key_list.hpp"
+#include "keyboard/key_list.hpp"
 #include "trace/trace_text.hpp"
 #include "trace/tracing_firmware.hpp"
 #include "web/web_firmware.hpp"
@@ -82,16 +82,16 @@ EMSCRIPTEN_KEEPALIVE char* web_text_buffer() {
 // Queues the keys of the list in the buffer; returns how many, or -1 (nothing queued) where one
 // is not a key.
 EMSCRIPTEN_KEEPALIVE int web_queue_keys() {
-    auto keys = snapshot::parse_key_list(web_text_buffer(), nullptr);
+    auto keys = textscreen::keyboard::parse_key_list(web_text_buffer(), nullptr);
     if (!keys) return -1;
-    for (const snapshot::Key& k : *keys)
+    for (const textscreen::keyboard::ListedKey& k : *keys)
         textscreen::page_firmware().queue_key(k.code);
     return static_cast<int>(keys->size());
 }
 
 // Writes the name of a key code into the buffer, as a list would hold it.
 EMSCRIPTEN_KEEPALIVE void web_write_key(int code) {
-    std::string text = snapshot::written_key(static_cast<textscreen::KeyCode>(code));
+    std::string text = textscreen::keyboard::written_key(static_cast<textscreen::KeyCode>(code));
     text.copy(web_text_buffer(), 4095);
     web_text_buffer()[text.size() < 4095 ? text.size() : 4095] = 0;
 }

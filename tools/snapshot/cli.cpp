@@ -22,6 +22,9 @@ namespace snapshot {
 
 namespace {
 
+using textscreen::keyboard::ListedKey;
+using textscreen::keyboard::parse_key_list;
+
 constexpr char usage[] =
     "usage: snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png|screen] [--out FILE] "
     "[--font FILE] [--trace[=full|summary|json]] [--trace-out FILE] [--calls N] "
@@ -288,7 +291,7 @@ class Command {
     Options o_;
     const Program* program_ = nullptr;
     Format format_ = Format::text;
-    std::vector<Key> keys_;
+    std::vector<ListedKey> keys_;
     std::optional<textscreen::BitmapFont> font_file_;
     std::optional<Output> picture_file_, trace_file_;
     std::optional<textscreen::trace::TextSink> trace_;
@@ -333,7 +336,7 @@ std::optional<int> Command::read_arguments(const std::vector<std::string>& args,
     if (!format) return refuse("unknown format '" + o_.format + "'", true);
     format_ = *format;
     std::string bad;
-    std::optional<std::vector<Key>> keys = parse_key_list(o_.keys, &bad);
+    std::optional<std::vector<ListedKey>> keys = parse_key_list(o_.keys, &bad);
     if (!keys) return refuse("unknown key " + bad + " in --keys", false);
     keys_ = std::move(*keys);
     if (o_.expect) return std::nullopt;

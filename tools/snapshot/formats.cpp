@@ -189,7 +189,7 @@ std::string render_html(const Snapshot& s) {
     }
     out += "<div class=\"status\">";
     std::string keys;
-    for (const Key& k : s.keys)
+    for (const textscreen::keyboard::ListedKey& k : s.keys)
         keys += (keys.empty() ? "" : " ") + k.text;
     out += "keys: " + html_escaped(keys.empty() ? "none" : keys) + "\n";
     for (const std::string& line : describe(s))

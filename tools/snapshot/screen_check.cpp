@@ -182,8 +182,8 @@ std::string run_differences(const ExpectedRun& expected, const Snapshot& actual)
     return out;
 }
 
-int check_screen(const Program& program, std::vector<Key> keys, const std::string& path,
-                 std::ostream& out, std::ostream& err) {
+int check_screen(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
+                 const std::string& path, std::ostream& out, std::ostream& err) {
     // Read as the font is: a regular file of a bounded size, never a FIFO or a device, its
     // name shown escaped.
     const std::string name = textscreen::files::shown(path);

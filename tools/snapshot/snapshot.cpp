@@ -1,6 +1,5 @@
 #include "snapshot.hpp"
 
-#include <algorithm>
 #include <optional>
 
 #include "virtual/virtual_pc.hpp"
@@ -29,12 +28,13 @@ class KeptCalls : public textscreen::trace::Sink {
     void take(const textscreen::trace::Call& call) override {
         if (s_.trace.size() == max_kept_calls) throw TooLongToKeep{};
         s_.trace.push_back(call);
-        s_.changes.push_back(change_of(call));
+        s_.changes.push_back(change());
         last_ = pc_.video;
     }
 
   private:
-    CallChange change_of(const textscreen::trace::Call& call) const {
+    // What the call just made changed since the one before it.
+    CallChange change() const {
         const textscreen::VideoMemory& now = pc_.video;
         CallChange c;
         for (int r = 0; r < textscreen::screen_rows; ++r) {
@@ -46,25 +46,6 @@ class KeptCalls : public textscreen::trace::Sink {
         }
         c.cursor = now.cursor;
         c.cursor_shown = now.cursor_shown();
-        // A write lands under the cursor, which it leaves there; a teletype's character lands
-        // where the cursor was before it; a cursor move is marked where it went.
-        auto mark = [&](textscreen::CursorPosition at, int width, bool cursor) {
-            if (!textscreen::on_screen(at)) return;
-            c.marked = at;
-            c.marked_width = std::min(width, textscreen::screen_columns - at.column);
-            c.marked_cursor = cursor;
-        };
-        if (call.function == "AH=09h") {
-            int count = 1;
-            if (auto cx = call.passed.find("CX="); cx != std::string::npos) {
-                count = std::stoi(call.passed.substr(cx + 3, 4), nullptr, 16);
-            }
-            mark(now.cursor, std::max(count, 1), false);
-        } else if (call.function == "AH=0Eh" && call.words.rfind("teletype '", 0) == 0) {
-            mark(last_.cursor, 1, false);
-        } else if (call.function == "AH=02h") {
-            mark(now.cursor, 1, true);
-        }
         return c;
     }
 
@@ -95,9 +76,10 @@ class CountedCalls : public textscreen::trace::Sink {
 
 }  // namespace
 
-Snapshot take_snapshot(const Program& program, std::vector<Key> keys, Tracing tracing) {
+Snapshot take_snapshot(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
+                       Tracing tracing) {
     textscreen::VirtualPc pc;
-    for (const Key& k : keys)
+    for (const textscreen::keyboard::ListedKey& k : keys)
         pc.press(k.code);
     Snapshot s;
     s.start_screen = pc.video;

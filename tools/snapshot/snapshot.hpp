@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "key_list.hpp"
+#include "keyboard/key_list.hpp"
 #include "programs.hpp"
 #include "textscreen/video_memory.hpp"
 #include "trace/tracing_firmware.hpp"
@@ -15,20 +15,16 @@
 namespace snapshot {
 
 // What one call did to the screen, for the HTML page's picture right after each call: the cells
-// it changed (by index, row * 80 + column), the cursor then, and the cells it wrote or the place
-// it moved the cursor to (`marked_width` cells from `marked`; 0 for a call that did neither).
+// it changed (by index, row * 80 + column) and the cursor then.
 struct CallChange {
     std::vector<std::pair<int, textscreen::Cell>> cells;
     textscreen::CursorPosition cursor;
     bool cursor_shown = false;
-    textscreen::CursorPosition marked;
-    int marked_width = 0;
-    bool marked_cursor = false;
 };
 
 struct Snapshot {
     std::string program;
-    std::vector<Key> keys;
+    std::vector<textscreen::keyboard::ListedKey> keys;
     textscreen::VideoMemory video;
     std::vector<int> beeps;  // one entry per beep: how many keys had been read when it sounded
     int keys_read = 0;
@@ -60,7 +56,8 @@ inline constexpr std::size_t max_kept_keys = 1'000;
 struct TooLongToKeep {};
 
 // The trace and the picture come from the same run.
-Snapshot take_snapshot(const Program& program, std::vector<Key> keys, Tracing tracing = {});
+Snapshot take_snapshot(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
+                       Tracing tracing = {});
 
 std::vector<std::string> describe(const Snapshot& snapshot);
 

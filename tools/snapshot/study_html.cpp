@@ -166,6 +166,7 @@ std::string study_script(const Snapshot& s) {
     for (std::size_t i = 0; i < s.changes.size() && i < s.trace.size(); ++i) {
         const CallChange& c = s.changes[i];
         const auto& place = s.trace[i].place;
+        const auto& mark = s.trace[i].mark;
         out += "{";
         if (place) {
             out +=
@@ -175,10 +176,9 @@ std::string study_script(const Snapshot& s) {
             out += "cursor:[" + std::to_string(c.cursor.row) + "," +
                    std::to_string(c.cursor.column) + "],";
         }
-        if (c.marked_width > 0) {
-            out += "mark:[" + std::to_string(c.marked.row) + "," + std::to_string(c.marked.column) +
-                   "," + std::to_string(c.marked_width) + "," + (c.marked_cursor ? "1" : "0") +
-                   "],";
+        if (mark) {
+            out += "mark:[" + std::to_string(mark->at.row) + "," + std::to_string(mark->at.column) +
+                   "," + std::to_string(mark->count) + "," + (mark->cursor ? "1" : "0") + "],";
         }
         out += "cells:[";
         bool first = true;

@@ -138,6 +138,21 @@ test("keytest after a: the call that writes the message marks the line that writ
   assert.match(now.line, /write_string\(message\)/);
   assert.equal(now.row, String(i));
   assert.equal(now.outline, true);
+  // The outline stands on the cell the call wrote, one cell of the canvas's 80x25.
+  const { column, box } = await page.evaluate((i) => {
+    const canvas = window.textmodeView.canvas.getBoundingClientRect();
+    const outline = document.querySelector(".cell-outline").getBoundingClientRect();
+    const words = window.textmodeLesson.stepper.records[i].call.words;
+    return {
+      column: Number(/at \(23,(\d+)\)$/.exec(words)[1]),
+      box: { left: (outline.left - canvas.left) / (canvas.width / 80),
+        top: (outline.top - canvas.top) / (canvas.height / 25), width: outline.width / (canvas.width / 80) },
+    };
+  }, i);
+  assert.deepEqual(
+    { left: Math.round(box.left * 10) / 10, top: Math.round(box.top * 10) / 10, width: Math.round(box.width * 10) / 10 },
+    { left: column, top: 23, width: 1 },
+  );
   // The line's own calls, listed when it is clicked, hold this one.
   await page.click(`.source .line[data-line="${now.place}"]`);
   await page.waitForSelector(`.calls-of-line .call[data-call="${i}"]`);

@@ -104,8 +104,10 @@ std::string json_string(std::string_view s);
 
 // One JSON object on one line:
 // {"group":1,"instruction":"INT 10h","function":"AH=09h","passed":"AL=61h BH=00h BL=1Fh
-// CX=0001h","given_back":"","words":"write 'a' ...","from":["write_string","write_cell"]},
-// with "key":"'a' 1E61h" on a key read that gave a key back, and "file":"keytest.cpp",
+// CX=0001h","given_back":"","words":"write 'a' ...","text":"INT 10h AH=09h ...  keytest.cpp:150",
+// "from":["write_string","write_cell"],"mark":{"row":23,"column":65,"count":1,"cursor":false}},
+// "text" being the call's line; with "mark" where the call has one (a cursor move's with
+// "cursor":true), "key":"'a' 1E61h" on a key read that gave a key back, and "file":"keytest.cpp",
 // "line":150, "caller":"void keytest::run()" where the line of the program's code is known.
 std::string json(const Call& call);
 

@@ -22,6 +22,15 @@ struct ProgramLine {
     friend bool operator==(const ProgramLine&, const ProgramLine&) = default;
 };
 
+// The cells a call wrote, or the place it moved the cursor to: `count` cells from `at` on, along
+// its row and on into the next ones, as a write's repeat count runs (1 for the cursor's place).
+struct Mark {
+    CursorPosition at;
+    int count = 1;
+    bool cursor = false;  // the place the cursor moved to, where nothing was written
+    friend bool operator==(const Mark&, const Mark&) = default;
+};
+
 struct Call {
     int group = 0;            // keys read before this call: 0 for the start, k after the k-th key
     std::string instruction;  // "INT 10h", "INT 16h", "INT 21h", "IN AL,DX", "OUT DX,AL"
@@ -32,6 +41,9 @@ struct Call {
     std::vector<std::string> from;  // the library operations open, outermost first; empty when
                                     // the program called the firmware itself
     std::optional<KeyCode> key;     // what a key read gave back; none while it waits
+    // What it wrote on the screen, or where it put the cursor; none for a call that did neither,
+    // or did it off the screen.
+    std::optional<Mark> mark;
     // The line of the program's code that called the library (or the service itself); none
     // where it is not known.
     std::optional<ProgramLine> place;

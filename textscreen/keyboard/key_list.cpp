@@ -1,4 +1,4 @@
-#include "key_list.hpp"
+#include "keyboard/key_list.hpp"
 
 #include <array>
 #include <cctype>
@@ -9,15 +9,12 @@
 #include "textscreen/keys.hpp"
 #include "textscreen/utf8.hpp"
 
-namespace snapshot {
+namespace textscreen::keyboard {
 
 namespace {
 
-using textscreen::KeyCode;
 namespace keys = textscreen::keys;
 using keys::extended;
-using PcKey = textscreen::keyboard::Key;
-using textscreen::keyboard::Modifiers;
 
 // F11 and F12 as the enhanced keyboard read reports them, plain and with Shift, Ctrl, Alt.
 struct EnhancedFunctionKey {
@@ -33,22 +30,22 @@ constexpr std::array<EnhancedFunctionKey, 2> f11_f12 = {{
 // Alt, are the keyboard's own (textscreen::keyboard).
 struct NamedKey {
     std::string_view name;  // lower case
-    PcKey key;
+    Key key;
 };
 constexpr std::array<NamedKey, 6> other_names = {{
-    {"escape", PcKey::escape},
-    {"pageup", PcKey::page_up},
-    {"pagedown", PcKey::page_down},
-    {"insert", PcKey::insert},
-    {"delete", PcKey::del},
-    {"break", PcKey::pause},
+    {"escape", Key::escape},
+    {"pageup", Key::page_up},
+    {"pagedown", Key::page_down},
+    {"insert", Key::insert},
+    {"delete", Key::del},
+    {"break", Key::pause},
 }};
 
 // The key that types a character below 0x80 on a US keyboard.
 std::optional<KeyCode> typed_key(char c) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte >= textscreen::keyboard::ascii_keys.size()) return std::nullopt;
-    return textscreen::keyboard::ascii_keys[byte];
+    if (byte >= ascii_keys.size()) return std::nullopt;
+    return ascii_keys[byte];
 }
 
 std::string lower(std::string_view s) {
@@ -60,10 +57,10 @@ std::string lower(std::string_view s) {
 
 // Every name a key list reads, in lower case: the keyboard's names first.
 // Made once: every key is looked up in it.
-const std::vector<std::pair<std::string, PcKey>>& key_names() {
-    static const std::vector<std::pair<std::string, PcKey>> names = [] {
-        std::vector<std::pair<std::string, PcKey>> all;
-        for (const auto& k : textscreen::keyboard::key_names)
+const std::vector<std::pair<std::string, Key>>& list_names() {
+    static const std::vector<std::pair<std::string, Key>> names = [] {
+        std::vector<std::pair<std::string, Key>> all;
+        for (const auto& k : key_names)
             all.emplace_back(lower(k.name), k.key);
         for (const NamedKey& k : other_names)
             all.emplace_back(k.name, k.key);
@@ -72,8 +69,8 @@ const std::vector<std::pair<std::string, PcKey>>& key_names() {
     return names;
 }
 
-std::optional<PcKey> named_key(std::string_view name) {
-    for (const auto& [written, key] : key_names()) {
+std::optional<Key> named_key(std::string_view name) {
+    for (const auto& [written, key] : list_names()) {
         if (written == name) return key;
     }
     return std::nullopt;
@@ -95,8 +92,7 @@ std::optional<KeyCode> function_key(int n, Modifiers m) {
         std::uint8_t scan = m.alt ? k.alt : m.ctrl ? k.ctrl : m.shift ? k.shift : k.plain;
         return extended(scan);
     }
-    return textscreen::keyboard::basic_read(static_cast<PcKey>(static_cast<int>(PcKey::f1) + n - 1),
-                                            m, false);
+    return basic_read(static_cast<Key>(static_cast<int>(Key::f1) + n - 1), m, false);
 }
 
 std::optional<KeyCode> raw_code(std::string_view name) {
@@ -115,9 +111,9 @@ bool is_blank(char c) {
 // blank, which parts the keys of the list.
 std::optional<KeyCode> character_key(textscreen::Utf8Character written) {
     if (written.code_point == ' ') return std::nullopt;
-    auto code = textscreen::keyboard::typed_character(written.code_point);
+    auto code = typed_character(written.code_point);
     if (!code) return std::nullopt;
-    return textscreen::keyboard::key_of_typed(*code);
+    return key_of_typed(*code);
 }
 
 }  // namespace
@@ -143,25 +139,25 @@ std::optional<KeyCode> key_of_name(std::string_view written) {
     bool modified = m.shift || m.ctrl || m.alt;
 
     // The key named, or the key that types the one character on a US keyboard.
-    std::optional<PcKey> key = named_key(rest);
+    std::optional<Key> key = named_key(rest);
     bool shifted_character = false;
     if (!key && modified && rest.size() == 1) {
         if (auto typed = typed_key(rest[0])) {
-            key = textscreen::keyboard::key_of_scan(textscreen::scan_code(*typed));
-            shifted_character = key && textscreen::keyboard::basic_read(*key, {}, false) != *typed;
+            key = key_of_scan(textscreen::scan_code(*typed));
+            shifted_character = key && basic_read(*key, {}, false) != *typed;
         }
     }
     if (!key) return std::nullopt;
     // Shift names only the keys that Shift turns into an extended code (Shift+Tab, Shift+F1); a
     // character with Alt is written as its key types it (Alt+1, not Alt+!).
     if (m.alt && shifted_character) return std::nullopt;
-    auto code = textscreen::keyboard::basic_read(*key, m, false);
+    auto code = basic_read(*key, m, false);
     if (m.shift && code && textscreen::character_code(*code) != 0) return std::nullopt;
     return code;
 }
 
-std::optional<std::vector<Key>> parse_key_list(std::string_view list, std::string* bad) {
-    std::vector<Key> out;
+std::optional<std::vector<ListedKey>> parse_key_list(std::string_view list, std::string* bad) {
+    std::vector<ListedKey> out;
     auto refuse = [&](std::string_view written) {
         if (bad) *bad = std::string(written);
         return std::nullopt;
@@ -202,7 +198,7 @@ std::string written_key(KeyCode code) {
     if (c > ' ' && c < 0x7F && c != '<' && typed_key(c) == code) return std::string(1, c);
     static const std::vector<std::string> names = [] {
         std::vector<std::string> all;
-        for (const auto& named : key_names())
+        for (const auto& named : list_names())
             all.push_back(named.first);
         for (int n = 1; n <= 12; ++n)
             all.push_back("f" + std::to_string(n));
@@ -228,4 +224,4 @@ std::string written_key(KeyCode code) {
     return raw;
 }
 
-}  // namespace snapshot
+}  // namespace textscreen::keyboard

@@ -1,4 +1,5 @@
-// The keys of a snapshot, written as a reader would: "a B 5 <Space> <F1> <Ctrl+A> <0x1E61>".
+// A list of keys, written as a reader would (the snapshot tool's --keys, a page's lesson link): "a
+// B 5 <Space> <F1> <Ctrl+A> <0x1E61>".
 //
 // - A printable character is the key that types it on a US keyboard ("a" is 0x1E61, "A" 0x1E41);
 //   a character that code page 437 holds at 80h to FFh ("é", "░") is scan code 0 with that code.
@@ -21,23 +22,23 @@
 
 #include "textscreen/textscreen.hpp"
 
-namespace snapshot {
+namespace textscreen::keyboard {
 
-struct Key {
-    textscreen::KeyCode code;
+struct ListedKey {
+    KeyCode code;
     std::string text;  // as written in the list: "a", "<F1>"
 };
 
 // The code of a name without its brackets ("F1", "ctrl+a", "0x1E61"), or nullopt.
-std::optional<textscreen::KeyCode> key_of_name(std::string_view name);
+std::optional<KeyCode> key_of_name(std::string_view name);
 
 // The keys of a list in order; nullopt on the first key that is not one, written as it stands in
 // the list ("<Foo>", "ł") into `bad`.
-std::optional<std::vector<Key>> parse_key_list(std::string_view list, std::string* bad);
+std::optional<std::vector<ListedKey>> parse_key_list(std::string_view list, std::string* bad);
 
 // A key as a list writes it, the list read back giving the same code: the character that types
 // it ("a", "A", "!"), else its name ("<F1>", "<Ctrl+A>", "<Space>", "<Pgup>"), else its raw code
 // ("<0x2B3C>" for '<', which would start a name).
-std::string written_key(textscreen::KeyCode code);
+std::string written_key(KeyCode code);
 
-}  // namespace snapshot
+}  // namespace textscreen::keyboard
