@@ -121,16 +121,12 @@ class Stepper {
   // The keys typed in this run, as a list writes them: those queued at its start, then those
   // typed since (web_write_key).
   typedKeys() {
-    return this.runKeys + this.view.delivered.map((code) => this.writtenKey(code)).join("");
+    return this.runKeys + this.view.keyLog.codes.map((code) => this.writtenKey(code)).join("");
   }
 
+  // A key code as a list writes it ("a", "<F1>"), by the traced module's own names.
   writtenKey(code) {
-    const m = this.view.module;
-    if (!m || !m._web_write_key) return "";
-    m._web_write_key(code);
-    const buffer = m._web_text_buffer();
-    const end = m.HEAPU8.indexOf(0, buffer);
-    return new TextDecoder().decode(m.HEAPU8.subarray(buffer, end));
+    return this.keyNames ? this.keyNames.writtenKey(code) : "";
   }
 
   // A run begins: the module's screen learns the stepper's calls.
@@ -141,15 +137,14 @@ class Stepper {
     this.mode = run.mode;
     this.resume = null;
     this.runKeys = "";
+    this.keyNames = null;
     if (this.view.name !== this.program) this.showProgram(this.view.name);
-    screen.starts = () => {
+    // `keys`: the traced module's queueKeys and writtenKey.
+    screen.programStarts = (keys) => {
       if (!current()) return;
-      const m = this.view.module;
-      const keys = run.keys + run.codes.map((code) => this.writtenKey(code)).join("");
-      const buffer = m._web_text_buffer();
-      const { written } = new TextEncoder().encodeInto(keys, m.HEAPU8.subarray(buffer, buffer + 4095));
-      m.HEAPU8[buffer + written] = 0;
-      if (m._web_queue_keys() >= 0) this.runKeys = keys;
+      this.keyNames = keys;
+      const list = run.keys + run.codes.map((code) => this.writtenKey(code)).join("");
+      if (keys.queueKeys(list) >= 0) this.runKeys = list;
     };
     screen.record = (json) => (current() ? this.record(json) : 0);
     screen.pause = () => (current() ? this.pause() : new Promise(() => {}));
@@ -182,8 +177,13 @@ class Stepper {
 
   // The program stands still after call count - 1 until a button lets it go on.
   pause() {
+    const root = this.view.root;
     return new Promise((resolve) => {
-      this.resume = resolve;
+      root.dataset.state = "stopped";
+      this.resume = () => {
+        root.dataset.state = "running";
+        resolve();
+      };
       this.showStop(this.count - 1);
     });
   }
@@ -269,7 +269,7 @@ class Stepper {
   // The address names the program, its keys and the call in view (web/lesson_link.js).
   writeLink(record = this.stoppedAt) {
     if (!this.program) return;
-    window.textmodeLesson.write({ program: this.program, keys: this.typedKeys(), record });
+    window.textscreenLesson.write({ program: this.program, keys: this.typedKeys(), record });
   }
 
   // -- the source and the calls --
@@ -278,10 +278,10 @@ class Stepper {
     this.program = name;
     this.forgetFrom(0);
     this.lineCalls.textContent = "";
-    const ready = window.SourceView && window.hljs && window.textmodeSources?.[name];
-    if (!ready) await window.textmodeLesson.loadSources(name);
+    const ready = window.SourceView && window.hljs && window.textscreenSources?.[name];
+    if (!ready) await window.textscreenLesson.loadSources(name);
     if (this.program !== name) return;
-    this.sourceView = new SourceView(this.source, window.textmodeSources[name] || [],
+    this.sourceView = new SourceView(this.source, window.textscreenSources[name] || [],
       (file, line) => this.showLine(file, line));
     this.source.dispatchEvent(new Event("sourceshown", { bubbles: true }));
     if (this.stoppedAt !== null) this.showStop(this.stoppedAt);
