@@ -28,7 +28,7 @@ const kb = (n) => (n / 1024).toFixed(1).padStart(5) + " KB";
 // The reference: a DOS emulator's smallest core in the browser, 1,459,578 bytes of wasm and about
 // 267 KB of JS, before compression.
 const reference = 1459578 + 267 * 1024;
-const pageFiles = ["screen.js", "pc_keyboard.js", "page.js", "programs.js", "lesson_link.js", "index.html", "style.css"];
+const pageFiles = ["screen.js", "pc_keyboard.js", "page.js", "programs.js", "picture_size.js", "lesson_link.js", "index.html", "style.css"];
 const pageJs = pageFiles.reduce((n, f) => n + gz(f), 0);
 const pageBr = pageFiles.reduce((n, f) => n + br(f), 0);
 console.log("Bytes over the wire per program as the server sends them, gzip -9 (the page's own files: " +
@@ -64,13 +64,13 @@ let beforeNextFrame = 0;
 // A fresh navigation each time: the time from its start to the program's first frame.
 for (let i = 0; i < runs; i++) {
   await page.goto(browser.address + "?" + i + "#keytest");
-  await page.waitForFunction(() => window.textscreenView?.waitingForKey);
+  await page.waitForFunction(() => document.querySelector(".textscreen")?.dataset.state === "waiting");
   firstFrames.push(await page.evaluate(() => window.textscreenView.firstShownAt));
 }
 // Keys on one page: from each keydown to the frame drawn for it, and whether that frame was on
 // the canvas by the next animation frame.
 await page.goto(browser.address + "#keytest");
-await page.waitForFunction(() => window.textscreenView?.waitingForKey);
+await page.waitForFunction(() => document.querySelector(".textscreen")?.dataset.state === "waiting");
 for (let i = 0; i < runs; i++) {
   await page.evaluate(() => {
     const view = window.textscreenView;
@@ -108,14 +108,14 @@ for (let i = 0; i < runs; i++) {
       return view.firstShownAt - clicked;
     })
   );
-  await page.waitForFunction(() => window.textscreenView.waitingForKey);
+  await page.waitForFunction(() => document.querySelector(".textscreen").dataset.state === "waiting");
 }
 // The source view: from the click that opens it to keytest's highlighted source drawn (the next
 // animation frame after it is in the page), each time on a fresh navigation.
 const sourceTimes = [];
 for (let i = 0; i < runs; i++) {
   await page.goto(browser.address + "?source" + i + "#keytest");
-  await page.waitForFunction(() => window.textscreenView?.waitingForKey);
+  await page.waitForFunction(() => document.querySelector(".textscreen")?.dataset.state === "waiting");
   await page.evaluate(() => {
     const summary = document.querySelector("details.study summary");
     summary.addEventListener("click", () => {
@@ -179,10 +179,10 @@ async function keyFrame(page) {
 }
 async function traceCost(open) {
   await page.goto(browser.address + "?" + (open ? "open" : "closed") + "#keytest");
-  await page.waitForFunction(() => window.textscreenView?.waitingForKey);
+  await page.waitForFunction(() => document.querySelector(".textscreen")?.dataset.state === "waiting");
   if (open) {
     await page.click(".trace summary");
-    await page.waitForFunction(() => window.textscreenView.traced && window.textscreenView.waitingForKey);
+    await page.waitForFunction(() => window.textscreenView.traced && document.querySelector(".textscreen").dataset.state === "waiting");
   }
   const after = {};
   let typed = 0;
@@ -195,7 +195,7 @@ async function traceCost(open) {
         canvas.dispatchEvent(new KeyboardEvent("keyup", e));
       }
     }, keys - typed);
-    await page.waitForFunction((n) => window.textscreenView.keyLog.codes.length >= n && window.textscreenView.waitingForKey, {}, keys);
+    await page.waitForFunction((n) => window.textscreenView.keyLog.codes.length >= n && document.querySelector(".textscreen").dataset.state === "waiting", {}, keys);
     const times = [];
     for (let i = 0; i < runs; i++) times.push(await keyFrame(page));
     typed = keys + runs;

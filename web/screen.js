@@ -1,17 +1,11 @@
-// One program's screen on a page: a canvas drawn by the program's module, of the size the module
-// says (one pixel of the canvas to one device pixel, or a whole multiple of it), the 25 rows as
-// text, a status line, the keys, the beep and the end. Several can run on one page, each its own
-// module instance.
-//
-// What the module calls is the `screen` each run hands it (its methods named as the module's
-// imports are, textscreen/web/web_firmware.cpp: screen_read_key is readKey); what the page calls
-// of the module is the `firmware` the module hands back at its start (keyEvent, keyOfCharacter,
-// tick). The page never reads the module's memory.
-//
-// The screen's root element says where the program stands in `data-state`, as the status line
-// says it in words: "starting", "running", "waiting" (for a key, none queued), "stopped" (after
-// a call, by the stepper), "ended" or "failed". That and setStill are what the page's tests and
-// benchmark use besides what a user sees.
+// One program's screen on a page: a canvas of the picture's size (TEXTSCREEN_PICTURE, which the
+// build writes from the library's; one pixel of the canvas to one device pixel, or a whole
+// multiple of it), the 25 rows as text, a status line, the keys,
+// the beep and the end. Several can run on one page, each its own module instance. The module
+// calls the `screen` a run hands it (named as its imports, textscreen/web/web_firmware.cpp:
+// screen_read_key is readKey); the page calls the `firmware` it hands back at its start.
+// The root's data-state says where the program stands: starting, running, waiting (for a key,
+// none queued), stopped (after a call), ended or failed.
 "use strict";
 
 // The PC speaker's beep as the BIOS sounds it for the bell: a square wave of 896 Hz (the timer's
@@ -117,11 +111,10 @@ const TRACE_RECORDS = 5000;
 // lesson, and a link to it that a browser keeps whole.
 const KEY_LOG_KEYS = 1000;
 
-// A run's key log: every keyboard event passed to the program, in order (what a replay in the
-// other module types again), and the KeyCodes they queued (what the stepper and a lesson's link
-// write). It keeps the first KEY_LOG_KEYS keys (and four events a key: presses, releases and
-// modifiers that queue nothing); past that it stops, `full` says so, and so does the status line:
-// a replay or a link then brings back the session as it stood at that key.
+// A run's key log (TextScreen's keyLog): the keyboard events passed to the program, in order
+// (what a replay types again), and the KeyCodes they queued (what the stepper and a lesson's
+// link write). It keeps the first KEY_LOG_KEYS keys, and at most four events a key; past that it
+// stops, `full` says so, and so does the status line.
 class KeyLog {
   constructor() {
     this.events = [];
@@ -171,9 +164,9 @@ class TextScreen {
     this.title.className = "program-title";
     this.stage = document.createElement("div");
     this.stage.className = "stage";
-    // Sized by the first module that starts (its picture's size), and kept so.
     this.canvas = document.createElement("canvas");
-    this.canvas.width = this.canvas.height = 0;
+    this.canvas.width = TEXTSCREEN_PICTURE.width;
+    this.canvas.height = TEXTSCREEN_PICTURE.height;
     this.canvas.tabIndex = 0;
     this.canvas.setAttribute("role", "img");
     this.canvas.setAttribute("aria-label", "The program's screen; the text of its rows follows");
@@ -293,7 +286,6 @@ class TextScreen {
   // so each VGA pixel is drawn as the same square of device pixels, at any devicePixelRatio.
   scale() {
     const { width: pictureWidth, height: pictureHeight } = this.canvas;
-    if (!pictureWidth) return; // no module has said its size yet
     const ratio = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === this.stage;
     const width = full ? this.stage.clientWidth : this.root.clientWidth || pictureWidth;
@@ -383,7 +375,7 @@ class TextScreen {
     this.dropped = 0; // characters of text that no key of the PC keyboard types
     this.unheardBeeps = 0;
     this.exitStatus = null;
-    this.keyLog = new KeyLog();
+    this.keyLog = new KeyLog(); // the run's keys, for the stepper and a lesson's link
     this.firstShownAt = null;
     this.early = []; // keys typed while the module loads
     this.traceGroups = []; // the trace's groups shown: [element, its number of records]
@@ -452,15 +444,10 @@ class TextScreen {
 
   // -- what the module calls (textscreen/web/web_firmware.cpp) --
 
-  // The module is up: the picture's size, and `firmware`, what the page calls of it.
+  // The module is up: `firmware` is what the page calls of it.
   start(firmware) {
     this.firmware = firmware;
     this.root.dataset.state = "running";
-    if (this.canvas.width !== firmware.width || this.canvas.height !== firmware.height) {
-      this.canvas.width = firmware.width;
-      this.canvas.height = firmware.height;
-      this.scale();
-    }
   }
 
   showFrame(pixels, text, blinking) {
@@ -560,10 +547,6 @@ class TextScreen {
     });
   }
 
-  // Whether the program waits for a key with none queued (data-state "waiting").
-  get waitingForKey() {
-    return this.waiter !== null;
-  }
 
   // -- keys --
 

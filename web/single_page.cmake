@@ -15,6 +15,8 @@ endfunction()
 file(READ ${SOURCE}/single.html page)
 file(READ ${SOURCE}/style.css style)
 read_script(${SOURCE}/screen.js screen)
+# The picture's size, which the build writes before any module (textscreen/web/CMakeLists.txt).
+read_script(${SITE}/picture_size.js picture_size)
 read_script(${SOURCE}/pc_keyboard.js keyboard)
 read_script(${SITE}/${NAME}.single.js module)
 # The source view, the stepper and the lesson's link with the program's sources, the highlighter
@@ -40,6 +42,7 @@ string(REPLACE ">" "%3E" icon "${icon}")
 # The program's name first: the texts put in after it are left as they are.
 string(REPLACE "@NAME@" "${NAME}" page "${page}")
 string(REPLACE "@PROGRAMS@" "${programs}" page "${page}")
+string(REPLACE "@PICTURE_SIZE@" "${picture_size}" page "${page}")
 string(REPLACE "@ICON@" "${icon}" page "${page}")
 string(REPLACE "@STYLE@" "${style}" page "${page}")
 string(REPLACE "@KEYBOARD@" "${keyboard}" page "${page}")

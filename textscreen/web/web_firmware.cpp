@@ -13,21 +13,19 @@
 // the page calls this module back through the object screen_start hands it, whose methods are
 // named so too (keyEvent is WebFirmware::key_event).
 
-// The module is up: the page learns the picture's size and how to call this module. `code` and
-// `key` are the fields of a keyboard event (UTF-8, NUL-ended, `size` bytes each, a longer text
-// cut); textscreen_key_event's answer is a KeyCode, or `not_taken` or `taken_only`. The page
-// gets {taken, key} and never sees these encodings. (Not formatted as C++: it is JS.)
+// The module is up: the page learns how to call this module. `code` and `key` are the fields of a
+// keyboard event (UTF-8, NUL-ended, `size` bytes each, a longer text cut); textscreen_key_event's
+// answer is a KeyCode, or `not_taken` or `taken_only`. The page gets {taken, key} and never sees
+// these encodings. (Not formatted as C++: it is JS.)
 // clang-format off
 EM_JS(void, screen_start,
-      (int width, int height, char* code, char* key, int size, int not_taken, int taken_only), {
+      (char* code, char* key, int size, int not_taken, int taken_only), {
     const encoder = new TextEncoder();
     const put = function(text, address) {
         const field = HEAPU8.subarray(address, address + size - 1);
         HEAPU8[address + encoder.encodeInto(text, field).written] = 0;
     };
     Module.screen.start({
-        width: width,
-        height: height,
         keyEvent: function(e) {
             put(e.code, code);
             put(e.key, key);
@@ -42,7 +40,8 @@ EM_JS(void, screen_start,
     });
 });
 // clang-format on
-// The canvas's pixels (RGBA) and, with a new frame, the screen as text.
+// The canvas's pixels (RGBA, the picture's size: the page has it from picture_size.js) and, with
+// a new frame, the screen as text.
 EM_JS(void, screen_show_frame,
       (const std::uint32_t* rgba, int pixels, const char* text, int blinking), {
           Module.screen.showFrame(HEAPU8.subarray(rgba, rgba + pixels * 4),
@@ -96,8 +95,7 @@ void WebFirmware::draw_pixels() {
 }
 
 void WebFirmware::start() {
-    screen_start(picture_width, picture_height, event_code, event_key, event_field_size,
-                 key_not_taken, key_taken_only);
+    screen_start(event_code, event_key, event_field_size, key_not_taken, key_taken_only);
 }
 
 void WebFirmware::show(const char* text, bool blinking) {

@@ -25,7 +25,7 @@ class WebFirmware : public VgaFirmware {
     // stops the module for good (suspended, never resumed).
     [[noreturn]] void terminate(std::uint8_t status) override;
 
-    // Tells the page that the module is up: the picture's size, and how it calls this firmware.
+    // Tells the page that the module is up, and how it calls this firmware.
     void start();
     // A keyboard event from the page: what the basic read delivers for it is queued.
     KeyEvents::Result key_event(const KeyEvent& event);
