@@ -64,7 +64,9 @@ function moduleName(name, traced) {
 // the page lacks it.
 async function factoryOf(name, traced) {
   const global = "textscreen_" + name + (traced ? "_traced" : "");
-  if (!window[global]) await loadScript(moduleName(name, traced) + ".js");
+  const src = moduleName(name, traced) + ".js";
+  if (!window[global]) await loadScript(src);
+  if (typeof window[global] !== "function") throw new Error(src + " holds no " + global);
   return window[global];
 }
 

@@ -83,6 +83,10 @@ class Stepper {
     button("Step to the next key read", "step-key", () => this.go("key"));
     button("Run", "run", () => this.go("run"));
     button("Step from the start", "from-start", () => this.restart({ mode: "step" }));
+    // Said where the keys a run starts with (a lesson's) are refused.
+    this.keysNote = document.createElement("p");
+    this.keysNote.setAttribute("role", "alert");
+    this.keysNote.hidden = true;
     this.now = document.createElement("pre");
     this.now.className = "call-now";
     this.now.setAttribute("aria-live", "polite");
@@ -101,7 +105,7 @@ class Stepper {
       const row = event.target.closest("[data-call]");
       if (row) this.select(Number(row.dataset.call));
     });
-    root.append(controls, this.now, this.source, this.lineCalls, callsTitle, this.calls);
+    root.append(controls, this.keysNote, this.now, this.source, this.lineCalls, callsTitle, this.calls);
     this.outline = document.createElement("div");
     this.outline.className = "cell-outline";
     this.outline.hidden = true;
@@ -138,13 +142,19 @@ class Stepper {
     this.resume = null;
     this.runKeys = "";
     this.keyNames = null;
+    this.keysNote.hidden = true;
     if (this.view.name !== this.program) this.showProgram(this.view.name);
     // `keys`: the traced module's queueKeys and writtenKey.
     screen.programStarts = (keys) => {
       if (!current()) return;
       this.keyNames = keys;
       const list = run.keys + run.codes.map((code) => this.writtenKey(code)).join("");
-      if (keys.queueKeys(list) >= 0) this.runKeys = list;
+      if (keys.queueKeys(list) >= 0) {
+        this.runKeys = list;
+      } else {
+        this.keysNote.textContent = "The keys of the link could not be typed (a name that is no key, or too many): the program starts with none.";
+        this.keysNote.hidden = false;
+      }
     };
     screen.record = (json) => (current() ? this.record(json) : 0);
     screen.pause = () => (current() ? this.pause() : new Promise(() => {}));

@@ -171,6 +171,19 @@ test("a lesson's link brings back the same screen and the same call", async () =
   await second.close();
 });
 
+test("a link whose keys are not keys says so, and the program starts with none", async () => {
+  const page = await browser.newPage({ width: 1500, height: 1000 });
+  await page.goto(browser.address + "#rowcol/keys=a<Foo>");
+  await page.waitForSelector(".source-view .line");
+  await page.waitForFunction(() => document.querySelector(".source .line.waiting"));
+  await settled(page);
+  await holdStill(page);
+  assert.match(await page.$eval(".stepper [role=alert]", (p) => (p.hidden ? "" : p.textContent)),
+    /^The keys of the link could not be typed/);
+  assert.equal((await canvasDifferences(page, pngAfterCalls("rowcol", 1000))).count, 0);
+  assert.deepEqual(page.errors, []);
+});
+
 test("the self-contained page shows the source from file:// with no request", async () => {
   const page = await browser.newPage({ width: 1500, height: 1000 });
   const requests = [];
