@@ -1,11 +1,11 @@
 // One program's screen on a page: a canvas of the picture's size (TEXTSCREEN_PICTURE, which the
 // build writes from the library's; one pixel of the canvas to one device pixel, or a whole
-// multiple of it), the 25 rows as text, a status line, the keys,
-// the beep and the end. Several can run on one page, each its own module instance. The module
-// calls the `screen` a run hands it (named as its imports, textscreen/web/web_firmware.cpp:
-// screen_read_key is readKey); the page calls the `firmware` it hands back at its start.
-// The root's data-state says where the program stands: starting, running, waiting (for a key,
-// none queued), stopped (after a call), ended or failed.
+// multiple of it), the 25 rows as text, a status line, the keys, the beep and the end. Several
+// can run on one page, each its own module instance. The module calls the `screen` a run hands
+// it (named as its imports, textscreen/web/web_firmware.cpp: screen_read_key is readKey); the
+// page calls the `firmware` it hands back at its start. The root's data-state says where the
+// program stands: starting, running, waiting (for a key, none queued), stopped (after a call),
+// ended or failed.
 "use strict";
 
 // The PC speaker's beep as the BIOS sounds it for the bell: a square wave of 896 Hz (the timer's
@@ -124,7 +124,7 @@ class KeyLog {
     this.full = false;
   }
 
-  // True where the event was kept.
+  // The event passed and the KeyCode it queued (null for none); true where they were kept.
   add(event, code) {
     if (this.full) return false;
     if ((code !== null && this.codes.length >= KEY_LOG_KEYS) || this.events.length >= 4 * KEY_LOG_KEYS) {

@@ -49,8 +49,8 @@ EM_JS(void, screen_show_frame,
       });
 EM_JS(void, screen_beep, (), { Module.screen.beep(); });
 EM_JS(void, screen_terminate, (int status), { Module.screen.terminate(status); });
-// The page's half of read_key: resolves as soon as a key has been queued (at once if one is
-// waiting); the module sleeps until then, and the page's event loop runs.
+// The page's half of read_key, called with no key queued: resolves as soon as one is; the module
+// sleeps until then, and the page's event loop runs.
 EM_ASYNC_JS(void, screen_read_key, (), { await Module.screen.readKey(); });
 // Never resolves: the ended module stays suspended until the page lets it go. Ending it by exit()
 // would throw the runtime's ExitStatus out of a promise, which a browser reports as an uncaught
