@@ -28,7 +28,7 @@ const kb = (n) => (n / 1024).toFixed(1).padStart(5) + " KB";
 // The reference: a DOS emulator's smallest core in the browser, 1,459,578 bytes of wasm and about
 // 267 KB of JS, before compression.
 const reference = 1459578 + 267 * 1024;
-const pageFiles = ["screen.js", "pc_keyboard.js", "page.js", "programs.js", "lesson_link.js", "index.html", "style.css"];
+const pageFiles = ["screen.js", "pc_keyboard.js", "page.js", "programs.js", "picture_size.js", "lesson_link.js", "index.html", "style.css"];
 const pageJs = pageFiles.reduce((n, f) => n + gz(f), 0);
 const pageBr = pageFiles.reduce((n, f) => n + br(f), 0);
 console.log("Bytes over the wire per program as the server sends them, gzip -9 (the page's own files: " +
@@ -64,16 +64,16 @@ let beforeNextFrame = 0;
 // A fresh navigation each time: the time from its start to the program's first frame.
 for (let i = 0; i < runs; i++) {
   await page.goto(browser.address + "?" + i + "#keytest");
-  await page.waitForFunction(() => window.textmodeView?.waitingForKey);
-  firstFrames.push(await page.evaluate(() => window.textmodeView.firstShownAt));
+  await page.waitForFunction(() => document.querySelector(".textscreen")?.dataset.state === "waiting");
+  firstFrames.push(await page.evaluate(() => window.textscreenView.firstShownAt));
 }
 // Keys on one page: from each keydown to the frame drawn for it, and whether that frame was on
 // the canvas by the next animation frame.
 await page.goto(browser.address + "#keytest");
-await page.waitForFunction(() => window.textmodeView?.waitingForKey);
+await page.waitForFunction(() => document.querySelector(".textscreen")?.dataset.state === "waiting");
 for (let i = 0; i < runs; i++) {
   await page.evaluate(() => {
-    const view = window.textmodeView;
+    const view = window.textscreenView;
     view.canvas.addEventListener(
       "keydown",
       () => {
@@ -98,24 +98,24 @@ const restarts = [];
 for (let i = 0; i < runs; i++) {
   await page.keyboard.press("Escape");
   await page.keyboard.press("x");
-  await page.waitForFunction(() => window.textmodeView.exitStatus !== null);
+  await page.waitForFunction(() => window.textscreenView.exitStatus !== null);
   restarts.push(
     await page.evaluate(async () => {
-      const view = window.textmodeView;
+      const view = window.textscreenView;
       const clicked = performance.now();
       view.again.click();
       while (!(view.firstShownAt > clicked)) await new Promise((r) => setTimeout(r, 0));
       return view.firstShownAt - clicked;
     })
   );
-  await page.waitForFunction(() => window.textmodeView.waitingForKey);
+  await page.waitForFunction(() => document.querySelector(".textscreen").dataset.state === "waiting");
 }
 // The source view: from the click that opens it to keytest's highlighted source drawn (the next
 // animation frame after it is in the page), each time on a fresh navigation.
 const sourceTimes = [];
 for (let i = 0; i < runs; i++) {
   await page.goto(browser.address + "?source" + i + "#keytest");
-  await page.waitForFunction(() => window.textmodeView?.waitingForKey);
+  await page.waitForFunction(() => document.querySelector(".textscreen")?.dataset.state === "waiting");
   await page.evaluate(() => {
     const summary = document.querySelector("details.study summary");
     summary.addEventListener("click", () => {
@@ -133,12 +133,12 @@ for (let i = 0; i < runs; i++) {
 // A step: from the click on Step to the screen drawn after the next call, and whether it was on
 // the canvas by the next animation frame.
 await page.click("button.from-start");
-await page.waitForFunction(() => window.textmodeLesson.stepper?.resume);
+await page.waitForFunction(() => window.textscreenLesson.stepper?.resume);
 const stepTimes = [];
 let stepsBeforeNextFrame = 0;
 for (let i = 0; i < runs * 4; i++) {
   await page.evaluate(() => {
-    const view = window.textmodeView;
+    const view = window.textscreenView;
     document.querySelector("button.step").addEventListener("click", () => {
       const clicked = performance.now();
       const frames = view.frames;
@@ -149,7 +149,7 @@ for (let i = 0; i < runs * 4; i++) {
     window.stepResult = null;
   });
   await page.click("button.step");
-  await page.waitForFunction(() => window.stepResult && window.textmodeLesson.stepper.resume);
+  await page.waitForFunction(() => window.stepResult && window.textscreenLesson.stepper.resume);
   const r = await page.evaluate(() => window.stepResult);
   stepTimes.push(r.ms);
   if (r.shown) stepsBeforeNextFrame++;
@@ -159,11 +159,11 @@ for (let i = 0; i < runs * 4; i++) {
 // open; the ratio open / closed, measured in this one run.
 async function keyFrame(page) {
   return page.evaluate(async () => {
-    const view = window.textmodeView;
+    const view = window.textscreenView;
     const shown = new Promise((resolve) => {
-      const show = view.show;
-      view.show = (...args) => {
-        view.show = show;
+      const show = view.showFrame;
+      view.showFrame = (...args) => {
+        view.showFrame = show;
         show.apply(view, args);
         resolve();
       };
@@ -179,23 +179,23 @@ async function keyFrame(page) {
 }
 async function traceCost(open) {
   await page.goto(browser.address + "?" + (open ? "open" : "closed") + "#keytest");
-  await page.waitForFunction(() => window.textmodeView?.waitingForKey);
+  await page.waitForFunction(() => document.querySelector(".textscreen")?.dataset.state === "waiting");
   if (open) {
     await page.click(".trace summary");
-    await page.waitForFunction(() => window.textmodeView.traced && window.textmodeView.waitingForKey);
+    await page.waitForFunction(() => window.textscreenView.traced && document.querySelector(".textscreen").dataset.state === "waiting");
   }
   const after = {};
   let typed = 0;
   for (const keys of [5, 500]) {
     await page.evaluate((n) => {
-      const canvas = window.textmodeView.canvas;
+      const canvas = window.textscreenView.canvas;
       for (let i = 0; i < n; i++) {
         const e = { code: "KeyA", key: "a", bubbles: true, cancelable: true };
         canvas.dispatchEvent(new KeyboardEvent("keydown", e));
         canvas.dispatchEvent(new KeyboardEvent("keyup", e));
       }
     }, keys - typed);
-    await page.waitForFunction((n) => window.textmodeView.delivered.length >= n && window.textmodeView.waitingForKey, {}, keys);
+    await page.waitForFunction((n) => window.textscreenView.keyLog.codes.length >= n && document.querySelector(".textscreen").dataset.state === "waiting", {}, keys);
     const times = [];
     for (let i = 0; i < runs; i++) times.push(await keyFrame(page));
     typed = keys + runs;

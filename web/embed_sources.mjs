@@ -1,6 +1,6 @@
 // Writes OUT, the script that holds a program's own sources for the page's source view:
 //   node embed_sources.mjs OUT NAME FILE...
-// It sets textmodeSources[NAME] to the files in order, each {file: "keytest.cpp", text}, the
+// It sets textscreenSources[NAME] to the files in order, each {file: "keytest.cpp", text}, the
 // name without its folders as the trace's records name it. Run by the build.
 import { readFileSync, writeFileSync } from "node:fs";
 import { basename } from "node:path";
@@ -13,6 +13,6 @@ const json = JSON.stringify(sources).replaceAll("</", "<\\/");
 writeFileSync(
   out,
   "// Made by the build from the program's sources: do not edit.\n" +
-    "window.textmodeSources = window.textmodeSources || {};\n" +
-    `window.textmodeSources[${JSON.stringify(name)}] = ${json};\n`,
+    "window.textscreenSources = window.textscreenSources || {};\n" +
+    `window.textscreenSources[${JSON.stringify(name)}] = ${json};\n`,
 );

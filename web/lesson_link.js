@@ -5,7 +5,7 @@
 // stepper, the highlighter and the program's sources (a self-contained page holds them all).
 "use strict";
 
-window.textmodeLesson = (() => {
+window.textscreenLesson = (() => {
   // {program, keys, record} of an address's fragment; keys and record null where it says none.
   function read(hash) {
     const parts = hash.replace(/^#/, "").split("/");
@@ -46,12 +46,12 @@ window.textmodeLesson = (() => {
     const wanted = [];
     if (!window.hljs) wanted.push(load("highlighter.js"));
     if (!window.SourceView) wanted.push(load("source_view.js"));
-    if (!(window.textmodeSources && window.textmodeSources[name])) wanted.push(load(name + ".source.js"));
+    if (!(window.textscreenSources && window.textscreenSources[name])) wanted.push(load(name + ".source.js"));
     await Promise.all(wanted);
   }
 
   async function loadStepper() {
-    if (!window.TEXTMODE_SELF_CONTAINED && !document.querySelector("link[data-study]")) {
+    if (!window.TEXTSCREEN_SELF_CONTAINED && !document.querySelector("link[data-study]")) {
       const style = document.createElement("link");
       style.rel = "stylesheet";
       style.href = "study.css";
@@ -78,7 +78,7 @@ window.textmodeLesson = (() => {
   function open(lesson) {
     if (opened) return opened.then(() => stepper && lesson && restore(lesson));
     opened = (async () => {
-      const view = window.textmodeView;
+      const view = window.textscreenView;
       // All at once: the source is shown as soon as its scripts are in, while the traced module
       // loads.
       await Promise.all([loadStepper(), loadSources(view.name)]);
@@ -89,7 +89,7 @@ window.textmodeLesson = (() => {
       // The program runs again once the source is drawn.
       await new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn)));
       if (lesson) restore(lesson);
-      else stepper.restart({ codes: view.delivered.slice() });
+      else stepper.restart({ codes: view.keyLog.codes.slice() });
     })();
     return opened;
   }
@@ -108,7 +108,7 @@ window.textmodeLesson = (() => {
     } else {
       document.body.classList.remove("studying");
     }
-    if (window.textmodeView) window.textmodeView.scale();
+    if (window.textscreenView) window.textscreenView.scale();
   });
 
   // A link with keys or a call opens the panel at that point, once the page has picked its

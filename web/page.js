@@ -4,7 +4,7 @@
 
 const picker = document.getElementById("programs");
 const view = new TextScreen(document.getElementById("screen"));
-window.textmodeView = view;
+window.textscreenView = view;
 function pick(name) {
   for (const button of picker.querySelectorAll("button")) {
     button.setAttribute("aria-pressed", String(button.dataset.program === name));
@@ -14,7 +14,7 @@ function pick(name) {
 }
 
 // Each program's button, and beside it its line of programs.txt.
-for (const name of TEXTMODE_PROGRAMS) {
+for (const name of TEXTSCREEN_PROGRAMS) {
   const item = document.createElement("li");
   const button = document.createElement("button");
   button.type = "button";
@@ -22,7 +22,7 @@ for (const name of TEXTMODE_PROGRAMS) {
   button.dataset.program = name;
   button.addEventListener("click", () => pick(name));
   const line = document.createElement("span");
-  line.textContent = TEXTMODE_PROGRAM_LINES[name];
+  line.textContent = TEXTSCREEN_PROGRAM_LINES[name];
   item.append(button, " ", line);
   picker.appendChild(item);
 }
@@ -31,7 +31,7 @@ for (const name of TEXTMODE_PROGRAMS) {
 // lesson's link says more after it (#keytest/keys=a/record=120, web/lesson_link.js).
 function pickFromAddress() {
   const wanted = location.hash.slice(1).split("/")[0];
-  pick(TEXTMODE_PROGRAMS.includes(wanted) ? wanted : "keytest");
+  pick(TEXTSCREEN_PROGRAMS.includes(wanted) ? wanted : "keytest");
 }
 window.addEventListener("hashchange", pickFromAddress);
 pickFromAddress();

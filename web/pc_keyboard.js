@@ -48,8 +48,10 @@ const PC_KEYPAD = [
   ["NumpadEnter", "Enter", 4, 5, 1, 2],
   ["Numpad0", "0", 1, 6, 2, 1], ["NumpadDecimal", ".", 3, 6],
 ];
+// Each modifier key by the flag of a keyboard event it sets (web/screen.js).
 const PC_MODIFIERS = {
-  ShiftLeft: 1, ShiftRight: 1, ControlLeft: 2, ControlRight: 2, AltLeft: 4, AltRight: 4,
+  ShiftLeft: "shift", ShiftRight: "shift", ControlLeft: "ctrl", ControlRight: "ctrl",
+  AltLeft: "alt", AltRight: "alt",
 };
 
 const hex = (n, digits) => n.toString(16).toUpperCase().padStart(digits, "0") + "h";
@@ -135,10 +137,11 @@ class PcKeyboard {
     this.keys.set(code, b);
   }
 
+  // The modifiers in force, as a keyboard event's flags: {shift, ctrl, alt, altgraph}.
   modifiers() {
-    let bits = 0;
-    for (const code of [...this.held.keys(), ...this.latched]) bits |= PC_MODIFIERS[code];
-    return bits;
+    const flags = { shift: false, ctrl: false, alt: false, altgraph: false };
+    for (const code of [...this.held.keys(), ...this.latched]) flags[PC_MODIFIERS[code]] = true;
+    return flags;
   }
 
   // The event of a drawn key: no character of the browser's (the module's rules type it), but
@@ -147,9 +150,8 @@ class PcKeyboard {
   send(code, down) {
     const modifiers = this.modifiers();
     const digit = /^Numpad(\d)$/.exec(code)?.[1] ?? (code === "NumpadDecimal" ? "." : null);
-    const shift = (modifiers & 1) !== 0;
-    const key = digit !== null && this.numLock !== shift ? digit : "";
-    this.screen.drawnKey({ code, key, modifiers, down });
+    const key = digit !== null && this.numLock !== modifiers.shift ? digit : "";
+    this.screen.drawnKey({ code, key, ...modifiers, down });
   }
 
   press(code) {
@@ -199,15 +201,16 @@ class PcKeyboard {
   }
 
   // A key went to the screen (drawn or real): it is lit, and what the program got is said.
+  // `result`: what the module made of it, {taken, key}.
   shown(event, result) {
     // Lit: the key pressed, or the key whose release gave the program its key (Alt, at the end
     // of an Alt+keypad entry).
-    if (event.down || result & 2) {
+    if (event.down || result.key !== null) {
       for (const b of this.root.querySelectorAll(".pc-key.lit")) b.classList.remove("lit");
       this.keys.get(event.code)?.classList.add("lit");
     }
-    if (result & 2) {
-      const key = result >>> 8;
+    if (result.key !== null) {
+      const key = result.key;
       const character = key & 0xff;
       const shown = character >= 0x20 && character < 0x7f ? " '" + String.fromCharCode(character) + "'" : "";
       this.info.textContent =

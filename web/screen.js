@@ -1,6 +1,11 @@
-// One program's screen on a page: a 720x400 canvas drawn by the program's module (one pixel of
-// the canvas to one device pixel, or a whole multiple of it), the 25 rows as text, a status line,
-// the keys, the beep and the end. Several can run on one page, each its own module instance.
+// One program's screen on a page: a canvas of the picture's size (TEXTSCREEN_PICTURE, which the
+// build writes from the library's; one pixel of the canvas to one device pixel, or a whole
+// multiple of it), the 25 rows as text, a status line, the keys, the beep and the end. Several
+// can run on one page, each its own module instance. The module calls the `screen` a run hands
+// it (named as its imports, textscreen/web/web_firmware.cpp: screen_read_key is readKey); the
+// page calls the `firmware` it hands back at its start. The root's data-state says where the
+// program stands: starting, running, waiting (for a key, none queued), stopped (after a call),
+// ended or failed.
 "use strict";
 
 // The PC speaker's beep as the BIOS sounds it for the bell: a square wave of 896 Hz (the timer's
@@ -55,11 +60,13 @@ function moduleName(name, traced) {
   return traced ? name + ".traced" : name;
 }
 
-// The program's module factory (textmode_NAME, textmode_NAME_traced), loading its script if the
-// page lacks it.
+// The program's module factory (textscreen_NAME, textscreen_NAME_traced), loading its script if
+// the page lacks it.
 async function factoryOf(name, traced) {
-  const global = "textmode_" + name + (traced ? "_traced" : "");
-  if (!window[global]) await loadScript(moduleName(name, traced) + ".js");
+  const global = "textscreen_" + name + (traced ? "_traced" : "");
+  const src = moduleName(name, traced) + ".js";
+  if (!window[global]) await loadScript(src);
+  if (typeof window[global] !== "function") throw new Error(src + " holds no " + global);
   return window[global];
 }
 
@@ -80,10 +87,15 @@ function moduleOptions(name, failed) {  // name: the module's, "keytest" or "key
   }
   // The self-contained page's runtime compiles the bytes it holds inlined, each run anew (a small
   // module compiles in a few milliseconds); nothing of the browser's own is patched for it.
-  if (window.TEXTMODE_SELF_CONTAINED) return {};
+  if (window.TEXTSCREEN_SELF_CONTAINED) return {};
+  const address = name + ".wasm";
   return {
     instantiateWasm(imports, receive) {
-      WebAssembly.compileStreaming(fetch(name + ".wasm"))
+      fetch(address)
+        .then((response) => {
+          if (!response.ok) throw new Error("cannot load " + address + ": " + response.status + " " + response.statusText);
+          return WebAssembly.compileStreaming(response);
+        })
         .then((module) => {
           compiled.set(name, module);
           return WebAssembly.instantiate(module, imports).then((i) => receive(i, module));
@@ -96,6 +108,34 @@ function moduleOptions(name, failed) {  // name: the module's, "keytest" or "key
 
 // The most records the trace panel shows: the latest groups of calls that fit.
 const TRACE_RECORDS = 5000;
+
+// The most keys a run's key log keeps, as the snapshot tool's page keeps: enough for a long
+// lesson, and a link to it that a browser keeps whole.
+const KEY_LOG_KEYS = 1000;
+
+// A run's key log (TextScreen's keyLog): the keyboard events passed to the program, in order
+// (what a replay types again), and the KeyCodes they queued (what the stepper and a lesson's
+// link write). It keeps the first KEY_LOG_KEYS keys, and at most four events a key; past that it
+// stops, `full` says so, and so does the status line.
+class KeyLog {
+  constructor() {
+    this.events = [];
+    this.codes = [];
+    this.full = false;
+  }
+
+  // The event passed and the KeyCode it queued (null for none); true where they were kept.
+  add(event, code) {
+    if (this.full) return false;
+    if ((code !== null && this.codes.length >= KEY_LOG_KEYS) || this.events.length >= 4 * KEY_LOG_KEYS) {
+      this.full = true;
+      return false;
+    }
+    this.events.push(event);
+    if (code !== null) this.codes.push(code);
+    return true;
+  }
+}
 
 // The keys a browser keeps for itself, outside full screen with the keyboard locked.
 const KEPT = "Ctrl+W, Ctrl+T, Ctrl+N, Ctrl+Tab, Alt+F4";
@@ -127,8 +167,8 @@ class TextScreen {
     this.stage = document.createElement("div");
     this.stage.className = "stage";
     this.canvas = document.createElement("canvas");
-    this.canvas.width = 720;
-    this.canvas.height = 400;
+    this.canvas.width = TEXTSCREEN_PICTURE.width;
+    this.canvas.height = TEXTSCREEN_PICTURE.height;
     this.canvas.tabIndex = 0;
     this.canvas.setAttribute("role", "img");
     this.canvas.setAttribute("aria-label", "The program's screen; the text of its rows follows");
@@ -193,7 +233,7 @@ class TextScreen {
     // start with the keys typed so far; closed, back in the default module the same way. A
     // self-contained page has no traced module.
     this.traced = false;
-    if (!window.TEXTMODE_SELF_CONTAINED) {
+    if (!window.TEXTSCREEN_SELF_CONTAINED) {
       const trace = document.createElement("details");
       trace.className = "trace";
       const traceTitle = document.createElement("summary");
@@ -220,7 +260,6 @@ class TextScreen {
     this.blinking = false;
     this.frames = 0;
     this.forget();
-    this.encoder = new TextEncoder();
     this.canvas.addEventListener("keydown", (e) => this.key(e, true));
     this.canvas.addEventListener("keyup", (e) => this.key(e, false));
     this.canvas.addEventListener("focus", () => (TextScreen.latest = this));
@@ -248,19 +287,20 @@ class TextScreen {
   // full screen, the screen's width and height), and the canvas placed on whole device pixels:
   // so each VGA pixel is drawn as the same square of device pixels, at any devicePixelRatio.
   scale() {
+    const { width: pictureWidth, height: pictureHeight } = this.canvas;
     const ratio = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === this.stage;
-    const width = full ? this.stage.clientWidth : this.root.clientWidth || 720;
+    const width = full ? this.stage.clientWidth : this.root.clientWidth || pictureWidth;
     // With the drawn keyboard shown, the canvas and the keyboard fit the window's height.
     const keys = this.keyboard && !this.keyboard.root.hidden ? this.keyboard.root.offsetHeight : null;
     const height = full
       ? this.stage.clientHeight - (keys || 0)
       : keys !== null ? window.innerHeight - keys - 16 : Infinity;
-    const times = Math.max(1, Math.floor(Math.min((width * ratio) / 720, (height * ratio) / 400)));
+    const times = Math.max(1, Math.floor(Math.min((width * ratio) / pictureWidth, (height * ratio) / pictureHeight)));
     this.times = times;
     const style = this.canvas.style;
-    style.width = (720 * times) / ratio + "px";
-    style.height = (400 * times) / ratio + "px";
+    style.width = (pictureWidth * times) / ratio + "px";
+    style.height = (pictureHeight * times) / ratio + "px";
     this.place();
   }
 
@@ -330,16 +370,16 @@ class TextScreen {
   // No program: what a run knows, as before its start.
   forget() {
     this.module = null;
+    this.firmware = null; // what the page calls of the module, from its start
     this.running = false;
     this.waiter = null;
     this.beeps = 0;
     this.dropped = 0; // characters of text that no key of the PC keyboard types
     this.unheardBeeps = 0;
     this.exitStatus = null;
-    this.delivered = []; // the KeyCodes queued for the program, in order
+    this.keyLog = new KeyLog(); // the run's keys, for the stepper and a lesson's link
     this.firstShownAt = null;
     this.early = []; // keys typed while the module loads
-    this.typed = []; // every event passed to the program in this run, for a replay
     this.traceGroups = []; // the trace's groups shown: [element, its number of records]
     this.traceRecords = 0;
     this.traceLeftOut = 0;
@@ -356,9 +396,9 @@ class TextScreen {
     this.started = performance.now();
     this.root.dataset.program = name;
     // The page's list of lines (programs.js, or the self-contained page's own).
-    const line = typeof TEXTMODE_PROGRAM_LINES !== "undefined" && TEXTMODE_PROGRAM_LINES[name];
+    const line = typeof TEXTSCREEN_PROGRAM_LINES !== "undefined" && TEXTSCREEN_PROGRAM_LINES[name];
     this.title.textContent = line ? name + ": " + line : name;
-    delete this.root.dataset.ended;
+    this.root.dataset.state = "starting";
     this.say("starting " + name);
     this.running = true;
     this.canvas.focus();
@@ -368,10 +408,9 @@ class TextScreen {
     const failed = (error) => {
       if (run !== this.runs) return;
       this.running = false;
-      this.root.dataset.failed = "true";
+      this.root.dataset.state = "failed";
       this.say("could not start " + name + ": " + (error?.message ?? String(error)));
     };
-    delete this.root.dataset.failed;
     let factory;
     try {
       factory = await factoryOf(name, traced);
@@ -380,16 +419,17 @@ class TextScreen {
       return;
     }
     if (run !== this.runs) return;
-    // The object handed to the factory is the module itself: its exports are there as soon as
-    // the runtime is up, before the factory's promise settles. Its screen answers only while this
-    // run is the screen's latest: an instance left behind by a newer run draws nothing more.
+    // The object handed to the factory becomes the module; it calls the screen, which answers
+    // only while this run is the screen's latest: an instance left behind by a newer run draws
+    // nothing more.
     const current = () => run === this.runs;
     const screen = {
-      show: (pixels, text, blinking) => current() && this.show(pixels, text, blinking),
+      start: (firmware) => current() && this.start(firmware),
+      showFrame: (pixels, text, blinking) => current() && this.showFrame(pixels, text, blinking),
       beep: () => current() && this.beep(),
       trace: (lines) => current() && this.trace(lines),
-      ended: (status) => current() && this.ended(status),
-      nextKey: () => (current() ? this.nextKey() : new Promise(() => {})),
+      terminate: (status) => current() && this.terminate(status),
+      readKey: () => (current() ? this.readKey() : new Promise(() => {})),
     };
     // The stepper (web/stepper.js) hears more of what the traced module says.
     if (this.extendScreen) this.extendScreen(screen, current);
@@ -406,9 +446,15 @@ class TextScreen {
 
   // -- what the module calls (textscreen/web/web_firmware.cpp) --
 
-  show(pixels, text, blinking) {
+  // The module is up: `firmware` is what the page calls of it.
+  start(firmware) {
+    this.firmware = firmware;
+    this.root.dataset.state = "running";
+  }
+
+  showFrame(pixels, text, blinking) {
     const clamped = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
-    this.context.putImageData(new ImageData(clamped, 720, 400), 0, 0);
+    this.context.putImageData(new ImageData(clamped, this.canvas.width, this.canvas.height), 0, 0);
     this.frames++;
     // For the benchmark: since the page's navigation.
     this.shownAt = performance.now();
@@ -448,11 +494,12 @@ class TextScreen {
     this.say(this.state);
   }
 
-  ended(status) {
+  // The program ended with `status`: the picture stays.
+  terminate(status) {
     this.running = false;
     this.exitStatus = status;
     this.setBlinking(false);
-    this.root.dataset.ended = String(status);
+    this.root.dataset.state = "ended";
     this.say("ended with status " + status);
   }
 
@@ -488,23 +535,20 @@ class TextScreen {
   // The program in its traced module (or back in its default one), run again from its start
   // with the events typed so far: the session goes on where it was.
   replay(traced) {
-    const events = this.typed;
+    const events = this.keyLog.events;
     this.traced = traced;
     this.run(this.name);
     this.early.push(...events);
   }
 
-  nextKey() {
+  // The page's half of the firmware's read_key: resolves once a key is queued.
+  readKey() {
+    this.root.dataset.state = "waiting";
     return new Promise((resolve) => {
       this.waiter = resolve;
     });
   }
 
-  // Whether the program waits for a key with none queued, as the status line says "waiting for
-  // a key": what the page's tests and benchmark wait for.
-  get waitingForKey() {
-    return this.waiter !== null;
-  }
 
   // -- keys --
 
@@ -545,26 +589,24 @@ class TextScreen {
     });
   }
 
-  // A press and a release of the key `code`, no modifier held.
-  tapKey(code, modifiers = 0) {
-    this.drawnKey({ code, key: "", modifiers, down: true });
-    this.drawnKey({ code, key: "", modifiers, down: false });
+  // A press and a release of the key `code`, Shift held or not, no other modifier.
+  tapKey(code, shift = false) {
+    const event = { code, key: "", shift, ctrl: false, alt: false, altgraph: false };
+    this.drawnKey({ ...event, down: true });
+    this.drawnKey({ ...event, down: false });
   }
 
   // Each character of `text` as the key that types it on the PC keyboard (the module knows
   // which); a character no key types is dropped, and the status line counts it.
   typeText(text) {
-    if (!this.running || !this.module || this.firstShownAt === null) return;
+    if (!this.running || !this.firmware || this.firstShownAt === null) return;
     for (const character of text.replace(/\r\n/g, "\n")) {
-      const found = this.module._web_key_of_character(character.codePointAt(0));
+      const found = this.firmware.keyOfCharacter(character);
       if (!found) {
         this.dropped++;
         continue;
       }
-      const heap = this.module.HEAPU8;
-      const buffer = this.module._web_event_buffer();
-      const code = new TextDecoder().decode(heap.subarray(buffer, heap.indexOf(0, buffer)));
-      this.tapKey(code, found & 2 ? 1 : 0);
+      this.tapKey(found.code, found.shift);
     }
     this.say(this.state);
   }
@@ -585,14 +627,14 @@ class TextScreen {
     if (!this.running) return;
     // A soft keyboard's key event names no key (its text comes as input, listenForText).
     if (event.key === "Unidentified" || event.keyCode === 229 || event.isComposing) return;
+    // The event as the module takes it (web/pc_keyboard.js makes the same of a drawn key).
     const e = {
       code: event.code,
       key: event.key,
-      modifiers:
-        (event.shiftKey ? 1 : 0) |
-        (event.ctrlKey ? 2 : 0) |
-        (event.altKey ? 4 : 0) |
-        (event.getModifierState && event.getModifierState("AltGraph") ? 8 : 0),
+      shift: event.shiftKey,
+      ctrl: event.ctrlKey,
+      alt: event.altKey,
+      altgraph: Boolean(event.getModifierState && event.getModifierState("AltGraph")),
       down,
     };
     if (this.firstShownAt === null) {
@@ -600,31 +642,26 @@ class TextScreen {
       event.preventDefault();
       return;
     }
-    if (this.pass(e) & 1) event.preventDefault();
+    if (this.pass(e).taken) event.preventDefault();
   }
 
-  // Hands an event to the module; returns what web_key_event returns.
+  // Hands an event to the module; returns what it made of it: {taken, key}, the KeyCode queued
+  // for the program or null.
   pass(e) {
-    this.typed.push(e);
-    const m = this.module;
-    const buffer = m._web_event_buffer();
-    this.writeString(buffer, e.code);
-    this.writeString(buffer + 64, e.key);
-    const result = m._web_key_event(e.modifiers, e.down ? 1 : 0);
-    if (this.keyboard) this.keyboard.shown(e, result);
-    if (result & 2) {
-      this.delivered.push(result >>> 8);
+    const got = this.firmware.keyEvent(e);
+    const wasFull = this.keyLog.full;
+    this.keyLog.add(e, got.key);
+    if (this.keyLog.full && !wasFull) this.say(this.state);
+    if (this.keyboard) this.keyboard.shown(e, got);
+    if (got.key !== null) {
       const wake = this.waiter;
       this.waiter = null;
-      if (wake) wake();
+      if (wake) {
+        this.root.dataset.state = "running";
+        wake();
+      }
     }
-    return result;
-  }
-
-  writeString(address, text) {
-    const heap = this.module.HEAPU8;
-    const { written } = this.encoder.encodeInto(text, heap.subarray(address, address + 63));
-    heap[address + written] = 0;
+    return got;
   }
 
   // -- blinking --
@@ -633,7 +670,7 @@ class TextScreen {
   // snapshot tool), or lets them blink again.
   setStill(still) {
     this.still = still;
-    if (this.module && this.running && this.firstShownAt !== null) this.module._web_tick(0);
+    if (this.firmware && this.running && this.firstShownAt !== null) this.firmware.tick(0);
     this.setBlinking(this.blinking);
   }
 
@@ -642,11 +679,11 @@ class TextScreen {
     const wanted = on && !this.still && this.running;
     if (wanted && !this.animation) {
       const step = () => {
-        if (!(this.blinking && !this.still && this.running && this.module)) {
+        if (!(this.blinking && !this.still && this.running && this.firmware)) {
           this.animation = null;
           return;
         }
-        this.module._web_tick(performance.now() - this.started);
+        this.firmware.tick(performance.now() - this.started);
         this.animation = requestAnimationFrame(step);
       };
       this.animation = requestAnimationFrame(step);
@@ -661,6 +698,9 @@ class TextScreen {
       if (this.unheardBeeps > 0) {
         line += " (" + this.unheardBeeps + " not heard: sound starts after a click or a key)";
       }
+    }
+    if (this.keyLog.full) {
+      line += " \u2014 the first " + KEY_LOG_KEYS + " keys are kept for a replay or a lesson's link";
     }
     if (this.dropped > 0) {
       line += " \u2014 " + this.dropped + (this.dropped === 1 ? " character" : " characters") +

@@ -15,6 +15,8 @@ endfunction()
 file(READ ${SOURCE}/single.html page)
 file(READ ${SOURCE}/style.css style)
 read_script(${SOURCE}/screen.js screen)
+# The picture's size, which the build writes before any module (textscreen/web/CMakeLists.txt).
+read_script(${SITE}/picture_size.js picture_size)
 read_script(${SOURCE}/pc_keyboard.js keyboard)
 read_script(${SITE}/${NAME}.single.js module)
 # The source view, the stepper and the lesson's link with the program's sources, the highlighter
@@ -26,14 +28,11 @@ foreach(part ${SITE}/highlighter.js ${SITE}/${NAME}.source.js ${SITE}/${NAME}.tr
     string(APPEND study "<script>\n${text}\n</script>\n")
 endforeach()
 file(READ ${SOURCE}/study.css study_style)
-# What the program shows, from the site's list (programs.js, made from programs.txt), where the
-# site has one and it names the program; none otherwise.
-set(line "")
+# What each program shows (programs.js, made from programs.txt), where the site has the list; a
+# program built outside this tree has none, and its page shows its name alone.
+set(programs "")
 if(EXISTS ${SITE}/programs.js)
-    file(STRINGS ${SITE}/programs.js entry REGEX "^  ${NAME}: \".*\",$")
-    if(entry)
-        string(REGEX REPLACE "^  ${NAME}: \"(.*)\",$" "\\1" line "${entry}")
-    endif()
+    read_script(${SITE}/programs.js programs)
 endif()
 # The icon inlined as a data: address (its text has no '#' or '"', which would end it early).
 file(READ ${SOURCE}/favicon.svg icon)
@@ -42,7 +41,8 @@ string(REPLACE "<" "%3C" icon "${icon}")
 string(REPLACE ">" "%3E" icon "${icon}")
 # The program's name first: the texts put in after it are left as they are.
 string(REPLACE "@NAME@" "${NAME}" page "${page}")
-string(REPLACE "@LINE@" "${line}" page "${page}")
+string(REPLACE "@PROGRAMS@" "${programs}" page "${page}")
+string(REPLACE "@PICTURE_SIZE@" "${picture_size}" page "${page}")
 string(REPLACE "@ICON@" "${icon}" page "${page}")
 string(REPLACE "@STYLE@" "${style}" page "${page}")
 string(REPLACE "@KEYBOARD@" "${keyboard}" page "${page}")

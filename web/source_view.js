@@ -30,7 +30,7 @@ function escapedHtml(text) {
 }
 
 class SourceView {
-  // Shows `sources` ([{file, text}], textmodeSources[NAME]) in `root`; `onLine(file, line)` hears
+  // Shows `sources` ([{file, text}], textscreenSources[NAME]) in `root`; `onLine(file, line)` hears
   // a click on a line.
   constructor(root, sources, onLine) {
     this.root = root;

@@ -71,6 +71,10 @@ class Stepper {
     button("Step to the next key read", "step-key", () => this.go("key"));
     button("Run", "run", () => this.go("run"));
     button("Step from the start", "from-start", () => this.restart({ mode: "step" }));
+    // Said where the keys a run starts with (a lesson's) are refused.
+    this.keysNote = document.createElement("p");
+    this.keysNote.setAttribute("role", "alert");
+    this.keysNote.hidden = true;
     this.now = document.createElement("pre");
     this.now.className = "call-now";
     this.now.setAttribute("aria-live", "polite");
@@ -89,7 +93,7 @@ class Stepper {
       const row = event.target.closest("[data-call]");
       if (row) this.select(Number(row.dataset.call));
     });
-    root.append(controls, this.now, this.source, this.lineCalls, callsTitle, this.calls);
+    root.append(controls, this.keysNote, this.now, this.source, this.lineCalls, callsTitle, this.calls);
     this.outline = document.createElement("div");
     this.outline.className = "cell-outline";
     this.outline.hidden = true;
@@ -109,16 +113,12 @@ class Stepper {
   // The keys typed in this run, as a list writes them: those queued at its start, then those
   // typed since (web_write_key).
   typedKeys() {
-    return this.runKeys + this.view.delivered.map((code) => this.writtenKey(code)).join("");
+    return this.runKeys + this.view.keyLog.codes.map((code) => this.writtenKey(code)).join("");
   }
 
+  // A key code as a list writes it ("a", "<F1>"), by the traced module's own names.
   writtenKey(code) {
-    const m = this.view.module;
-    if (!m || !m._web_write_key) return "";
-    m._web_write_key(code);
-    const buffer = m._web_text_buffer();
-    const end = m.HEAPU8.indexOf(0, buffer);
-    return new TextDecoder().decode(m.HEAPU8.subarray(buffer, end));
+    return this.keyNames ? this.keyNames.writtenKey(code) : "";
   }
 
   // A run begins: the module's screen learns the stepper's calls.
@@ -129,15 +129,20 @@ class Stepper {
     this.mode = run.mode;
     this.resume = null;
     this.runKeys = "";
+    this.keyNames = null;
+    this.keysNote.hidden = true;
     if (this.view.name !== this.program) this.showProgram(this.view.name);
-    screen.starts = () => {
+    // `keys`: the traced module's queueKeys and writtenKey.
+    screen.programStarts = (keys) => {
       if (!current()) return;
-      const m = this.view.module;
-      const keys = run.keys + run.codes.map((code) => this.writtenKey(code)).join("");
-      const buffer = m._web_text_buffer();
-      const { written } = new TextEncoder().encodeInto(keys, m.HEAPU8.subarray(buffer, buffer + 4095));
-      m.HEAPU8[buffer + written] = 0;
-      if (m._web_queue_keys() >= 0) this.runKeys = keys;
+      this.keyNames = keys;
+      const list = run.keys + run.codes.map((code) => this.writtenKey(code)).join("");
+      if (keys.queueKeys(list) >= 0) {
+        this.runKeys = list;
+      } else {
+        this.keysNote.textContent = "The keys of the link could not be typed (a name that is no key, or too many): the program starts with none.";
+        this.keysNote.hidden = false;
+      }
     };
     screen.record = (json) => (current() ? this.record(json) : 0);
     screen.pause = () => (current() ? this.pause() : new Promise(() => {}));
@@ -170,8 +175,13 @@ class Stepper {
 
   // The program stands still after call count - 1 until a button lets it go on.
   pause() {
+    const root = this.view.root;
     return new Promise((resolve) => {
-      this.resume = resolve;
+      root.dataset.state = "stopped";
+      this.resume = () => {
+        root.dataset.state = "running";
+        resolve();
+      };
       this.showStop(this.count - 1);
     });
   }
@@ -257,7 +267,7 @@ class Stepper {
   // The address names the program, its keys and the call in view (web/lesson_link.js).
   writeLink(record = this.stoppedAt) {
     if (!this.program) return;
-    window.textmodeLesson.write({ program: this.program, keys: this.typedKeys(), record });
+    window.textscreenLesson.write({ program: this.program, keys: this.typedKeys(), record });
   }
 
   // -- the source and the calls --
@@ -266,10 +276,10 @@ class Stepper {
     this.program = name;
     this.forgetFrom(0);
     this.lineCalls.textContent = "";
-    const ready = window.SourceView && window.hljs && window.textmodeSources?.[name];
-    if (!ready) await window.textmodeLesson.loadSources(name);
+    const ready = window.SourceView && window.hljs && window.textscreenSources?.[name];
+    if (!ready) await window.textscreenLesson.loadSources(name);
     if (this.program !== name) return;
-    this.sourceView = new SourceView(this.source, window.textmodeSources[name] || [],
+    this.sourceView = new SourceView(this.source, window.textscreenSources[name] || [],
       (file, line) => this.showLine(file, line));
     this.source.dispatchEvent(new Event("sourceshown", { bubbles: true }));
     if (this.stoppedAt !== null) this.showStop(this.stoppedAt);

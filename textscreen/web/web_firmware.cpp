@@ -7,23 +7,69 @@
 
 #include "textscreen/vga_palette.hpp"
 
-// The page's side. Module.screen is the page's view of this module (web/page.js): it shows the
-// frames, sounds the beeps, hands over keys and hears of the end.
+// The page's side. Module.screen is the page's view of this module (web/screen.js): it shows the
+// frames, sounds the beeps, waits for keys and hears of the end. Each import screen_NAME calls
+// the screen's method of the same name in the page's camel case (screen_read_key is readKey);
+// the page calls this module back through the object screen_start hands it, whose methods are
+// named so too (keyEvent is WebFirmware::key_event).
 
-// The canvas's pixels (720x400, RGBA) and, with a new frame, the screen as text.
-EM_JS(void, page_show, (const std::uint32_t* rgba, const char* text, int blinking), {
-    Module.screen.show(HEAPU8.subarray(rgba, rgba + 720 * 400 * 4),
-                       text ? UTF8ToString(text) : null, blinking != 0);
+// The module is up: the page learns how to call this module. `code` and `key` are the fields of a
+// keyboard event (UTF-8, NUL-ended, `size` bytes each, a longer text cut); textscreen_key_event's
+// answer is a KeyCode, or `not_taken` or `taken_only`. The page gets {taken, key} and never sees
+// these encodings. (Not formatted as C++: it is JS.)
+// clang-format off
+EM_JS(void, screen_start,
+      (char* code, char* key, int size, int not_taken, int taken_only), {
+    const encoder = new TextEncoder();
+    const put = function(text, address) {
+        const field = HEAPU8.subarray(address, address + size - 1);
+        HEAPU8[address + encoder.encodeInto(text, field).written] = 0;
+    };
+    Module.screen.start({
+        keyEvent: function(e) {
+            put(e.code, code);
+            put(e.key, key);
+            const got = Module._textscreen_key_event(e.shift, e.ctrl, e.alt, e.altgraph, e.down);
+            return {taken: got != not_taken, key: got >= 0 ? got : null};
+        },
+        keyOfCharacter: function(character) {
+            const shift = Module._textscreen_key_of_character(character.codePointAt(0));
+            return shift < 0 ? null : {code: UTF8ToString(code), shift: shift != 0};
+        },
+        tick: function(ms) { Module._textscreen_tick(ms); },
+    });
 });
-EM_JS(void, page_beep, (), { Module.screen.beep(); });
-EM_JS(void, page_ended, (int status), { Module.screen.ended(status); });
-// Resolves as soon as a key has been queued (at once if one is waiting); the module sleeps until
-// then, and the page's event loop runs.
-EM_ASYNC_JS(void, page_next_key, (), { await Module.screen.nextKey(); });
+// clang-format on
+// The canvas's pixels (RGBA, the picture's size: the page has it from picture_size.js) and, with
+// a new frame, the screen as text.
+EM_JS(void, screen_show_frame,
+      (const std::uint32_t* rgba, int pixels, const char* text, int blinking), {
+          Module.screen.showFrame(HEAPU8.subarray(rgba, rgba + pixels * 4),
+                                  text ? UTF8ToString(text) : null, blinking != 0);
+      });
+EM_JS(void, screen_beep, (), { Module.screen.beep(); });
+EM_JS(void, screen_terminate, (int status), { Module.screen.terminate(status); });
+// The page's half of read_key, called with no key queued: resolves as soon as one is; the module
+// sleeps until then, and the page's event loop runs.
+EM_ASYNC_JS(void, screen_read_key, (), { await Module.screen.readKey(); });
 // Never resolves: the ended module stays suspended until the page lets it go. Ending it by exit()
 // would throw the runtime's ExitStatus out of a promise, which a browser reports as an uncaught
 // error (Firefox whatever the page does).
-EM_ASYNC_JS(void, page_stop, (), { await new Promise(function(){}); });
+EM_ASYNC_JS(void, stay_suspended, (), { await new Promise(function(){}); });
+
+namespace {
+
+// The fields of the keyboard event the page writes: its code, then its key.
+constexpr int event_field_size = 64;
+char event_code[event_field_size];
+char event_key[event_field_size];
+
+// What textscreen_key_event answers besides a KeyCode (0 to FFFFh). A key queued is always a key
+// taken.
+constexpr int key_not_taken = -1;   // no key of the PC keyboard: the browser's to act on
+constexpr int key_taken_only = -2;  // a key of the PC keyboard that gives the program nothing
+
+}  // namespace
 
 namespace textscreen {
 
@@ -48,10 +94,18 @@ void WebFirmware::draw_pixels() {
         rgba_[i] = colours[picture_.pixels[i]];
 }
 
+void WebFirmware::start() {
+    screen_start(event_code, event_key, event_field_size, key_not_taken, key_taken_only);
+}
+
+void WebFirmware::show(const char* text, bool blinking) {
+    screen_show_frame(rgba_.data(), static_cast<int>(rgba_.size()), text, blinking);
+}
+
 void WebFirmware::draw_frame() {
     draw_pixels();
     std::string text = video_.plain_text();
-    page_show(rgba_.data(), text.c_str(), anything_blinks(video_));
+    show(text.c_str(), anything_blinks(video_));
 }
 
 void WebFirmware::tick(double ms) {
@@ -59,14 +113,14 @@ void WebFirmware::tick(double ms) {
     if (now == phases_) return;
     phases_ = now;
     draw_pixels();
-    page_show(rgba_.data(), nullptr, true);
+    show(nullptr, true);
 }
 
 void WebFirmware::teletype(std::uint8_t character, std::uint8_t) {
     // The beep sounds after the picture that precedes it.
     if (video_.teletype(character)) {
         draw_frame();
-        page_beep();
+        screen_beep();
     }
 }
 
@@ -83,7 +137,7 @@ void WebFirmware::queue_key(KeyCode key) {
 KeyCode WebFirmware::read_key() {
     draw_frame();
     while (keys_.empty())
-        page_next_key();
+        screen_read_key();
     KeyCode key = keys_.front();
     keys_.pop_front();
     return key;
@@ -93,9 +147,9 @@ void WebFirmware::terminate(std::uint8_t status) {
     // The picture the page keeps stands still, its blinks in their visible phase.
     phases_ = {};
     draw_frame();
-    page_ended(status);
-    page_stop();
-    std::abort();  // never reached: page_stop does not return
+    screen_terminate(status);
+    stay_suspended();
+    std::abort();  // never reached: stay_suspended does not return
 }
 
 WebFirmware& page_firmware() {
@@ -105,43 +159,35 @@ WebFirmware& page_firmware() {
 
 }  // namespace textscreen
 
-// What the page calls. Strings come in through one buffer the page writes (UTF-8, NUL-ended):
-// the event's code, then its key.
+// What the page calls, through the object screen_start hands it.
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE char* web_event_buffer() {
-    static char buffer[2][64];
-    return &buffer[0][0];
-}
-
-// Modifier bits: 1 Shift, 2 Ctrl, 4 Alt, 8 AltGraph. Returns bit 0 where the page takes the key
-// (and prevents its default action), bit 1 where a key was queued for the program, and that
-// key's KeyCode in bits 8 to 23.
-EMSCRIPTEN_KEEPALIVE int web_key_event(int modifiers, int down) {
-    const char* buffer = web_event_buffer();
-    textscreen::KeyEvent event{std::string_view(buffer),
-                               std::string_view(buffer + 64),
-                               (modifiers & 1) != 0,
-                               (modifiers & 2) != 0,
-                               (modifiers & 4) != 0,
-                               (modifiers & 8) != 0,
+EMSCRIPTEN_KEEPALIVE int textscreen_key_event(int shift, int ctrl, int alt, int altgraph,
+                                              int down) {
+    textscreen::KeyEvent event{std::string_view(event_code),
+                               std::string_view(event_key),
+                               shift != 0,
+                               ctrl != 0,
+                               alt != 0,
+                               altgraph != 0,
                                down != 0};
     textscreen::KeyEvents::Result result = textscreen::page_firmware().key_event(event);
-    return (result.taken ? 1 : 0) | (result.key ? 2 | *result.key << 8 : 0);
+    if (result.key) return *result.key;
+    return result.taken ? key_taken_only : key_not_taken;
 }
 
 // The key that types the character `unicode` (text from a soft keyboard or a paste): its code
-// written into the event buffer, and 1 returned, with 2 added where Shift is held; 0 for none.
-EMSCRIPTEN_KEEPALIVE int web_key_of_character(int unicode) {
+// written into the event's code field, and 1 returned where Shift is held, 0 where not; -1 for
+// none.
+EMSCRIPTEN_KEEPALIVE int textscreen_key_of_character(int unicode) {
     auto key = textscreen::key_of_character(static_cast<char32_t>(unicode));
-    if (!key) return 0;
-    char* buffer = web_event_buffer();
-    key->code.copy(buffer, 63);
-    buffer[key->code.size()] = '\0';
-    return 1 | (key->shift ? 2 : 0);
+    if (!key) return -1;
+    std::size_t size = key->code.copy(event_code, event_field_size - 1);
+    event_code[size] = '\0';
+    return key->shift ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void web_tick(double ms) {
+EMSCRIPTEN_KEEPALIVE void textscreen_tick(double ms) {
     textscreen::page_firmware().tick(ms);
 }
 }

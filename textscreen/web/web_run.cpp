@@ -6,6 +6,7 @@ namespace textscreen {
 void run_on_web(void (*program)()) {
     WebFirmware& firmware = page_firmware();
     install_firmware(firmware);
+    firmware.start();
     program();
     firmware.terminate(0);
 }

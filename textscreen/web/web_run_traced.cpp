@@ -10,22 +10,52 @@
 #include "trace/tracing_firmware.hpp"
 #include "web/web_firmware.hpp"
 
+namespace {
+
+// The list of keys the page hands over, or a key's name it reads back (UTF-8, NUL-ended): room
+// for the page's whole key log, a thousand keys of the longest names.
+constexpr int key_list_size = 16384;
+char key_list[key_list_size];
+
+}  // namespace
+
+// Named as web_firmware.cpp's imports are: screen_NAME calls the screen's method NAME in camel
+// case.
+
 // Lines of the trace: the calls made since the last ones sent, each group under its heading.
-EM_JS(void, page_trace, (const char* lines), { Module.screen.trace(UTF8ToString(lines)); });
+EM_JS(void, screen_trace, (const char* lines), { Module.screen.trace(UTF8ToString(lines)); });
 // Each call as it completes, as one JSON object (trace::json); the page answers 1 where the
 // program is to stop after this call (a step), 0 where it goes on.
-EM_JS(int, page_record, (const char* json),
+EM_JS(int, screen_record, (const char* json),
       { return Module.screen.record ? Module.screen.record(UTF8ToString(json)) : 0; });
 // The program stopped after a call: the module sleeps until the page lets it go on.
-EM_ASYNC_JS(void, page_pause, (), { await Module.screen.pause(); });
+EM_ASYNC_JS(void, screen_pause, (), { await Module.screen.pause(); });
 // A key read starts: the call as it stands while the program waits, as JSON.
-EM_JS(void, page_key_read_starts, (const char* json), {
+EM_JS(void, screen_key_read_starts, (const char* json), {
     if (Module.screen.keyReadStarts) Module.screen.keyReadStarts(UTF8ToString(json));
 });
-// The program is about to start: the page may queue the keys of a lesson first.
-EM_JS(void, page_starts, (), {
-    if (Module.screen.starts) Module.screen.starts();
+// The program is about to start: the page may queue the keys of a lesson first, by their names
+// as the snapshot tool's --keys takes them ("a<F1>"). queueKeys answers how many it queued, or
+// -1 (nothing queued) where the list holds something that is no key or does not fit. (Not
+// formatted as C++: it is JS.)
+// clang-format off
+EM_JS(void, screen_program_starts, (char* list, int size), {
+    if (!Module.screen.programStarts) return;
+    Module.screen.programStarts({
+        queueKeys: function(keys) {
+            const bytes = new TextEncoder().encode(keys);
+            if (bytes.length >= size) return -1;
+            HEAPU8.set(bytes, list);
+            HEAPU8[list + bytes.length] = 0;
+            return Module._textscreen_queue_keys();
+        },
+        writtenKey: function(code) {
+            Module._textscreen_written_key(code);
+            return UTF8ToString(list);
+        },
+    });
 });
+// clang-format on
 
 namespace textscreen {
 
@@ -37,19 +67,19 @@ class PageTraceSink : public trace::Sink {
   public:
     void take(const trace::Call& call) override {
         lines_.add(call, pending_);
-        if (page_record(trace::json(call).c_str())) {
+        if (screen_record(trace::json(call).c_str())) {
             flush();
             page_firmware().show_frame();
-            page_pause();
+            screen_pause();
         }
     }
     void flush() override {
         if (pending_.empty()) return;
-        page_trace(pending_.c_str());
+        screen_trace(pending_.c_str());
         pending_.clear();
     }
     void key_read_starts(const trace::Call& read) override {
-        page_key_read_starts(trace::json(read).c_str());
+        screen_key_read_starts(trace::json(read).c_str());
     }
 
   private:
@@ -63,36 +93,30 @@ void run_on_web(void (*program)()) {
     static PageTraceSink sink;
     static trace::TracingFirmware tracer(page_firmware(), sink);
     install_firmware(tracer);
-    page_starts();
+    page_firmware().start();
+    screen_program_starts(key_list, key_list_size);
     program();
     tracer.terminate(0);
 }
 
 }  // namespace textscreen
 
-// What the stepping page calls besides the keyboard events: keys by name, as the snapshot tool's
-// --keys takes them ("a<F1>"), in and out through one buffer (UTF-8, NUL-ended).
+// What the stepping page calls besides the keyboard events (through screen_program_starts).
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE char* web_text_buffer() {
-    static char buffer[4096];
-    return buffer;
-}
-
-// Queues the keys of the list in the buffer; returns how many, or -1 (nothing queued) where one
-// is not a key.
-EMSCRIPTEN_KEEPALIVE int web_queue_keys() {
-    auto keys = textscreen::keyboard::parse_key_list(web_text_buffer(), nullptr);
+// Queues the keys of the list; returns how many, or -1 (nothing queued) where one is not a key.
+EMSCRIPTEN_KEEPALIVE int textscreen_queue_keys() {
+    auto keys = textscreen::keyboard::parse_key_list(key_list, nullptr);
     if (!keys) return -1;
     for (const textscreen::keyboard::ListedKey& k : *keys)
         textscreen::page_firmware().queue_key(k.code);
     return static_cast<int>(keys->size());
 }
 
-// Writes the name of a key code into the buffer, as a list would hold it.
-EMSCRIPTEN_KEEPALIVE void web_write_key(int code) {
+// Writes the name of a key code as a list holds it.
+EMSCRIPTEN_KEEPALIVE void textscreen_written_key(int code) {
     std::string text = textscreen::keyboard::written_key(static_cast<textscreen::KeyCode>(code));
-    text.copy(web_text_buffer(), 4095);
-    web_text_buffer()[text.size() < 4095 ? text.size() : 4095] = 0;
+    std::size_t size = text.copy(key_list, key_list_size - 1);
+    key_list[size] = '\0';
 }
 }

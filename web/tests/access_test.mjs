@@ -10,7 +10,7 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { browserSuite, clickButton } from "./browser.mjs";
+import { browserSuite, clickButton, settled } from "./browser.mjs";
 
 const suite = browserSuite();
 const { options, site } = suite;
@@ -23,7 +23,7 @@ const programLines = readFileSync(new URL("../../programs.txt", import.meta.url)
 async function open(url) {
   const page = await suite.browser.newPage();
   await page.goto(url);
-  await page.waitForFunction(() => document.querySelector(".textscreen")?.textscreen?.waitingForKey);
+  await settled(page);
   return page;
 }
 
@@ -41,7 +41,8 @@ test("axe-core finds no violation, with the trace closed and open", async () => 
   const page = await open(suite.browser.address + "#keytest");
   assert.deepEqual(await violations(page), []);
   await page.click(".trace summary");
-  await page.waitForFunction(() => window.textmodeView.traced && window.textmodeView.waitingForKey);
+  await page.waitForFunction(() => document.querySelector(".trace-lines").textContent !== "");
+  await settled(page);
   assert.deepEqual(await violations(page), [], "the trace open");
   await clickButton(page, "PC keyboard");
   assert.deepEqual(await violations(page), [], "the drawn keyboard shown");
@@ -88,7 +89,7 @@ test("the rows as text are for screen readers; a key's changed rows are announce
   assert.equal(hidden.rows, 25);
   await page.focus("canvas");
   await page.keyboard.press("F1");
-  await page.waitForFunction(() => window.textmodeView.waitingForKey);
+  await settled(page);
   const live = await page.$eval("[aria-live]", (e) => e.textContent);
   assert.match(live, /Premuto il Tasto Funzione <F1>/);
   assert.doesNotMatch(live, /Collaudo della tua Tastiera/, "an unchanged row is not said again");

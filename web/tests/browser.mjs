@@ -2,7 +2,7 @@
 // headless, driven by puppeteer-core (which never downloads a browser), and the page served on
 // 127.0.0.1 for as long as the caller needs it.
 import puppeteer from "puppeteer-core";
-import { before, after } from "node:test";
+import { before, after, afterEach } from "node:test";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -43,6 +43,7 @@ export async function openBrowser(site, name = "chromium", { screen } = {}) {
   const server = await startServer(site);
   const profile = mkdtempSync(join(tmpdir(), "page-" + name + "-"));
   const browser = await launch(name, profile, screen);
+  const pages = [];
   return {
     name,
     address: server.address,
@@ -50,6 +51,7 @@ export async function openBrowser(site, name = "chromium", { screen } = {}) {
     // throws and what it writes to the console as an error or a warning.
     async newPage(viewport = {}) {
       const page = await browser.newPage();
+      pages.push(page);
       page.errors = [];
       page.on("pageerror", (e) => page.errors.push(String(e.message ?? e)));
       page.on("console", (m) => {
@@ -57,6 +59,10 @@ export async function openBrowser(site, name = "chromium", { screen } = {}) {
       });
       await page.setViewport({ ...DESKTOP, ...viewport });
       return page;
+    },
+    // Closes every page opened so far (closeAfterEachTest calls it whatever a test's end).
+    async closePages() {
+      for (const page of pages.splice(0)) if (!page.isClosed()) await page.close();
     },
     async close() {
       await browser.close();
@@ -84,28 +90,27 @@ export async function clickButton(page, text) {
   await button.dispose();
 }
 
-// How many pixels of canvas `index` differ from the PNG, and the first that does.
+// How many pixels of canvas `index` differ from the PNG, and the first that does; `size` is the
+// canvas's.
 export async function canvasDifferences(page, png, index = 0) {
   return page.evaluate(
     async ([png, index]) => {
       const image = new Image();
       image.src = "data:image/png;base64," + png;
       await image.decode();
-      const scratch = document.createElement("canvas");
-      scratch.width = 720;
-      scratch.height = 400;
-      const context = scratch.getContext("2d");
-      context.drawImage(image, 0, 0);
-      const want = context.getImageData(0, 0, 720, 400).data;
-      // Read through a copy: reading the screen's own canvas again and again makes the browser
+      // Read through copies: reading the screen's own canvas again and again makes the browser
       // warn of it in the console.
+      const read = (source) => {
+        const copy = document.createElement("canvas");
+        copy.width = image.width;
+        copy.height = image.height;
+        const context = copy.getContext("2d", { willReadFrequently: true });
+        context.drawImage(source, 0, 0);
+        return context.getImageData(0, 0, image.width, image.height).data;
+      };
       const canvas = document.querySelectorAll(".textscreen canvas")[index];
-      const copy = document.createElement("canvas");
-      copy.width = 720;
-      copy.height = 400;
-      const copied = copy.getContext("2d", { willReadFrequently: true });
-      copied.drawImage(canvas, 0, 0);
-      const got = copied.getImageData(0, 0, 720, 400).data;
+      const want = read(image);
+      const got = read(canvas);
       let count = 0;
       let first = null;
       for (let i = 0; i < want.length; i += 4) {
@@ -113,14 +118,40 @@ export async function canvasDifferences(page, png, index = 0) {
           count++;
           if (!first) {
             const p = i / 4;
-            first = { x: p % 720, y: Math.floor(p / 720), got: [...got.slice(i, i + 3)], want: [...want.slice(i, i + 3)] };
+            first = { x: p % image.width, y: Math.floor(p / image.width), got: [...got.slice(i, i + 3)], want: [...want.slice(i, i + 3)] };
           }
         }
       }
+      if (canvas.width !== image.width || canvas.height !== image.height) count = -1;
       return { count, first, size: [canvas.width, canvas.height] };
     },
     [png, index]
   );
+}
+
+// Waits until every screen on the page stands still, as its root's data-state says: waiting for
+// a key with none queued, stopped after a call, ended, or failed.
+export async function settled(page) {
+  await page.waitForFunction(() => {
+    const roots = [...document.querySelectorAll(".textscreen")];
+    return roots.length > 0 && roots.every((root) => ["waiting", "stopped", "ended", "failed"].includes(root.dataset.state));
+  });
+}
+
+// Holds the blinks of every screen on the page in their visible phase, as in the snapshot.
+export async function holdStill(page) {
+  await page.evaluate(() => {
+    for (const root of document.querySelectorAll(".textscreen")) root.textscreen.setStill(true);
+  });
+}
+
+// What the drawn keyboard's line says the program got for the last key pressed (it tells real
+// keys too, shown or not): its KeyCode ("KeyA: KeyCode 1E61h, ..."), or null where the program
+// got nothing.
+export async function keyShown(page, index = 0) {
+  const line = await page.$$eval(".pc-keyboard-info", (all, index) => all[index].textContent, index);
+  const code = /KeyCode ([0-9A-F]{4})h/.exec(line);
+  return code ? parseInt(code[1], 16) : null;
 }
 
 // A page of `browser` (openBrowser's) with one program, waiting for its first key, its blinks
@@ -128,8 +159,8 @@ export async function canvasDifferences(page, png, index = 0) {
 export async function openProgram(browser, program, viewport) {
   const page = await browser.newPage(viewport);
   await page.goto(browser.address + "#" + program);
-  await page.waitForFunction(() => window.textmodeView && window.textmodeView.waitingForKey);
-  await page.evaluate(() => window.textmodeView.setStill(true));
+  await settled(page);
+  await holdStill(page);
   return page;
 }
 
@@ -148,8 +179,17 @@ export function browserSuite() {
   before(async () => {
     suite.browser = await openBrowser(suite.site, options.browser);
   });
+  closeAfterEachTest(() => suite.browser);
   after(async () => {
     await suite.browser.close();
   });
   return suite;
+}
+
+// The pages of the browser that `browserOf` gives closed after each test of the file, however it
+// ended (not after each subtest: a test's subtests may share a page).
+export function closeAfterEachTest(browserOf) {
+  afterEach(async (t) => {
+    if (t.fullName === t.name) await browserOf()?.closePages();
+  });
 }

@@ -7,23 +7,30 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { browserSuite, openProgram, clickButton, press } from "./browser.mjs";
+import { browserSuite, openProgram as open, clickButton, press, settled } from "./browser.mjs";
 
 const suite = browserSuite();
 const { options, site } = suite;
 
-async function settled(page) {
-  await page.waitForFunction(() => {
-    const v = window.textmodeView;
-    return v.waitingForKey || v.exitStatus !== null;
+// The page with keytest, and every line the drawn keyboard's info shows kept as it is shown (it
+// tells each key the program got, "KeyA: KeyCode 1E61h, ...", real keys and text too).
+async function openProgram(browser, program, viewport) {
+  const page = await open(browser, program, viewport);
+  await page.evaluate(() => {
+    window.infoLines = [];
+    const info = document.querySelector(".pc-keyboard-info");
+    new MutationObserver((changes) => {
+      for (const change of changes) for (const node of change.addedNodes) window.infoLines.push(node.textContent);
+    }).observe(info, { childList: true, characterData: true, subtree: true });
   });
+  return page;
 }
 
+// The KeyCodes the info line told since the last call, in order.
 async function delivered(page) {
   await settled(page);
-  const keys = await page.evaluate(() => window.textmodeView.delivered);
-  await page.evaluate(() => (window.textmodeView.delivered = []));
-  return keys;
+  const lines = await page.evaluate(() => window.infoLines.splice(0));
+  return lines.map((line) => /KeyCode ([0-9A-F]{4})h/.exec(line)).filter((m) => m).map((m) => parseInt(m[1], 16));
 }
 
 // The centre of a drawn key, in CSS pixels.
@@ -52,7 +59,7 @@ async function sameAsSnapshot(page, program, keys) {
       return context.getImageData(0, 0, 720, 400).data;
     };
     const want = read(image);
-    const got = read(window.textmodeView.canvas);
+    const got = read(document.querySelector(".textscreen canvas"));
     return want.every((v, i) => v === got[i]);
   }, run.stdout.toString("base64"));
 }
@@ -129,7 +136,7 @@ test("a soft keyboard's text and a paste are typed as keys; what no key types is
   // input to the text field.
   await page.evaluate(() => {
     const e = { key: "Unidentified", code: "", bubbles: true, cancelable: true };
-    window.textmodeView.canvas.dispatchEvent(new KeyboardEvent("keydown", e));
+    document.querySelector(".textscreen canvas").dispatchEvent(new KeyboardEvent("keydown", e));
   });
   assert.deepEqual(await delivered(page), []);
   await page.evaluate(() => {

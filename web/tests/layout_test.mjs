@@ -13,7 +13,7 @@ const { options, site } = suite;
 // The canvas's box in CSS pixels and the page's device pixel ratio.
 async function canvasBox(page) {
   return page.evaluate(() => {
-    const b = window.textmodeView.canvas.getBoundingClientRect();
+    const b = document.querySelector(".textscreen canvas").getBoundingClientRect();
     return {
       left: b.left, top: b.top, width: b.width, height: b.height,
       ratio: devicePixelRatio, innerWidth, innerHeight,
@@ -73,7 +73,7 @@ for (const ratio of [1, 1.25, 1.5, 1.75, 2, 2.625, 3]) {
           pixels.data.set([v, v, v, 255], (y * 720 + x) * 4);
         }
       }
-      window.textmodeView.context.putImageData(pixels, 0, 0);
+      document.querySelector(".textscreen canvas").getContext("2d").putImageData(pixels, 0, 0);
     });
     // The window as it is (no resize to the whole page for the picture).
     const png = await page.screenshot({ encoding: "base64", captureBeyondViewport: false });
@@ -103,19 +103,28 @@ for (const { width, height, ratio } of [
     const screenBrowser = options.browser === "firefox"
       ? await openBrowser(site, options.browser, { screen: { width, height } })
       : suite.browser;
+    try {
+      await fullScreenAt(screenBrowser, { width, height, ratio });
+    } finally {
+      if (screenBrowser !== suite.browser) await screenBrowser.close();
+    }
+  });
+}
+
+async function fullScreenAt(screenBrowser, { width, height, ratio }) {
     const page = await openProgram(screenBrowser, "keytest", { width, height, deviceScaleFactor: ratio });
     const before = await canvasBox(page);
     await clickButton(page, "Full screen");
-    await page.waitForFunction(() => document.fullscreenElement === window.textmodeView.stage);
+    await page.waitForFunction(() => document.fullscreenElement === document.querySelector(".textscreen .stage"));
     await page.waitForFunction(
-      (w) => Math.abs(window.textmodeView.stage.clientWidth - w) < 1, {}, width);
+      (w) => Math.abs(document.querySelector(".textscreen .stage").clientWidth - w) < 1, {}, width);
     // The canvas is scaled once the full-screen element has its size, an event later than the
     // element itself: wait for the scale that fits (or fail at the wait's end), then check it.
     const fits = Math.floor(Math.min((width * ratio) / 720, (height * ratio) / 400));
     await page
       .waitForFunction(
         (ratio, fits) =>
-          Math.round((window.textmodeView.canvas.getBoundingClientRect().width * ratio) / 720) === fits,
+          Math.round((document.querySelector(".textscreen canvas").getBoundingClientRect().width * ratio) / 720) === fits,
         { timeout: 5000 }, ratio, fits)
       .catch(() => {});
     const box = await canvasBox(page);
@@ -130,19 +139,19 @@ for (const { width, height, ratio } of [
     // The full-screen element is the screen alone: the status and the buttons stay outside it.
     assert.equal(await page.evaluate(() => document.fullscreenElement.querySelectorAll(".status, .controls, .key-note, .trace").length), 0);
     // With the drawn keyboard: both inside the screen, the canvas still at a whole scale.
-    await page.evaluate(() => window.textmodeView.showKeyboard(true));
+    await page.evaluate(() => document.querySelector(".textscreen").textscreen.showKeyboard(true));
     const withKeys = await page.evaluate(() => {
-      const c = window.textmodeView.canvas.getBoundingClientRect();
-      const k = window.textmodeView.keyboard.root.getBoundingClientRect();
+      const c = document.querySelector(".textscreen canvas").getBoundingClientRect();
+      const k = document.querySelector(".pc-keyboard").getBoundingClientRect();
       return { top: c.top, width: c.width, bottom: k.bottom, right: Math.max(c.right, k.right) };
     });
     assert.ok(withKeys.top >= 0 && withKeys.bottom <= height && withKeys.right <= width, JSON.stringify(withKeys));
     const scaled = (withKeys.width * ratio) / 720;
     assert.ok(Math.abs(scaled - Math.round(scaled)) < 0.001, `scale ${scaled} with the keyboard`);
-    await page.evaluate(() => window.textmodeView.showKeyboard(false));
+    await page.evaluate(() => document.querySelector(".textscreen").textscreen.showKeyboard(false));
     await page.evaluate(() => document.exitFullscreen());
     await page.waitForFunction(() => document.fullscreenElement === null);
-    await page.waitForFunction((w) => window.textmodeView.canvas.getBoundingClientRect().width === w, {}, before.width);
+    await page.waitForFunction((w) => document.querySelector(".textscreen canvas").getBoundingClientRect().width === w, {}, before.width);
     // The canvas is placed again on whole pixels a frame or two after the size comes back.
     let after = await canvasBox(page);
     for (let i = 0; i < 50 && JSON.stringify(after) !== JSON.stringify(before); i++) {
@@ -151,9 +160,6 @@ for (const { width, height, ratio } of [
     }
     assert.deepEqual(after, before);
     assert.deepEqual(page.errors, []);
-    await page.close();
-    if (screenBrowser !== suite.browser) await screenBrowser.close();
-  });
 }
 
 test("a phone's page does not scroll sideways, and the screen is crisp on it", async () => {
@@ -168,10 +174,10 @@ test("a phone's page does not scroll sideways, and the screen is crisp on it", a
     const times = (box.width * box.ratio) / 720;
     assert.ok(Math.abs(times - Math.round(times)) < 0.001, `scale ${times}`);
     // The drawn keyboard (there by itself on a touch screen): the screen and it fit together.
-    await page.evaluate(() => window.textmodeView.showKeyboard(true));
+    await page.evaluate(() => document.querySelector(".textscreen").textscreen.showKeyboard(true));
     const span = await page.evaluate(() => {
-      const c = window.textmodeView.canvas.getBoundingClientRect();
-      const k = window.textmodeView.keyboard.root.getBoundingClientRect();
+      const c = document.querySelector(".textscreen canvas").getBoundingClientRect();
+      const k = document.querySelector(".pc-keyboard").getBoundingClientRect();
       return { height: k.bottom - c.top, right: Math.max(c.right, k.right), width: document.documentElement.scrollWidth };
     });
     assert.ok(span.height <= viewport.height, `screen and keyboard ${span.height} high in ${viewport.height}`);

@@ -1,7 +1,10 @@
-// The page in a headless browser (Chromium or Firefox): for each program, after a table of keys typed on the page, the
-// canvas's pixels are the snapshot tool's PNG for the same keys and the status shown is the
-// program's; the browser's keys as the PC's KeyCodes; a run again; two programs at once; a burst
-// of keys; the self-contained page from file://.
+// The page in a headless browser (Chromium or Firefox): for each program, after a table of keys
+// typed on the page, the canvas's pixels are the snapshot tool's PNG for the same keys and the
+// status shown is the program's; the browser's keys as the PC's KeyCodes (as the drawn
+// keyboard's line tells them); a module that cannot be loaded or compiled; a run again; two
+// programs at once; a burst of keys; the key log's bound; the self-contained page from file://.
+// The tests see the page as a user does (the canvas, the status line, the DOM), with the
+// screen's data-state and setStill besides.
 //   node web/tests/page_test.mjs --site BUILD-WEB/site --snapshot BUILD/bin/snapshot
 //                                [--browser chromium|firefox]
 import { test } from "node:test";
@@ -9,7 +12,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { browserSuite, press, clickButton, canvasDifferences } from "./browser.mjs";
+import { browserSuite, press, clickButton, canvasDifferences, settled, holdStill, keyShown } from "./browser.mjs";
 
 const suite = browserSuite();
 const { options, site } = suite;
@@ -24,24 +27,22 @@ function snapshot(program, keys) {
   return { png: run.stdout.toString("base64"), status: ended ? Number(ended[1]) : null };
 }
 
+async function newPage(viewport) {
+  return suite.browser.newPage(viewport);
+}
+
 // The page with one program, its blinks held in their visible phase as in the snapshot.
 async function openProgram(program, url = suite.browser.address + "#" + program) {
-  const page = await suite.browser.newPage();
+  const page = await newPage();
   await page.goto(url);
-  await page.waitForFunction(() => window.textmodeView && window.textmodeView.frames > 0);
-  await page.evaluate(() => window.textmodeView.setStill(true));
   await settled(page);
+  await holdStill(page);
   return page;
 }
 
-// Waits until every screen on the page waits for a key with none queued, or has ended.
-async function settled(page) {
-  await page.waitForFunction(() =>
-    [...document.querySelectorAll(".textscreen")].every((root) => {
-      const v = root.textscreen;
-      return v && v.frames > 0 && (v.waitingForKey || v.exitStatus !== null);
-    })
-  );
+// The state of screen `index`: its root's data-state.
+async function stateOf(page, index = 0) {
+  return page.$$eval(".textscreen", (all, index) => all[index].dataset.state, index);
 }
 
 // A character by its number: Alt held while the digits are typed on the keypad.
@@ -98,8 +99,7 @@ test("every program's canvas is the snapshot's PNG, and its status the program's
       const want = snapshot(run.program, run.keys);
       assert.equal(want.status, run.status, "the snapshot's status");
       const d = await differences(page, want.png);
-      assert.deepEqual(d.size, [720, 400]);
-      assert.equal(d.count, 0, JSON.stringify(d.first));
+      assert.equal(d.count, 0, JSON.stringify(d));
       const status = await statusOf(page);
       if (run.status === null) {
         assert.match(status, /waiting for a key/);
@@ -107,7 +107,6 @@ test("every program's canvas is the snapshot's PNG, and its status the program's
         assert.match(status, new RegExp(`ended with status ${run.status}\\b`));
       }
       assert.deepEqual(page.errors, []);
-      await page.close();
     });
   }
 });
@@ -116,6 +115,12 @@ test("every program's canvas is the snapshot's PNG, and its status the program's
 // NumLock off (Numpad5 is "Clear", Numpad1 "End") and cannot toggle it; Firefox, driven over
 // WebDriver, types it as with NumLock on (`inFirefox`); `synthetic` is an event
 // the test makes itself, for what it cannot type: the keypad with NumLock on, another layout.
+// What the drawn keyboard's line says of the last key: [its KeyCode], or [] for nothing.
+async function keysShown(page) {
+  const code = await keyShown(page);
+  return code === null ? [] : [code];
+}
+
 const keyCodes = [
   { name: "Shift+A", press: "Shift+A", want: [0x1e41] },
   { name: "Ctrl+A", press: "Control+A", want: [0x1e01] },
@@ -132,16 +137,17 @@ const keyCodes = [
   { name: "an Italian layout's ù", synthetic: { code: "Backslash", key: "ù" }, want: [0x2b97] },
 ];
 
+// Each key's code as the drawn keyboard's line says it (the key's own line: nothing for the program
+// leaves "CODE: nothing for the program" there).
 test("the browser's keys reach the program as the PC's KeyCodes", async (t) => {
   const page = await openProgram("keytest");
   for (const k of keyCodes) {
     await t.test(k.name, async () => {
-      await page.evaluate(() => (window.textmodeView.delivered = []));
       if (k.press) {
         await press(page, k.press);
       } else {
         const prevented = await page.evaluate((e) => {
-          const canvas = window.textmodeView.canvas;
+          const canvas = document.querySelector(".textscreen canvas");
           const down = new KeyboardEvent("keydown", { ...e, bubbles: true, cancelable: true });
           canvas.dispatchEvent(down);
           canvas.dispatchEvent(new KeyboardEvent("keyup", { ...e, bubbles: true, cancelable: true }));
@@ -151,19 +157,17 @@ test("the browser's keys reach the program as the PC's KeyCodes", async (t) => {
       }
       await settled(page);
       const want = firefox && k.inFirefox ? k.inFirefox : k.want;
-      assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), want);
+      assert.deepEqual(await keysShown(page), want);
     });
   }
   await t.test("Alt+130 on the keypad gives é, 82h", async () => {
-    await page.evaluate(() => (window.textmodeView.delivered = []));
     await typeAltNumber(page, "130");
     await settled(page);
-    assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x0082]);
+    assert.equal(await keyShown(page), 0x0082);
     const rows = await screenRows(page);
     assert.match(rows[23], /Premuta combinazione ALT-<NumeroTasto> con Simbolo ~é~/);
   });
   assert.deepEqual(page.errors, []);
-  await page.close();
 });
 
 test("full screen locks the keyboard: the keys a browser keeps reach the program", {
@@ -173,12 +177,14 @@ test("full screen locks the keyboard: the keys a browser keeps reach the program
   await clickButton(page, "Full screen");
   await page.waitForFunction(() => document.fullscreenElement !== null);
   await page.waitForFunction(() => /keyboard locked/.test(document.querySelector(".key-note").textContent));
-  await page.evaluate(() => (window.textmodeView.delivered = []));
-  for (const key of ["Control+KeyW", "Control+KeyT", "Control+KeyN", "Alt+F4"]) await press(page, key);
-  await settled(page);
-  assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x1117, 0x1414, 0x310e, 0x6b00]);
+  const got = [];
+  for (const key of ["Control+KeyW", "Control+KeyT", "Control+KeyN", "Alt+F4"]) {
+    await press(page, key);
+    await settled(page);
+    got.push(await keyShown(page));
+  }
+  assert.deepEqual(got, [0x1117, 0x1414, 0x310e, 0x6b00]);
   assert.deepEqual(page.errors, []);
-  await page.close();
 });
 
 // The way out of the screen (no keyboard trap): every key a program can read stays on the screen,
@@ -191,14 +197,16 @@ test("F12 leaves the screen and comes back; the program's keys stay on the scree
   });
   assert.equal(await focused(), "screen");
   assert.match(await page.$eval(".key-note", (e) => e.textContent), /F12 leaves the screen/);
-  await page.evaluate(() => (window.textmodeView.delivered = []));
+  const got = [];
   for (const key of ["Tab", "Shift+Tab", "F6", "Control+F6", "Escape"]) {
     await press(page, key);
     assert.equal(await focused(), "screen", key);
+    await settled(page);
+    got.push(await keyShown(page));
   }
-  await settled(page);
-  assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x0f09, 0x0f00, 0x4000, 0x6300, 0x011b]);
-  await page.evaluate(() => (window.textmodeView.delivered = []));
+  assert.deepEqual(got, [0x0f09, 0x0f00, 0x4000, 0x6300, 0x011b]);
+  const afterKeys = snapshot("keytest", "<Tab> <Shift+Tab> <F6> <Ctrl+F6> <Esc>").png;
+  assert.equal((await differences(page, afterKeys)).count, 0);
   await page.keyboard.press("F12");
   assert.equal(await focused(), "Run again");
   await page.keyboard.press("Tab");
@@ -209,16 +217,15 @@ test("F12 leaves the screen and comes back; the program's keys stay on the scree
   await page.focus(".text-input");
   await page.keyboard.press("F12");
   assert.equal(await focused(), "screen");
+  // None of these reached the program: it still waits at its exit prompt.
   await settled(page);
-  assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), []);
+  assert.equal((await differences(page, afterKeys)).count, 0);
   // The program's own button runs it again, while it runs.
   await page.click("button[data-program=keytest]");
-  await page.waitForFunction(() => window.textmodeView.frames > 0 && window.textmodeView.delivered.length === 0);
-  await page.evaluate(() => window.textmodeView.setStill(true));
   await settled(page);
+  await holdStill(page);
   assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
   assert.deepEqual(page.errors, []);
-  await page.close();
 });
 
 test("a beep before the user's first gesture is shown in the status line", async () => {
@@ -226,28 +233,57 @@ test("a beep before the user's first gesture is shown in the status line", async
   // A key the page makes itself is no gesture of the user's: no sound may start.
   await page.evaluate(() => {
     const e = { code: "KeyX", key: "x", bubbles: true, cancelable: true };
-    window.textmodeView.canvas.dispatchEvent(new KeyboardEvent("keydown", e));
+    document.querySelector(".textscreen canvas").dispatchEvent(new KeyboardEvent("keydown", e));
   });
   await settled(page);
   assert.match(await statusOf(page), /1 beep \(1 not heard: sound starts after a click or a key\)/);
-  await page.close();
 });
 
 test("a program that cannot be loaded says so in the status", async () => {
   const page = await openProgram("rowcol");
   // No such module on the site: its script is not found.
-  await page.evaluate(() => window.textmodeView.run("nosuchprogram"));
-  await page.waitForFunction(() => document.querySelector(".textscreen").dataset.failed === "true");
+  await page.evaluate(() => document.querySelector(".textscreen").textscreen.run("nosuchprogram"));
+  await settled(page);
+  assert.equal(await stateOf(page), "failed");
   assert.match(await statusOf(page), /could not start nosuchprogram: cannot load nosuchprogram\.js/);
-  await page.close();
 });
+
+// The module's WebAssembly as the server answers it: missing, or bytes that are no module.
+const brokenModules = [
+  { name: "missing", answer: { status: 404, body: "" }, says: /could not start keytest: cannot load keytest\.wasm: 404\b/ },
+  { name: "not WebAssembly", answer: { status: 200, contentType: "application/wasm", body: "not a module" },
+    says: /could not start keytest: .*(magic|wasm|WebAssembly)/i },
+];
+
+test("a module that cannot be loaded or compiled says what failed in the status", async (t) => {
+  for (const broken of brokenModules) {
+    await t.test(broken.name, async () => {
+      const page = await newPage();
+      await page.setRequestInterception(true);
+      page.on("request", (request) => {
+        if (request.url().endsWith("/keytest.wasm")) request.respond(broken.answer);
+        else request.continue();
+      });
+      await page.goto(suite.browser.address + "#keytest");
+      await settled(page);
+      assert.equal(await stateOf(page), "failed");
+      assert.match(await statusOf(page), broken.says);
+    });
+  }
+});
+
+// The trace panel opened: the program runs again in its traced module, whose calls are shown
+// (none before).
+async function openTrace(page) {
+  await page.click(".trace summary");
+  await page.waitForFunction(() => document.querySelector(".trace-lines").textContent !== "");
+  await settled(page);
+  await holdStill(page);
+}
 
 test("the trace shows every call the program made, under the key that led to it", async () => {
   const page = await openProgram("keytest");
-  await page.click(".trace summary");  // runs keytest again, traced
-  await page.waitForFunction(() => window.textmodeView.traced && window.textmodeView.frames > 1);
-  await page.evaluate(() => window.textmodeView.setStill(true));
-  await settled(page);
+  await openTrace(page);
   await focusScreen(page);
   await page.keyboard.press("a");
   await settled(page);
@@ -257,13 +293,12 @@ test("the trace shows every call the program made, under the key that led to it"
   assert.match(trace, /-- start --\n.*INT 10h AH=00h AL=03h/s);
   assert.match(trace, /-- key 1: 'a' 1E61h --\n/);
   assert.match(trace, /INT 10h AH=09h AL=61h/);
-  await page.close();
 });
 
 // Keys dispatched on the screen in one task, as the page hears them.
 async function dispatchKeys(page, keys) {
   await page.evaluate((keys) => {
-    const canvas = window.textmodeView.canvas;
+    const canvas = document.querySelector(".textscreen canvas");
     for (const [code, key] of keys) {
       const e = { code, key, bubbles: true, cancelable: true };
       canvas.dispatchEvent(new KeyboardEvent("keydown", e));
@@ -279,31 +314,26 @@ test("opening and closing the trace: the session goes on where it was", async ()
   await settled(page);
   const want = snapshot("digitfield", [...digits].join(" ")).png;
   assert.equal((await differences(page, want)).count, 0);
-  for (const open of [true, false]) {
-    const runs = await page.evaluate(() => window.textmodeView.runs);
-    await page.click(".trace summary");
-    await page.waitForFunction((runs) => window.textmodeView.runs > runs && window.textmodeView.firstShownAt !== null, {}, runs);
-    await page.evaluate(() => window.textmodeView.setStill(true));
-    await settled(page);
-    assert.equal(await page.evaluate(() => window.textmodeView.traced), open);
-    assert.equal((await differences(page, want)).count, 0, open ? "opened" : "closed");
-    if (open) {
-      const trace = await page.$eval(".trace-lines", (e) => e.textContent);
-      assert.match(trace, /-- key 40: '0' 0B30h --/);
-    }
-  }
+  // Opened, the traced module shows the calls of the 40 keys typed again; closed, the default
+  // module runs again, and the panel's lines are gone.
+  await openTrace(page);
+  assert.equal((await differences(page, want)).count, 0, "opened");
+  assert.match(await page.$eval(".trace-lines", (e) => e.textContent), /-- key 40: '0' 0B30h --/);
+  await page.click(".trace summary");
+  await page.waitForFunction(() => document.querySelector(".trace-lines").textContent === "");
+  await settled(page);
+  await holdStill(page);
+  assert.equal((await differences(page, want)).count, 0, "closed");
   // The session still takes keys: C clears the field.
   await page.keyboard.press("c");
   await settled(page);
   assert.equal((await differences(page, snapshot("digitfield", [...digits, "c"].join(" ")).png)).count, 0);
   assert.deepEqual(page.errors, []);
-  await page.close();
 });
 
 test("the trace panel keeps the latest records after 500 keys, the older groups folded", async () => {
   const page = await openProgram("keytest");
-  await page.click(".trace summary");
-  await page.waitForFunction(() => window.textmodeView.traced && window.textmodeView.waitingForKey);
+  await openTrace(page);
   for (let i = 0; i < 5; i++) {
     await dispatchKeys(page, Array(100).fill(["KeyA", "a"]));
     await settled(page);
@@ -318,7 +348,6 @@ test("the trace panel keeps the latest records after 500 keys, the older groups 
   const leftOut = Number(/The (\d+) earlier groups/.exec(folded)[1]);
   assert.equal(leftOut + shown.nodes, 501, "every group shown or counted");
   assert.match(await page.$eval(".trace-lines", (e) => e.textContent), /-- key 500: 'a' 1E61h --/);
-  await page.close();
 });
 
 test("a program runs again after its end, as a new instance", async () => {
@@ -328,15 +357,14 @@ test("a program runs again after its end, as a new instance", async () => {
   await settled(page);
   assert.match(await statusOf(page), /ended with status 120/);
   await clickButton(page, "Run again");
-  await page.waitForFunction(() => window.textmodeView.exitStatus === null);
   await settled(page);
+  assert.equal(await stateOf(page), "waiting");
   assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
   await page.keyboard.press("Escape");
   await page.keyboard.press("y");
   await settled(page);
   assert.match(await statusOf(page), /ended with status 121/);
   assert.deepEqual(page.errors, []);
-  await page.close();
 });
 
 test("two programs run on one page at once", async () => {
@@ -362,7 +390,6 @@ test("two programs run on one page at once", async () => {
   assert.match(await statusOf(page, 1), /ended with status 81/);
   assert.match(await statusOf(page, 0), /waiting for a key/);
   assert.deepEqual(page.errors, []);
-  await page.close();
 });
 
 test("a burst of keys typed before the program reads any is read whole", async () => {
@@ -370,7 +397,7 @@ test("a burst of keys typed before the program reads any is read whole", async (
   const digits = "1234567890".repeat(4) + "12345";
   // All the events in one task: the program cannot read between them.
   await page.evaluate((digits) => {
-    const canvas = window.textmodeView.canvas;
+    const canvas = document.querySelector(".textscreen canvas");
     for (const d of digits) {
       const e = { code: "Digit" + d, key: d, bubbles: true, cancelable: true };
       canvas.dispatchEvent(new KeyboardEvent("keydown", e));
@@ -378,38 +405,49 @@ test("a burst of keys typed before the program reads any is read whole", async (
     }
   }, digits);
   await settled(page);
-  assert.equal(await page.evaluate(() => window.textmodeView.delivered.length), digits.length);
   const keys = [...digits].join(" ");
   assert.equal((await differences(page, snapshot("digitfield", keys).png)).count, 0);
-  await page.close();
 });
 
 test("keys typed while a program's module loads wait for it", async () => {
   const page = await openProgram("keytest");
   await page.evaluate(() => {
-    const view = window.textmodeView;
-    view.run("keymenu");
+    const root = document.querySelector(".textscreen");
+    root.textscreen.run("keymenu");
     for (const d of "12") {
       const e = { code: "Digit" + d, key: d, bubbles: true, cancelable: true };
-      view.canvas.dispatchEvent(new KeyboardEvent("keydown", e));
+      root.querySelector("canvas").dispatchEvent(new KeyboardEvent("keydown", e));
     }
   });
-  await page.waitForFunction(() => window.textmodeView.name === "keymenu");
   await settled(page);
-  assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x0231, 0x0332]);
+  assert.equal(await page.$eval(".textscreen", (root) => root.dataset.program), "keymenu");
+  await holdStill(page);
   assert.equal((await differences(page, snapshot("keymenu", "1 2").png)).count, 0);
-  await page.close();
+});
+
+// Past its bound the key log stops, and the status line says so: a replay (the trace opened)
+// then types the keys kept, the first thousand.
+test("the key log keeps the first 1000 keys, and the status line says so", async () => {
+  const page = await openProgram("keytest");
+  await dispatchKeys(page, [...Array(999).fill(["KeyA", "a"]), ["KeyB", "b"]]);
+  await settled(page);
+  assert.doesNotMatch(await statusOf(page), /keys are kept/);
+  await dispatchKeys(page, [["KeyC", "c"]]);
+  await settled(page);
+  assert.match(await statusOf(page), /the first 1000 keys are kept for a replay or a lesson's link$/);
+  assert.equal((await differences(page, snapshot("keytest", "c").png)).count, 0);
+  await openTrace(page);
+  assert.match(await page.$eval(".trace-lines", (e) => e.textContent), /-- key 1000: 'b' 3062h --/);
+  assert.doesNotMatch(await page.$eval(".trace-lines", (e) => e.textContent), /-- key 1001/);
+  assert.equal((await differences(page, snapshot("keytest", "b").png)).count, 0);
+  assert.deepEqual(page.errors, []);
 });
 
 test("the self-contained page runs from file://", async () => {
-  const page = await suite.browser.newPage();
+  const page = await newPage();
   await page.goto(pathToFileURL(resolve(site, "keytest.html")).href);
-  await page.waitForFunction(() => document.querySelector(".textscreen").textscreen?.frames > 0);
-  await page.evaluate(() => {
-    window.textmodeView = document.querySelector(".textscreen").textscreen;
-    window.textmodeView.setStill(true);
-  });
   await settled(page);
+  await holdStill(page);
   assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
   await focusScreen(page);
   await typeAltNumber(page, "130");
@@ -421,9 +459,7 @@ test("the self-contained page runs from file://", async () => {
   await settled(page);
   assert.match(await statusOf(page), /ended with status 13/);
   await clickButton(page, "Run again");
-  await page.waitForFunction(() => window.textmodeView.exitStatus === null);
   await settled(page);
   assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
   assert.deepEqual(page.errors, []);
-  await page.close();
 });

@@ -10,22 +10,15 @@ import { spawnSync } from "node:child_process";
 import { parseArgs } from "node:util";
 import { dirname, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { openBrowser } from "./browser.mjs";
+import { openBrowser, closeAfterEachTest, settled as settle, holdStill } from "./browser.mjs";
 
 const { values: options } = parseArgs({
   options: { page: { type: "string" }, snapshot: { type: "string" } },
 });
 
 const browser = await openBrowser(dirname(resolve(options.page)));
+closeAfterEachTest(() => browser);
 after(() => browser.close());
-
-// The screen's view, once it waits for a key with none queued, or has ended.
-async function settle(page) {
-  await page.waitForFunction(() => {
-    const v = document.querySelector(".textscreen")?.textscreen;
-    return v && v.frames > 0 && (v.waitingForKey || v.exitStatus !== null);
-  });
-}
 
 // How many pixels of the canvas differ from the PNG: the two drawn one on the other with the
 // "difference" operator, which leaves black only where they agree.
@@ -57,14 +50,14 @@ test("the starter's page shows its snapshot's picture and ends on Esc", async ()
   const page = await browser.newPage();
   await page.goto(pathToFileURL(resolve(options.page)).href);
   await settle(page);
-  await page.evaluate(() => document.querySelector(".textscreen").textscreen.setStill(true));
+  await holdStill(page);
   await page.focus("canvas");
   await page.keyboard.press("a");
   await page.keyboard.press("Enter");
   await settle(page);
   assert.equal(await differingPixels(page, snapshot.stdout.toString("base64")), 0);
   await page.keyboard.press("Escape");
-  await page.waitForFunction(() => document.querySelector(".textscreen").textscreen.exitStatus !== null);
-  assert.equal(await page.evaluate(() => document.querySelector(".textscreen").textscreen.exitStatus), 27);
+  await settle(page);
+  assert.match(await page.$eval(".status", (s) => s.textContent), /ended with status 27$/);
   assert.deepEqual(page.errors, []);
 });

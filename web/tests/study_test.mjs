@@ -11,7 +11,7 @@ import { spawnSync } from "node:child_process";
 import { parseArgs } from "node:util";
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { openBrowser, clickButton, canvasDifferences } from "./browser.mjs";
+import { openBrowser, clickButton, canvasDifferences, closeAfterEachTest, settled, holdStill } from "./browser.mjs";
 
 const { values: options } = parseArgs({
   options: {
@@ -33,6 +33,7 @@ let browser;
 before(async () => {
   browser = await openBrowser(site, options.browser);
 });
+closeAfterEachTest(() => browser);
 after(async () => {
   await browser.close();
 });
@@ -41,8 +42,8 @@ after(async () => {
 async function openStudy(url) {
   const page = await browser.newPage({ width: 1500, height: 1000 });
   await page.goto(url);
-  await page.waitForFunction(() => window.textmodeView && window.textmodeView.frames > 0);
-  await page.evaluate(() => window.textmodeView.setStill(true));
+  await settled(page);
+  await holdStill(page);
   if (!(await page.evaluate(() => document.querySelector("details.study").open))) {
     await page.click("details.study summary");
   }
@@ -50,12 +51,19 @@ async function openStudy(url) {
   return page;
 }
 
-// Waits until the stepper stands after call i.
+// Waits until the program stands after call i, as the status line says.
 async function stoppedAfter(page, i) {
   await page.waitForFunction((i) => {
-    const s = window.textmodeLesson.stepper;
-    return s && s.stoppedAt === i && s.resume !== null;
+    const root = document.querySelector(".textscreen");
+    return root.dataset.state === "stopped" &&
+      root.querySelector(".status").textContent.endsWith("stopped after call #" + i);
   }, {}, i);
+}
+
+// The calls the list shows, once it shows at least `least`.
+async function callsShown(page, least = 1) {
+  await page.waitForFunction((least) => document.querySelectorAll(".calls-list .call").length >= least, {}, least);
+  return page.$$eval(".calls-list .call", (rows) => rows.length);
 }
 
 // What the page shows of the call in view: the marked line's text and the call picked.
@@ -65,7 +73,7 @@ function shown(page) {
     place: document.querySelector(".source .line.current")?.dataset.line ?? null,
     row: document.querySelector(".calls-list .call.shown")?.dataset.call ?? null,
     outline: !document.querySelector(".cell-outline").hidden,
-    status: window.textmodeView.status.textContent,
+    status: document.querySelector(".textscreen .status").textContent,
   }));
 }
 
@@ -73,7 +81,7 @@ test("stepping through rowcol, each screen is the virtual PC's after as many cal
   const page = await openStudy(browser.address + "#rowcol");
   await clickButton(page, "Step from the start");
   await stoppedAfter(page, 0);
-  const made = await page.evaluate(() => window.textmodeLesson.stepper.records.length);
+  const made = await callsShown(page, 10);
   assert.ok(made >= 10, "rowcol's calls before its key read: " + made);
   for (let i = 0; i < 12; i++) {
     if (i > 0) {
@@ -100,13 +108,11 @@ test("a key typed while the program stands still waits in the queue, as on the P
   await page.focus("canvas");
   await page.keyboard.press("Escape");
   // Queued, not read: the program still stands after its first call.
-  assert.deepEqual(await page.evaluate(() => window.textmodeView.delivered), [0x011b]);
   await stoppedAfter(page, 0);
-  assert.equal(await page.evaluate(() => window.textmodeView.exitStatus), null);
   // Run: the program comes to its key read, takes the Esc and ends with its character code.
   await page.click("button.run");
-  await page.waitForFunction(() => window.textmodeView.exitStatus !== null);
-  assert.equal(await page.evaluate(() => window.textmodeView.exitStatus), 27);
+  await page.waitForFunction(() => document.querySelector(".textscreen").dataset.state === "ended");
+  assert.match((await shown(page)).status, /ended with status 27$/);
   // The browser writes the brackets escaped (%3C, %3E); the link reads the same either way.
   assert.match(await page.evaluate(() => decodeURIComponent(location.hash)), /^#rowcol\/keys=<Esc>/);
   assert.deepEqual(page.errors, []);
@@ -117,14 +123,13 @@ test("a key typed while the program stands still waits in the queue, as on the P
 async function messageCall(page) {
   await page.focus("canvas");
   await page.keyboard.press("a");
-  await page.waitForFunction(() => {
-    const s = window.textmodeLesson.stepper;
-    return s.waiting && s.records.some((r) => r.call.group === 1);
-  });
+  await page.waitForFunction(() =>
+    document.querySelector(".source .line.waiting") &&
+    document.querySelector('.calls-list [data-group="1"] .call'));
   return page.evaluate(() => {
-    const records = window.textmodeLesson.stepper.records;
-    return records.findIndex((r) => r.call.group === 1 && r.call.function === "AH=09h" &&
-      /^write 'P' .* at \(23,\d+\)$/.test(r.call.words));
+    const rows = [...document.querySelectorAll('.calls-list [data-group="1"] .call')];
+    const row = rows.find((r) => /AH=09h .*'P' .*\(23,\d+\)/.test(r.textContent));
+    return row ? Number(row.dataset.call) : -1;
   });
 }
 
@@ -140,11 +145,11 @@ test("keytest after a: the call that writes the message marks the line that writ
   assert.equal(now.outline, true);
   // The outline stands on the cell the call wrote, one cell of the canvas's 80x25.
   const { column, box } = await page.evaluate((i) => {
-    const canvas = window.textmodeView.canvas.getBoundingClientRect();
+    const canvas = document.querySelector(".textscreen canvas").getBoundingClientRect();
     const outline = document.querySelector(".cell-outline").getBoundingClientRect();
-    const words = window.textmodeLesson.stepper.records[i].call.words;
+    const text = document.querySelector(`.calls-list .call[data-call="${i}"]`).textContent;
     return {
-      column: Number(/at \(23,(\d+)\)$/.exec(words)[1]),
+      column: Number(/at \(23,(\d+)\)/.exec(text)[1]),
       box: { left: (outline.left - canvas.left) / (canvas.width / 80),
         top: (outline.top - canvas.top) / (canvas.height / 25), width: outline.width / (canvas.width / 80) },
     };
@@ -167,7 +172,7 @@ test("a lesson's link brings back the same screen and the same call", async () =
   await first.click(`.calls-list .call[data-call="${i}"]`);
   await stoppedAfter(first, i);
   const link = await first.evaluate(() => location.href);
-  const pixels = (page) => page.evaluate(() => window.textmodeView.canvas.toDataURL());
+  const pixels = (page) => page.evaluate(() => document.querySelector(".textscreen canvas").toDataURL());
   const want = { pixels: await pixels(first), shown: await shown(first) };
 
   const second = await browser.newPage({ width: 1500, height: 1000 });
@@ -179,6 +184,19 @@ test("a lesson's link brings back the same screen and the same call", async () =
   assert.deepEqual([...first.errors, ...second.errors], []);
   await first.close();
   await second.close();
+});
+
+test("a link whose keys are not keys says so, and the program starts with none", async () => {
+  const page = await browser.newPage({ width: 1500, height: 1000 });
+  await page.goto(browser.address + "#rowcol/keys=a<Foo>");
+  await page.waitForSelector(".source-view .line");
+  await page.waitForFunction(() => document.querySelector(".source .line.waiting"));
+  await settled(page);
+  await holdStill(page);
+  assert.match(await page.$eval(".stepper [role=alert]", (p) => (p.hidden ? "" : p.textContent)),
+    /^The keys of the link could not be typed/);
+  assert.equal((await canvasDifferences(page, pngAfterCalls("rowcol", 1000))).count, 0);
+  assert.deepEqual(page.errors, []);
 });
 
 test("the self-contained page shows the source from file:// with no request", async () => {

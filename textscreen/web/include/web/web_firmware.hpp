@@ -1,6 +1,6 @@
 // The firmware of a browser page: the video memory drawn on a 720x400 canvas as the VGA draws
 // text mode 3, keys from the page's keyboard events through the PC keyboard's rules, the beep
-// through Web Audio. The page (web/page.js) gives each module a `screen` to talk to.
+// through Web Audio. The page (web/screen.js) gives each module a `screen` to talk to.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,8 @@ class WebFirmware : public VgaFirmware {
     // stops the module for good (suspended, never resumed).
     [[noreturn]] void terminate(std::uint8_t status) override;
 
+    // Tells the page that the module is up, and how it calls this firmware.
+    void start();
     // A keyboard event from the page: what the basic read delivers for it is queued.
     KeyEvents::Result key_event(const KeyEvent& event);
     // The blinks `ms` after the page started: the canvas is drawn again where a phase changed.
@@ -39,6 +41,8 @@ class WebFirmware : public VgaFirmware {
     // The whole frame: the pixels at the current phases, and the screen as text.
     void draw_frame();
     void draw_pixels();
+    // The pixels drawn last, to the page; `text` the screen as text, or null where unchanged.
+    void show(const char* text, bool blinking);
 
     KeyEvents key_events_;
     std::deque<KeyCode> keys_;

@@ -1,0 +1,23 @@
+// Writes the size of the picture (picture.hpp) as the page's scripts read it, before any module
+// has started: picture_size.js, a line of JS. Run at build time, under node.
+//   picture_size OUT.js
+#include <cstdio>
+
+#include "picture/picture.hpp"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: picture_size OUT.js\n");
+        return 2;
+    }
+    std::FILE* out = std::fopen(argv[1], "w");
+    if (!out) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    std::fprintf(out,
+                 "// Made by the build from the library's picture size: do not edit.\n"
+                 "const TEXTSCREEN_PICTURE = { width: %d, height: %d };\n",
+                 textscreen::picture_width, textscreen::picture_height);
+    return std::fclose(out) == 0 ? 0 : 1;
+}
