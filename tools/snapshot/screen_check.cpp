@@ -60,7 +60,8 @@ std::string screen_file(const Snapshot& s) {
            std::to_string(s.beeps.size()) + "\n";
 }
 
-std::optional<ExpectedRun> parse_expected_run(std::string_view text, std::string* error) {
+std::optional<ExpectedRun> parse_expected_run(std::string_view text,
+                                              textscreen::ScreenFault* fault) {
     std::vector<std::string> lines;
     std::istringstream in{std::string(text)};
     for (std::string line; std::getline(in, line);)
@@ -70,12 +71,8 @@ std::optional<ExpectedRun> parse_expected_run(std::string_view text, std::string
     for (std::size_t i = 0; i < lines.size() && i < screen_lines; ++i)
         screen_part += lines[i] + "\n";
     ExpectedRun run;
-    textscreen::ScreenFault fault;
-    std::optional<textscreen::VideoMemory> video = textscreen::parse_screen(screen_part, &fault);
-    if (!video) {
-        if (error) *error = fault.text();
-        return std::nullopt;
-    }
+    std::optional<textscreen::VideoMemory> video = textscreen::parse_screen(screen_part, fault);
+    if (!video) return std::nullopt;
     run.video = *video;
     for (std::size_t i = screen_lines; i < lines.size(); ++i) {
         const std::string& line = lines[i];
@@ -91,12 +88,9 @@ std::optional<ExpectedRun> parse_expected_run(std::string_view text, std::string
         } else if (std::sscanf(line.c_str(), "beeps %u%c", &value, &rest) == 1 && !run.beeps) {
             run.beeps = value;
         } else {
-            if (error) {
-                *error =
-                    textscreen::ScreenFault{
-                        number, 1,
-                        "not 'status N', 'status waiting' or 'beeps N', each at most once"}
-                        .text();
+            if (fault) {
+                *fault = {number, 1,
+                          "not 'status N', 'status waiting' or 'beeps N', each at most once"};
             }
             return std::nullopt;
         }
@@ -154,9 +148,10 @@ int check_screen(const Program& program, std::vector<Key> keys, const std::strin
         err << "snapshot: cannot read " << name << ": " << why << "\n";
         return 2;
     }
-    std::optional<ExpectedRun> expected = parse_expected_run(*text, &why);
+    textscreen::ScreenFault fault;
+    std::optional<ExpectedRun> expected = parse_expected_run(*text, &fault);
     if (!expected) {
-        err << "snapshot: " << name << ": " << why << "\n";
+        err << "snapshot: " << name << ": " << fault.text() << "\n";
         return 2;
     }
     Snapshot s = take_snapshot(program, std::move(keys));
