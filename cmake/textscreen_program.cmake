@@ -137,12 +137,41 @@ function(_textscreen_web_program name sources links)
     add_dependencies(${name}_page textscreen_highlighter)
 endfunction()
 
+# textscreen_program_name_fault(NAME OUT): OUT is why NAME cannot name a program, empty where it
+# can. The name is the namespace of the program's run() and the executable's name: a lower-case
+# C++ identifier (never two _ together, which C++ keeps for itself) that is no keyword and no
+# namespace the library or its tools take. ./run new asks the same of a new program's name,
+# running this file as a script, which prints the reason, if any:
+#   cmake -DTEXTSCREEN_PROGRAM_NAME=NAME -P textscreen_program.cmake
+function(textscreen_program_name_fault name out)
+    set(keywords alignas alignof and and_eq asm auto bitand bitor bool break case catch char
+        char8_t char16_t char32_t class compl concept const consteval constexpr constinit
+        const_cast continue co_await co_return co_yield decltype default delete do double
+        dynamic_cast else enum explicit export extern false float for friend goto if inline int
+        long mutable namespace new noexcept not not_eq nullptr operator or or_eq private
+        protected public register reinterpret_cast requires return short signed sizeof static
+        static_assert static_cast struct switch template this thread_local throw true try typedef
+        typeid typename union unsigned using virtual void volatile wchar_t while xor xor_eq)
+    set(taken std textscreen snapshot main program_list)
+    list(FIND keywords "${name}" keyword)
+    list(FIND taken "${name}" taken_at)
+    set(why "")
+    if(NOT name MATCHES "^[a-z][a-z0-9_]*$" OR name MATCHES "__")
+        string(CONCAT why "'${name}' is not a lower-case C++ identifier (a to z, digits and _, "
+            "a letter first, never two _ together)")
+    elseif(keyword GREATER_EQUAL 0)
+        set(why "'${name}' is a C++ keyword")
+    elseif(taken_at GREATER_EQUAL 0)
+        set(why "'${name}' is taken: the library or its tools use that namespace")
+    endif()
+    set(${out} "${why}" PARENT_SCOPE)
+endfunction()
+
 function(textscreen_add_program name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
-    # The name is the program's namespace and the executable's name.
-    if(NOT name MATCHES "^[a-z_][a-z0-9_]*$")
-        message(FATAL_ERROR "textscreen_add_program(${name}): the name is the namespace of "
-            "its run(), a lower-case C++ identifier")
+    textscreen_program_name_fault("${name}" why)
+    if(why)
+        message(FATAL_ERROR "textscreen_add_program(${name}): ${why}")
     endif()
     if(NOT ARG_SOURCES)
         message(FATAL_ERROR "textscreen_add_program(${name}): no SOURCES")
@@ -231,3 +260,11 @@ function(textscreen_add_screen_test name)
     add_test(NAME ${ARG_TEST}
         COMMAND ${name}-snapshot "--keys=${ARG_KEYS}" --expect ${ARG_SCREEN})
 endfunction()
+
+# Run as a script (cmake -DTEXTSCREEN_PROGRAM_NAME=NAME -P ...): the reason NAME is refused.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED TEXTSCREEN_PROGRAM_NAME)
+    textscreen_program_name_fault("${TEXTSCREEN_PROGRAM_NAME}" why)
+    if(why)
+        message("${why}")
+    endif()
+endif()

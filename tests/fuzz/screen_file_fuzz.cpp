@@ -2,8 +2,9 @@
 // outside. For every input: the reader never reads past what it is given (the sanitizers watch),
 // and a text it takes is a screen: written out again and read back, it is the same screen, and
 // the text written is written the same again; cut short after any of its lines, it is refused
-// with a reason. A violated invariant prints what happened and
-// aborts, which libFuzzer reports as a finding.
+// with a reason; a text refused is refused at a place within it. A violated invariant prints what
+// happened and aborts, which libFuzzer reports as a finding.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "textscreen/utf8.hpp"
 #include "virtual/screen_file.hpp"
 
 namespace {
@@ -19,6 +21,24 @@ namespace {
 [[noreturn]] void fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "\nscreen_file_fuzz: %s\n%s\n", what, detail.c_str());
     std::abort();
+}
+
+// A fault is placed in the text: on one of its lines, or on the one after its last where lines
+// are missing, at a column from 1 to one past that line's last character.
+bool within(std::string_view text, const textscreen::ScreenFault& fault) {
+    int line = 1;
+    std::size_t start = 0;
+    for (; line < fault.line && start < text.size(); ++line) {
+        std::size_t end = text.find('\n', start);
+        start = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    if (line != fault.line) return false;
+    std::string_view rest = text.substr(start);
+    std::string_view here = rest.substr(0, rest.find('\n'));
+    int characters = 0;
+    for (std::size_t i = 0; i < here.size(); ++characters)
+        i += std::max<std::size_t>(textscreen::decode_utf8(here, i).length, 1);
+    return fault.column >= 1 && fault.column <= characters + 1;
 }
 
 // The writer names at most this many attributes besides 07h; a screen with more is written
@@ -41,25 +61,27 @@ bool writable(const textscreen::VideoMemory& video) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::string error;
-    auto screen = textscreen::parse_screen(input, &error);
+    textscreen::ScreenFault fault;
+    auto screen = textscreen::parse_screen(input, &fault);
     if (!screen) {
-        if (error.empty()) fail("a text refused without a reason", std::string(input));
+        if (fault.why.empty()) fail("a text refused without a reason", std::string(input));
+        if (!within(input, fault)) fail("a fault placed outside the text", fault.text());
         return 0;
     }
     // Every cut after a line but the last.
     for (std::size_t end = input.find('\n'); end != std::string_view::npos && end + 1 < size;
          end = input.find('\n', end + 1)) {
         std::string_view cut = input.substr(0, end + 1);
-        error.clear();
+        fault = {};
         // A cut that still holds a whole screen is one with lines after the screen.
-        if (textscreen::parse_screen(cut, &error)) continue;
-        if (error.empty()) fail("a text cut short refused without a reason", std::string(cut));
+        if (textscreen::parse_screen(cut, &fault)) continue;
+        if (fault.why.empty()) fail("a text cut short refused without a reason", std::string(cut));
+        if (!within(cut, fault)) fail("a fault placed outside the cut text", fault.text());
     }
     if (!writable(*screen)) return 0;
     const std::string written = textscreen::format_screen(*screen);
-    auto back = textscreen::parse_screen(written, &error);
-    if (!back) fail("the screen written does not read back", error + "\n" + written);
+    auto back = textscreen::parse_screen(written, &fault);
+    if (!back) fail("the screen written does not read back", fault.text() + "\n" + written);
     std::string differences = textscreen::describe_differences(*screen, *back);
     if (!differences.empty()) fail("the screen read back differs", differences);
     if (textscreen::format_screen(*back) != written) fail("written twice, two texts", written);

@@ -489,6 +489,7 @@ TEST(KeyDecoder, AReplyIsOpenFromItsShape) {
         {"\x1b[1;5", false},
         {"\x1b[<0;1", false},
         {"\x1bP1$", false},
+        {"\x1bP2$r", false},
         {"\x1bPq", false},
         {"\x1b]1$r", false},
         {"\x1bO", false},

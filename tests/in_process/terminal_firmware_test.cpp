@@ -59,7 +59,7 @@ TEST(TerminalFirmware, ReportsAVgaWhoseDisplayFollowsTheWishForColour) {
 
 // A lone ESC waits 10 ms on a local terminal, 50 ms over ssh, where a network may split a key's
 // sequence.
-TEST(TerminalFirmware, TheEscDelayIsLongerOverSsh) {
+TEST(TerminalEnvironment, TheEscDelayIsLongerOverSsh) {
     // SSH_CONNECTION and SSH_TTY (unset: nullptr), and the delay in milliseconds.
     using Case = TableCase<std::pair<const char*, const char*>, int>;
     const Case cases[] = {{{nullptr, nullptr}, 10},

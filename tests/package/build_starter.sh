@@ -48,6 +48,23 @@ done
 (cd "$work" && "$source/run" new other other_folder >/dev/null)
 [ -f "$work/other_folder/other.cpp" ] || fail "./run new NAME DIR: DIR not taken from the caller's folder"
 
+echo "== textscreen_add_program refuses the names ./run new refuses, in the same words"
+for name in _x a__b class; do
+    mkdir "$work/bad$name"
+    sed "s/^textscreen_add_program(hello /textscreen_add_program($name /" \
+        "$work/hello/CMakeLists.txt" >"$work/bad$name/CMakeLists.txt"
+    if cmake -S "$work/bad$name" -B "$work/bad$name/build" -G Ninja \
+        "-DCMAKE_PREFIX_PATH=$work/prefix" >"$work/out" 2>&1; then
+        fail "textscreen_add_program($name) configures"
+    fi
+    if "$source/run" new "$name" "$work/a" 2>"$work/err"; then fail "./run new $name succeeded"; fi
+    why=$(sed -n 's/^\.\/run new: //p' "$work/err")
+    [ -n "$why" ] || fail "./run new $name: no reason: $(cat "$work/err")"
+    # CMake indents the lines of an error; its words are the same.
+    tr -s ' \n' ' ' <"$work/out" | grep -qF "textscreen_add_program($name): $why" ||
+        fail "textscreen_add_program($name) does not say \"$why\": $(cat "$work/out")"
+done
+
 echo "== built with find_package"
 cmake -S "$work/hello" -B "$work/hello/build" -G Ninja "-DCMAKE_PREFIX_PATH=$work/prefix" >/dev/null
 cmake --build "$work/hello/build" >/dev/null

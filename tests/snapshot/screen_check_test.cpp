@@ -1,5 +1,6 @@
 // A teacher's check: --format screen writes what --expect reads back, and --expect names what
-// differs, with its status: 0 the same run, 1 a difference, 2 a bad file or bad keys.
+// differs, with its status: 0 the same run, 1 a difference, 2 a bad file, bad keys, or a picture
+// or a trace asked for beside it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -120,6 +121,33 @@ TEST_F(ScreenCheck, AMalformedFileGivesItsLineAndColumn) {
     });
     // Bad keys are refused as for a picture.
     EXPECT_EQ(run({"keymenu", "--keys", "<Nope>", "--expect", write(screen).string()}), 2);
+}
+
+// A check writes no picture and no trace: asked for one beside it, it refuses with one line and
+// writes nothing, before it reads the expected screen.
+TEST_F(ScreenCheck, RefusesAPictureOrATraceBesideIt) {
+    const std::string file = (scratch.path() / "written").string();
+    const std::string expect = (scratch.path() / "none.screen").string();
+    // Rows of {the options beside --expect, the option named}.
+    using Case = TableCase<std::vector<std::string>, std::string>;
+    const Case cases[] = {
+        {{"--out", file}, "--out"},
+        {{"--format", "png", "--out=" + file}, "--out"},
+        {{"--trace-out", file}, "--trace-out"},
+        {{"--trace"}, "--trace"},
+        {{"--trace=summary"}, "--trace"},
+        {{"--trace=json", "--out", file}, "--out"},
+    };
+    for_each_row(cases, [&](const Case& k) {
+        std::vector<std::string> args = {"keymenu", "--keys", "x", "--expect", expect};
+        args.insert(args.end(), k.input.begin(), k.input.end());
+        EXPECT_EQ(run(args), 2);
+        EXPECT_EQ(err.str(),
+                  "snapshot: --expect checks the screen and writes no picture or trace: not with " +
+                      k.expected + "\n");
+        EXPECT_EQ(out.str(), "");
+        EXPECT_FALSE(fs::exists(file));
+    });
 }
 
 // The expected screen is read as only a regular file of a screen file's size: a FIFO is never

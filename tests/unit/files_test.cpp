@@ -1,12 +1,17 @@
 // The files a program writes of its own: what a path may be, with the kernel's check of the
-// links and with the walk one directory at a time, and how names show in messages.
+// links and with the walk one directory at a time, how they are written, and how names show in
+// messages.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +88,41 @@ TEST(OutputFile, NeverTakesTheDescriptorOfAStandardStream) {
     ::close(saved);
     EXPECT_GE(file.fd, 3);
     ::close(file.fd);
+}
+
+// A non-blocking pipe that is full when the write starts, its reader slower than the writer:
+// every byte arrives, in order, rather than an EAGAIN that cuts the output short.
+TEST(WriteAll, WaitsForRoomOnAFullNonBlockingPipe) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+    int capacity = ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 0);
+    const std::string full(static_cast<std::size_t>(capacity), 'f');
+    ASSERT_EQ(::write(fds[1], full.data(), full.size()), capacity);
+    ASSERT_EQ(::write(fds[1], "f", 1), -1);
+    ASSERT_EQ(errno, EAGAIN);
+    std::string payload(static_cast<std::size_t>(capacity) * 64, 'p');
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<char>('a' + i % 26);
+    // Read up to the end, which closing the write end brings whether the write ended well or not.
+    std::string got;
+    std::thread reader([&] {
+        pollfd ready{fds[0], POLLIN, 0};
+        char chunk[512];
+        while (::poll(&ready, 1, -1) > 0) {
+            ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+            if (n == 0 || (n < 0 && errno != EAGAIN)) break;
+            if (n > 0) got.append(chunk, static_cast<std::size_t>(n));
+        }
+    });
+    bool written = textscreen::files::write_all(fds[1], payload);
+    int error = errno;
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_TRUE(written) << std::strerror(error);
+    EXPECT_EQ(got.size(), full.size() + payload.size());
+    EXPECT_TRUE(got == full + payload) << "the bytes differ";
 }
 
 TEST(RegularFile, IsReadUpToItsLimitAndNothingElseIsRead) {

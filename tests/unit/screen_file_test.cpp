@@ -17,33 +17,48 @@ TEST(ScreenFile, EveryCharacterAndAttributeSurvivesTheRoundTrip) {
     }
     video.cursor = {10, 60};
     video.shape = hidden_cursor;
-    std::string error;
-    auto back = parse_screen(format_screen(video), &error);
-    ASSERT_TRUE(back) << error;
+    ScreenFault fault;
+    auto back = parse_screen(format_screen(video), &fault);
+    ASSERT_TRUE(back) << fault.text();
     EXPECT_EQ(describe_differences(video, *back), "");
 }
 
-TEST(ScreenFile, BrokenFilesAreRefusedWithAReason) {
+TEST(ScreenFile, BrokenFilesAreRefusedWithTheirPlaceAndAReason) {
     VideoMemory video;
     video.set_mode();
+    video.cells[2][5].character = 0xDB;  // a glyph of three bytes before the cell at fault
     const std::string good = format_screen(video);
-    // Rows of {text, reason}: a broken screen file, and a part of the reason it is refused.
-    using Case = TableCase<std::string, std::string>;
+    // Rows of {text, where and why}: a broken screen file, the line and column of the fault, and
+    // a part of the reason it is refused.
+    using Case = TableCase<std::string, ScreenFault>;
     std::string short_row = good;
     short_row.replace(short_row.find(" 3|") + 3, 1, "");
     std::string unknown_symbol = good;
     unknown_symbol[unknown_symbol.rfind("|.") + 1] = 'q';
+    std::string outside_cp437 = good;
+    outside_cp437.replace(outside_cp437.find(" 2|") + 3 + 7 + 2, 1, "\xE2\x82\xAC");  // €
+    std::string bad_entry = good;
+    bad_entry.replace(bad_entry.find("attributes .=07"), 15, "attributes .=07 b=zz");
     // The file without its last attribute row: 52 lines of the 53.
     std::string last_row_missing = good.substr(0, good.rfind("24|"));
-    const Case cases[] = {{"", "too few lines"},
-                          {last_row_missing, "too few lines"},
-                          {short_row, "row 3 holds 79 cells"},
-                          {unknown_symbol, "missing from the legend"},
-                          {"x" + good, "first line"}};
+    const Case cases[] = {
+        {"", {1, 1, "too few lines"}},
+        {last_row_missing, {53, 1, "too few lines"}},
+        {"x" + good, {1, 1, "first line"}},
+        {std::string(good).replace(good.find("glyphs"), 1, "G"), {2, 1, "second line"}},
+        {short_row, {6, 1, "row 3 holds 79 cells"}},
+        {outside_cp437, {5, 11, "row 2 column 7 holds a character outside code page 437"}},
+        {bad_entry, {28, 17, "bad legend entry 'b=zz'"}},
+        {std::string(good).replace(good.rfind("24|"), 3, "24:"),
+         {53, 1, "row 24 is not of the form"}},
+        {unknown_symbol, {53, 4, "row 24 column 0 has an attribute symbol missing"}},
+    };
     for_each_row(cases, [](const Case& k) {
-        std::string error;
-        EXPECT_FALSE(parse_screen(k.input, &error));
-        EXPECT_NE(error.find(k.expected), std::string::npos) << error;
+        ScreenFault fault;
+        EXPECT_FALSE(parse_screen(k.input, &fault));
+        EXPECT_EQ(fault.line, k.expected.line) << fault.text();
+        EXPECT_EQ(fault.column, k.expected.column) << fault.text();
+        EXPECT_NE(fault.why.find(k.expected.why), std::string::npos) << fault.text();
     });
 }
 

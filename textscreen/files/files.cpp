@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -140,12 +141,29 @@ bool same_file(int a, int b) {
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
             if (n == 0) errno = EIO;
             return false;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        // Non-blocking and full: wait for room, as long as the reader is there.
+        pollfd room{fd, POLLOUT, 0};
+        if (::poll(&room, 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (room.revents & POLLNVAL) {
+            errno = EBADF;
+            return false;
+        }
+        if ((room.revents & (POLLERR | POLLHUP)) && !(room.revents & POLLOUT)) {
+            errno = EIO;
+            return false;
+        }
     }
     return true;
 }

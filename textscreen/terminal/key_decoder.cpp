@@ -190,6 +190,13 @@ void emit(std::optional<KeyCode> key, std::vector<KeyCode>& keys) {
     if (key) keys.push_back(*key);
 }
 
+// The first bytes of a status report, the answer to a DECRQSS query: DCS Ps $ r, where terminals
+// differ on whether Ps 0 or 1 means valid. `text` is the string's text after its introducer.
+bool opens_status_report(std::uint8_t introducer, std::string_view text) {
+    return introducer == 'P' && text.size() >= 3 && (text[0] == '0' || text[0] == '1') &&
+           text.substr(1, 2) == "$r";
+}
+
 // ESC then a byte below 0x80: Alt with the key that types it. The PC gives Alt precedence over
 // Ctrl and Shift, so ESC A is Alt+A like ESC a, and ESC ^A is Alt+A too.
 std::optional<KeyCode> alt_key(std::uint8_t byte) {
@@ -520,19 +527,16 @@ void KeyDecoder::start_string(std::uint8_t introducer, bool c1) {
 bool KeyDecoder::reply_open() const {
     if (state_ == State::csi) return marker_ == '?' || marker_ == '>';
     if (state_ != State::string && state_ != State::string_escape) return false;
-    std::string_view text(string_bytes_.data(), string_length_);
-    return string_introducer_ == 'P' && text.size() >= 3 && text[0] >= '0' && text[0] <= '9' &&
-           text.substr(1, 2) == "$r";
+    return opens_status_report(string_introducer_, {string_bytes_.data(), string_length_});
 }
 
-// A string has ended: the answer to the cursor style's query (DCS Ps $ r style SP q ST, where
-// terminals differ on whether Ps 0 or 1 means valid) is kept; any other string is dropped.
+// A string has ended: the answer to the cursor style's query (DCS Ps $ r style SP q ST) is kept;
+// any other string is dropped.
 void KeyDecoder::finish_string() {
     state_ = State::ground;
     std::string_view text(string_bytes_.data(), string_length_);
-    if (string_introducer_ != 'P' || string_overflowed_ || text.size() < 6) return;
-    if (text[0] != '0' && text[0] != '1') return;
-    if (text.substr(1, 2) != "$r" || !text.ends_with(" q")) return;
+    if (string_overflowed_ || !opens_status_report(string_introducer_, text)) return;
+    if (text.size() < 6 || !text.ends_with(" q")) return;
     std::string_view style = text.substr(3, text.size() - 5);
     if (style.empty() || style.size() > 2) return;
     unsigned value = 0;

@@ -5,6 +5,15 @@
 
 namespace textscreen::terminal {
 
+namespace {
+
+bool set_in_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+}  // namespace
+
 ColourMode colour_mode_from_environment() {
     const char* ct = std::getenv("COLORTERM");
     if (ct && (std::string_view(ct) == "truecolor" || std::string_view(ct) == "24bit")) {
@@ -20,9 +29,12 @@ bool erase_uses_background() {
 }
 
 bool colour_unwanted() {
-    const char* no_colour = std::getenv("NO_COLOR");
     const char* term = std::getenv("TERM");
-    return (no_colour && *no_colour) || (term && std::string_view(term) == "dumb");
+    return set_in_environment("NO_COLOR") || (term && std::string_view(term) == "dumb");
+}
+
+int esc_delay_ms_from_environment() {
+    return set_in_environment("SSH_CONNECTION") || set_in_environment("SSH_TTY") ? 50 : 10;
 }
 
 }  // namespace textscreen::terminal

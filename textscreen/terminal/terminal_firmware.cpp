@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "files/files.hpp"
+#include "keyboard/pc_keyboard.hpp"
 #include "terminal/terminal_environment.hpp"
 #include "terminal/tty.hpp"
 
@@ -61,24 +63,13 @@ constexpr unsigned xterm_type = 41;
 // too-small notice (as after Ctrl+C in a shell).
 constexpr int output_failed_status = 74;
 constexpr int notice_quit_status = 130;
-// Ctrl+C: the C key's scan code with ETX.
-constexpr KeyCode ctrl_c_key = 0x2E03;
 
 int milliseconds_since(Clock::time_point then) {
     return static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count());
 }
 
-bool set_in_environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
 }  // namespace
-
-int esc_delay_ms_from_environment() {
-    return set_in_environment("SSH_CONNECTION") || set_in_environment("SSH_TTY") ? 50 : 10;
-}
 
 TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd,
                                    std::chrono::microseconds frame_interval)
@@ -232,7 +223,7 @@ void TerminalFirmware::end(int status, const char* message) {
         status = output_failed_status;
     }
     if (!lines.empty()) {
-        [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, lines.data(), lines.size());
+        [[maybe_unused]] bool said = files::write_all(STDERR_FILENO, lines);
     }
     std::exit(status);
 }
@@ -286,8 +277,9 @@ void TerminalFirmware::wait_for_input() {
     read_input(-1);
     take_replies();
     // While the notice is up the keys are held for the picture, but Ctrl+C ends the program.
+    const KeyCode ctrl_c = *keyboard::basic_read(keyboard::Key::c, {.ctrl = true}, false);
     if (too_small_ && std::find(keys_.begin() + static_cast<std::ptrdiff_t>(held), keys_.end(),
-                                ctrl_c_key) != keys_.end()) {
+                                ctrl_c) != keys_.end()) {
         end(notice_quit_status, "ended with Ctrl+C while the terminal was too small");
     }
 }

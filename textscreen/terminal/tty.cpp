@@ -1,7 +1,6 @@
 #include "terminal/tty.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -10,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "files/files.hpp"
 
 namespace textscreen::terminal::tty {
 
@@ -32,27 +33,14 @@ constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE,
 
 // Writes all of the bytes, 0 when done, else the error that stopped it. A terminal left
 // non-blocking (O_NONBLOCK, as a program that crashed can leave it) that reads slowly is waited
-// for with poll, as long as it is there: a frame is never cut mid-sequence. Async-signal-safe.
-int write_fully(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
-            pollfd room{fd, POLLOUT, 0};
-            if (poll(&room, 1, -1) < 0 && errno != EINTR) return errno;
-            if (room.revents & POLLNVAL) return EBADF;
-            if ((room.revents & (POLLERR | POLLHUP)) && !(room.revents & POLLOUT)) return EIO;
-            continue;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return 0;
+// for, as long as it is there: a frame is never cut mid-sequence. Async-signal-safe.
+int write_fully(int fd, std::string_view bytes) {
+    return files::write_all(fd, bytes) ? 0 : errno;
 }
 
 void hand_back() {
-    if (restore_fd >= 0) write_fully(restore_fd, restore_bytes, restore_length);
+    if (restore_fd >= 0)
+        write_fully(restore_fd, {restore_bytes, static_cast<std::size_t>(restore_length)});
     if (have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &saved_modes);
 }
 
@@ -199,7 +187,7 @@ int leave(std::string_view picture) {
     if (!restored) {
         restored = 1;
         last.append(restore_bytes, static_cast<std::size_t>(restore_length));
-        if (restore_fd >= 0) error = write_fully(restore_fd, last.data(), last.size());
+        if (restore_fd >= 0) error = write_fully(restore_fd, last);
         if (have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &saved_modes);
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -209,7 +197,7 @@ int leave(std::string_view picture) {
 int write_frame(int fd, std::string_view bytes) {
     sigset_t all = handled_signals(), old;
     sigprocmask(SIG_BLOCK, &all, &old);
-    int error = write_fully(fd, bytes.data(), bytes.size());
+    int error = write_fully(fd, bytes);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return error;
 }

@@ -1,5 +1,6 @@
 #include "virtual/screen_file.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "textscreen/cp437.hpp"
+#include "textscreen/utf8.hpp"
 
 namespace textscreen {
 
@@ -25,16 +27,38 @@ std::string row_label(int r) {
     return (r < 10 ? " " : "") + std::to_string(r);
 }
 
-bool fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
+// The lines of the text, from 1: the cursor line, "glyphs", its 25 rows, the attribute legend,
+// its 25 rows.
+constexpr int cursor_line = 1;
+constexpr int glyphs_line = 2;
+constexpr int first_glyph_line = 3;
+constexpr int legend_line = first_glyph_line + screen_rows;
+constexpr int first_attribute_line = legend_line + 1;
+static_assert(first_attribute_line + screen_rows - 1 == screen_text_lines);
+// The column of a row's first cell, after "NN|".
+constexpr int first_cell_column = 4;
+
+bool fail(ScreenFault* fault, int line, int column, const std::string& why) {
+    if (fault) *fault = {line, column, why};
     return false;
 }
 
-// The cells of one row "NN|...|" as code points.
-bool split_row(std::string_view line, int r, std::vector<char32_t>& out, std::string* error) {
+// The characters of `text` before byte `end`, a byte that is no UTF-8 counted as one: a column
+// counts characters.
+int characters_before(std::string_view text, std::size_t end) {
+    int count = 0;
+    for (std::size_t i = 0; i < end && i < text.size(); ++count)
+        i += std::max<std::size_t>(decode_utf8(text, i).length, 1);
+    return count;
+}
+
+// The cells of row `r`, line `number` of the text, "NN|...|", as code points.
+bool split_row(std::string_view line, int number, int r, std::vector<char32_t>& out,
+               ScreenFault* fault) {
     std::string label = row_label(r) + "|";
     if (line.substr(0, label.size()) != label || line.empty() || line.back() != '|') {
-        return fail(error, "row " + std::to_string(r) + " is not of the form '" + label + "...|'");
+        return fail(fault, number, 1,
+                    "row " + std::to_string(r) + " is not of the form '" + label + "...|'");
     }
     std::string_view body = line.substr(label.size(), line.size() - label.size() - 1);
     out.clear();
@@ -45,20 +69,21 @@ bool split_row(std::string_view line, int r, std::vector<char32_t>& out, std::st
         i += c.length == 0 ? 1 : c.length;
     }
     if (out.size() != screen_columns) {
-        return fail(error, "row " + std::to_string(r) + " holds " + std::to_string(out.size()) +
-                               " cells, not 80");
+        return fail(
+            fault, number, 1,
+            "row " + std::to_string(r) + " holds " + std::to_string(out.size()) + " cells, not 80");
     }
     return true;
 }
 
 // "cursor ROW COLUMN shape START END visible|hidden".
-bool read_cursor_line(const std::string& line, VideoMemory& video, std::string* error) {
+bool read_cursor_line(const std::string& line, VideoMemory& video, ScreenFault* fault) {
     unsigned row = 0, column = 0, start = 0, end = 0;
     char visibility[16] = {};
     if (std::sscanf(line.c_str(), "cursor %u %u shape %x %x %15s", &row, &column, &start, &end,
                     visibility) != 5 ||
         row > 255 || column > 255) {
-        return fail(error,
+        return fail(fault, cursor_line, 1,
                     "the first line is not 'cursor ROW COLUMN shape START END visible|hidden'");
     }
     video.cursor = {static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column)};
@@ -67,11 +92,14 @@ bool read_cursor_line(const std::string& line, VideoMemory& video, std::string* 
 }
 
 // "glyphs" and its 25 rows, each cell a glyph of code page 437 (or the NUL glyph).
-bool read_glyphs(const std::vector<std::string>& lines, VideoMemory& video, std::string* error) {
-    if (lines[1] != "glyphs") return fail(error, "the second line is not 'glyphs'");
+bool read_glyphs(const std::vector<std::string>& lines, VideoMemory& video, ScreenFault* fault) {
+    if (lines[glyphs_line - 1] != "glyphs") {
+        return fail(fault, glyphs_line, 1, "the second line is not 'glyphs'");
+    }
     std::vector<char32_t> cells;
     for (int r = 0; r < screen_rows; ++r) {
-        if (!split_row(lines[2 + r], r, cells, error)) return false;
+        const int number = first_glyph_line + r;
+        if (!split_row(lines[number - 1], number, r, cells, fault)) return false;
         for (int c = 0; c < screen_columns; ++c) {
             if (cells[c] == nul_glyph) {
                 video.cells[r][c].character = 0;
@@ -79,8 +107,9 @@ bool read_glyphs(const std::vector<std::string>& lines, VideoMemory& video, std:
             }
             auto code = cp437_code_of(cells[c]);
             if (!code) {
-                return fail(error, "row " + std::to_string(r) + " column " + std::to_string(c) +
-                                       " holds a character outside code page 437");
+                return fail(fault, number, first_cell_column + c,
+                            "row " + std::to_string(r) + " column " + std::to_string(c) +
+                                " holds a character outside code page 437");
             }
             video.cells[r][c].character = *code;
         }
@@ -90,18 +119,25 @@ bool read_glyphs(const std::vector<std::string>& lines, VideoMemory& video, std:
 
 // "attributes S=HH ...": the attribute of each symbol; -1 for a symbol not in the legend.
 bool read_legend(const std::string& legend, std::array<int, 128>& attribute_of,
-                 std::string* error) {
-    if (legend.rfind("attributes", 0) != 0)
-        return fail(error, "the attribute legend line is missing");
+                 ScreenFault* fault) {
+    constexpr std::string_view heading = "attributes";
+    if (legend.rfind(heading, 0) != 0) {
+        return fail(fault, legend_line, 1, "the attribute legend line is missing");
+    }
     attribute_of.fill(-1);
-    std::istringstream items(legend.substr(10));
-    for (std::string item; items >> item;) {
+    constexpr const char* blanks = " \t\v\f\r";
+    std::size_t at = heading.size();
+    while ((at = legend.find_first_not_of(blanks, at)) != std::string::npos) {
+        std::size_t end = std::min(legend.find_first_of(blanks, at), legend.size());
+        std::string item = legend.substr(at, end - at);
         unsigned value = 0;
         if (item.size() != 4 || item[1] != '=' || static_cast<unsigned char>(item[0]) >= 128 ||
             std::sscanf(item.c_str() + 2, "%x", &value) != 1) {
-            return fail(error, "bad legend entry '" + item + "'");
+            return fail(fault, legend_line, characters_before(legend, at) + 1,
+                        "bad legend entry '" + item + "'");
         }
         attribute_of[static_cast<unsigned char>(item[0])] = static_cast<int>(value);
+        at = end;
     }
     return true;
 }
@@ -109,15 +145,17 @@ bool read_legend(const std::string& legend, std::array<int, 128>& attribute_of,
 // The legend's 25 rows, each cell a symbol of the legend.
 bool read_attributes(const std::vector<std::string>& lines,
                      const std::array<int, 128>& attribute_of, VideoMemory& video,
-                     std::string* error) {
+                     ScreenFault* fault) {
     std::vector<char32_t> cells;
     for (int r = 0; r < screen_rows; ++r) {
-        if (!split_row(lines[3 + screen_rows + r], r, cells, error)) return false;
+        const int number = first_attribute_line + r;
+        if (!split_row(lines[number - 1], number, r, cells, fault)) return false;
         for (int c = 0; c < screen_columns; ++c) {
             int a = cells[c] < 128 ? attribute_of[cells[c]] : -1;
             if (a < 0) {
-                return fail(error, "row " + std::to_string(r) + " column " + std::to_string(c) +
-                                       " has an attribute symbol missing from the legend");
+                return fail(fault, number, first_cell_column + c,
+                            "row " + std::to_string(r) + " column " + std::to_string(c) +
+                                " has an attribute symbol missing from the legend");
             }
             video.cells[r][c].attribute = static_cast<std::uint8_t>(a);
         }
@@ -175,21 +213,25 @@ std::string format_screen(const VideoMemory& video) {
     return out;
 }
 
-std::optional<VideoMemory> parse_screen(std::string_view text, std::string* error) {
+std::string ScreenFault::text() const {
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + why;
+}
+
+std::optional<VideoMemory> parse_screen(std::string_view text, ScreenFault* fault) {
     std::vector<std::string> lines;
     std::istringstream in{std::string(text)};
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    // The cursor line, "glyphs", its 25 rows, the attribute legend, its 25 rows.
-    if (lines.size() < 3 + 2 * screen_rows) {
-        fail(error, "too few lines for a screen");
+    if (lines.size() < screen_text_lines) {
+        fail(fault, static_cast<int>(lines.size()) + 1, 1, "too few lines for a screen");
         return std::nullopt;
     }
     VideoMemory video;
     std::array<int, 128> attribute_of;
-    if (!read_cursor_line(lines[0], video, error) || !read_glyphs(lines, video, error) ||
-        !read_legend(lines[2 + screen_rows], attribute_of, error) ||
-        !read_attributes(lines, attribute_of, video, error)) {
+    if (!read_cursor_line(lines[cursor_line - 1], video, fault) ||
+        !read_glyphs(lines, video, fault) ||
+        !read_legend(lines[legend_line - 1], attribute_of, fault) ||
+        !read_attributes(lines, attribute_of, video, fault)) {
         return std::nullopt;
     }
     return video;
@@ -203,9 +245,9 @@ std::optional<VideoMemory> read_screen_file(const std::string& path, std::string
     }
     std::stringstream text;
     text << in.rdbuf();
-    std::string why;
-    auto screen = parse_screen(text.str(), &why);
-    if (!screen && error) *error = path + ": " + why;
+    ScreenFault fault;
+    auto screen = parse_screen(text.str(), &fault);
+    if (!screen && error) *error = path + ": " + fault.text();
     return screen;
 }
 

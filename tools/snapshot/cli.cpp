@@ -117,7 +117,8 @@ struct Parser {
         add("--calls", calls, "N",
             "the screen as it was right after the N-th firmware call, the run stopped there");
         add("--expect", expect, "FILE",
-            "instead of a picture, the screen checked against FILE (the screen format)");
+            "instead of a picture, the screen checked against FILE (the screen format); not "
+            "with --out, --trace or --trace-out");
         app.footer(std::string("programs: ") + program_names() + "\n" + help_footer);
     }
 };
@@ -279,6 +280,7 @@ class Command {
         return 2;
     }
     std::optional<int> read_arguments(const std::vector<std::string>& args, bool out_is_terminal);
+    std::optional<int> refuse_with_expect();
     std::optional<int> read_font();
     std::optional<int> open_files();
     std::optional<int> take(Snapshot& s);
@@ -339,12 +341,26 @@ std::optional<int> Command::read_arguments(const std::vector<std::string>& args,
     std::optional<std::vector<ListedKey>> keys = parse_key_list(o_.keys, &bad);
     if (!keys) return refuse("unknown key " + bad + " in --keys", false);
     keys_ = std::move(*keys);
-    if (o_.expect) return std::nullopt;
+    if (o_.expect) return refuse_with_expect();
     if (format_ == Format::png && !o_.out && out_is_terminal) {
         return refuse("a PNG is not for the terminal: give --out FILE or redirect the output",
                       false);
     }
     return std::nullopt;
+}
+
+// A check writes only its account: an option that asks for a picture or a trace beside it is
+// refused rather than left unanswered.
+std::optional<int> Command::refuse_with_expect() {
+    const char* option = o_.out                        ? "--out"
+                         : o_.trace_out                ? "--trace-out"
+                         : o_.trace != TraceForm::none ? "--trace"
+                                                       : nullptr;
+    if (!option) return std::nullopt;
+    return refuse(
+        std::string("--expect checks the screen and writes no picture or trace: not with ") +
+            option,
+        false);
 }
 
 // A font named is read and checked whatever the format: only a regular file, of a font's size.

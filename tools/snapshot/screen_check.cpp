@@ -17,12 +17,6 @@ namespace {
 using textscreen::screen_columns;
 using textscreen::screen_rows;
 
-// The lines of the screen itself: the cursor, "glyphs", 25 rows, the legend, 25 rows.
-constexpr int screen_lines = 3 + 2 * screen_rows;
-constexpr int first_glyph_line = 3;                          // 1-based, row 0 of the glyphs
-constexpr int legend_line = first_glyph_line + screen_rows;  // the attribute legend
-constexpr int first_attribute_line = legend_line + 1;
-constexpr int cells_column = 4;  // "NN|" before the first cell
 // A screen file is some 6 KB; anything past this is no screen file.
 constexpr std::size_t max_screen_file_size = std::size_t{1} << 20;
 
@@ -30,45 +24,6 @@ std::string hex2(unsigned v) {
     char b[4];
     std::snprintf(b, sizeof b, "%02X", v & 0xFF);
     return b;
-}
-
-std::string at(int line, int column, const std::string& why) {
-    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + why;
-}
-
-bool well_formed_row(const std::string& line, int row) {
-    std::string label = (row < 10 ? " " : "") + std::to_string(row) + "|";
-    if (line.rfind(label, 0) != 0 || line.size() < label.size() + 1 || line.back() != '|')
-        return false;
-    std::size_t cells = 0;
-    for (unsigned char c : line.substr(label.size(), line.size() - label.size() - 1))
-        cells += (c & 0xC0) != 0x80;
-    return cells == screen_columns;
-}
-
-// Where in the file the fault that the screen parser names stands.
-std::string locate(const std::vector<std::string>& lines, const std::string& why) {
-    int row = 0, column = 0;
-    if (why.rfind("too few lines", 0) == 0) return at(static_cast<int>(lines.size()) + 1, 1, why);
-    if (why.rfind("the first line", 0) == 0) return at(1, 1, why);
-    if (why.rfind("the second line", 0) == 0) return at(2, 1, why);
-    if (why.rfind("the attribute legend", 0) == 0) return at(legend_line, 1, why);
-    if (why.rfind("bad legend entry '", 0) == 0) {
-        std::string entry = why.substr(18, why.size() - 19);
-        std::size_t found = lines[legend_line - 1].find(entry);
-        return at(legend_line, found == std::string::npos ? 1 : static_cast<int>(found) + 1, why);
-    }
-    if (std::sscanf(why.c_str(), "row %d column %d", &row, &column) == 2) {
-        bool glyphs = why.find("code page 437") != std::string::npos;
-        int line = (glyphs ? first_glyph_line : first_attribute_line) + row;
-        return at(line, cells_column + column, why);
-    }
-    if (std::sscanf(why.c_str(), "row %d", &row) == 1 && row >= 0 && row < screen_rows) {
-        int glyph_line = first_glyph_line + row;
-        bool glyphs = !well_formed_row(lines[glyph_line - 1], row);
-        return at(glyphs ? glyph_line : first_attribute_line + row, 1, why);
-    }
-    return at(1, 1, why);
 }
 
 constexpr std::array<const char*, 16> colour_names = {
@@ -105,20 +60,19 @@ std::string screen_file(const Snapshot& s) {
            std::to_string(s.beeps.size()) + "\n";
 }
 
-std::optional<ExpectedRun> parse_expected_run(std::string_view text, std::string* error) {
+std::optional<ExpectedRun> parse_expected_run(std::string_view text,
+                                              textscreen::ScreenFault* fault) {
     std::vector<std::string> lines;
     std::istringstream in{std::string(text)};
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    std::string screen_part, why;
+    const std::size_t screen_lines = textscreen::screen_text_lines;
+    std::string screen_part;
     for (std::size_t i = 0; i < lines.size() && i < screen_lines; ++i)
         screen_part += lines[i] + "\n";
     ExpectedRun run;
-    std::optional<textscreen::VideoMemory> video = textscreen::parse_screen(screen_part, &why);
-    if (!video) {
-        if (error) *error = locate(lines, why);
-        return std::nullopt;
-    }
+    std::optional<textscreen::VideoMemory> video = textscreen::parse_screen(screen_part, fault);
+    if (!video) return std::nullopt;
     run.video = *video;
     for (std::size_t i = screen_lines; i < lines.size(); ++i) {
         const std::string& line = lines[i];
@@ -134,9 +88,9 @@ std::optional<ExpectedRun> parse_expected_run(std::string_view text, std::string
         } else if (std::sscanf(line.c_str(), "beeps %u%c", &value, &rest) == 1 && !run.beeps) {
             run.beeps = value;
         } else {
-            if (error) {
-                *error = at(number, 1,
-                            "not 'status N', 'status waiting' or 'beeps N', each at most once");
+            if (fault) {
+                *fault = {number, 1,
+                          "not 'status N', 'status waiting' or 'beeps N', each at most once"};
             }
             return std::nullopt;
         }
@@ -194,9 +148,10 @@ int check_screen(const Program& program, std::vector<textscreen::keyboard::Liste
         err << "snapshot: cannot read " << name << ": " << why << "\n";
         return 2;
     }
-    std::optional<ExpectedRun> expected = parse_expected_run(*text, &why);
+    textscreen::ScreenFault fault;
+    std::optional<ExpectedRun> expected = parse_expected_run(*text, &fault);
     if (!expected) {
-        err << "snapshot: " << name << ": " << why << "\n";
+        err << "snapshot: " << name << ": " << fault.text() << "\n";
         return 2;
     }
     Snapshot s = take_snapshot(program, std::move(keys));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "snapshot.hpp"
+#include "virtual/screen_file.hpp"
 
 namespace snapshot {
 
@@ -26,8 +27,10 @@ struct ExpectedRun {
     std::optional<std::size_t> beeps;
 };
 
-// The run a screen file expects; nullopt otherwise, with "line L, column C: why" in `error`.
-std::optional<ExpectedRun> parse_expected_run(std::string_view text, std::string* error);
+// The run a screen file expects; nullopt otherwise, with the line, the column and the reason in
+// `fault`.
+std::optional<ExpectedRun> parse_expected_run(std::string_view text,
+                                              textscreen::ScreenFault* fault);
 
 // Where the run differs from the expected one, for a reader: the cursor, the end and the beeps,
 // then each row with differing cells as expected and as shown, a ^ under each differing cell,

@@ -36,7 +36,10 @@ bool empty_file(int fd);
 // Whether two open files are the same file.
 bool same_file(int a, int b);
 
-// Writes all of `bytes`, going on after a signal; false with errno on failure.
+// Writes all of `bytes`, going on after a signal; where `fd` is non-blocking and full (a
+// terminal or a pipe that reads slowly, or that a crashed program left O_NONBLOCK), it waits for
+// room with poll, so that nothing is cut short. False with errno on failure. Allocates nothing
+// and is async-signal-safe: the terminal's signal handlers write with it.
 bool write_all(int fd, std::string_view bytes);
 
 // The whole of a regular file of at most `limit` bytes, or nullopt with `why` ("No such file or

@@ -56,8 +56,8 @@ class KeyDecoder {
     bool pending() const { return state_ != State::ground; }
     // True while the bytes held are the start of a reply by their shape: a control sequence
     // with a private marker (CSI ? ... or CSI > ..., as device attributes and the keyboard
-    // protocol's flags are), or a status report (DCS digits $ r ...). No key starts so, and a
-    // terminal that sends its answer slowly is to be waited for byte by byte.
+    // protocol's flags are), or a status report (DCS 0 $ r or DCS 1 $ r ...). No key starts so, and
+    // a terminal that sends its answer slowly is to be waited for byte by byte.
     bool reply_open() const;
 
     const TerminalReplies& replies() const { return replies_; }

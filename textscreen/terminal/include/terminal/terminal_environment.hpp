@@ -1,5 +1,5 @@
-// What the environment says of the terminal's output, read once where a program starts and handed
-// to the renderer and the firmware.
+// What the environment says of the terminal, read once where a program starts and handed to the
+// renderer and the firmware: how its output is to look, and how long its input may take.
 #pragma once
 
 #include "terminal/renderer.hpp"
@@ -14,5 +14,10 @@ bool erase_uses_background();
 
 // True where the terminal cannot or is not to show colour: NO_COLOR set (not empty), TERM=dumb.
 bool colour_unwanted();
+
+// How long a lone ESC waits for the rest of a sequence before it counts as the Esc key, where
+// the kitty keyboard protocol is not there: 10 ms on a local terminal, whose key sequences come
+// in one write; 50 ms over ssh (SSH_CONNECTION or SSH_TTY set), where a network may split them.
+int esc_delay_ms_from_environment();
 
 }  // namespace textscreen::terminal

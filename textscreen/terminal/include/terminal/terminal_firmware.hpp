@@ -13,11 +13,6 @@
 
 namespace textscreen::terminal {
 
-// How long a lone ESC waits for the rest of a sequence before it counts as the Esc key, where
-// the kitty keyboard protocol is not there: 10 ms on a local terminal, whose key sequences come
-// in one write; 50 ms over ssh (SSH_CONNECTION or SSH_TTY set), where a network may split them.
-int esc_delay_ms_from_environment();
-
 class TerminalFirmware : public VgaFirmware {
   public:
     // The longest a burst of keys goes without a frame: a long paste is seen moving.

@@ -31,8 +31,23 @@ char32_t shown_glyph(std::uint8_t character);
 // the lines of a text snapshot.
 std::string glyph_row(const VideoMemory& video, int row);
 
-// The screen a text of that form describes; nullopt with a reason in `error` otherwise.
-std::optional<VideoMemory> parse_screen(std::string_view text, std::string* error = nullptr);
+// The lines of a screen in that form: the cursor line, "glyphs", its rows, the attribute legend,
+// its rows.
+inline constexpr int screen_text_lines = 3 + 2 * screen_rows;
+
+// Where a text is not of that form, and why: its line and column, from 1. A column counts
+// characters (a byte that is no UTF-8 as one), so a cell's column is its own however many bytes
+// the glyphs before it take.
+struct ScreenFault {
+    int line = 1;
+    int column = 1;
+    std::string why;
+    // "line 10, column 1: row 7 holds 79 cells, not 80"
+    std::string text() const;
+};
+
+// The screen a text of that form describes; nullopt with the fault in `fault` otherwise.
+std::optional<VideoMemory> parse_screen(std::string_view text, ScreenFault* fault = nullptr);
 
 // The screen in the file at `path`; nullopt with a reason (naming the file) otherwise.
 std::optional<VideoMemory> read_screen_file(const std::string& path, std::string* error = nullptr);
