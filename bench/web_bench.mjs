@@ -3,22 +3,15 @@
 // costs a key, in headless Chromium; the source view's bytes, the time from its click to keytest's
 // highlighted source, and a step's time to the updated screen.
 //   node bench/web_bench.mjs BUILD-WEB/site [RUNS]
-import { existsSync, readFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { resolve } from "node:path";
 import { openBrowser } from "../web/tests/browser.mjs";
+import { pageLimit, wireBytes } from "../web/tests/wire_bytes.mjs";
 
 const site = resolve(process.argv[2] || "build-web/site");
 const runs = Number(process.argv[3] || 15);
-const programs = JSON.parse(
-  /\[.*\]/.exec(readFileSync(join(site, "programs.js"), "utf8"))[0]
-);
-const raw = (file) => readFileSync(join(site, file)).length;
-// The bytes the server sends for a file to a browser that takes gzip (or brotli): the copy the
-// build wrote beside it (web/precompress.mjs), or the file itself where compression gains nothing.
-const sent = (file, extension) =>
-  existsSync(join(site, file + extension)) ? raw(file + extension) : raw(file);
-const gz = (file) => sent(file, ".gz");
-const br = (file) => sent(file, ".br");
+const bytes = wireBytes(site);
+const { raw, gz, br } = bytes;
+const programs = bytes.programs();
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
@@ -28,20 +21,19 @@ const kb = (n) => (n / 1024).toFixed(1).padStart(5) + " KB";
 // The reference: a DOS emulator's smallest core in the browser, 1,459,578 bytes of wasm and about
 // 267 KB of JS, before compression.
 const reference = 1459578 + 267 * 1024;
-const pageFiles = ["screen.js", "pc_keyboard.js", "page.js", "programs.js", "picture_size.js", "lesson_link.js", "index.html", "style.css"];
-const pageJs = pageFiles.reduce((n, f) => n + gz(f), 0);
-const pageBr = pageFiles.reduce((n, f) => n + br(f), 0);
+const pageJs = bytes.page.gz;
+const pageBr = bytes.page.br;
 console.log("Bytes over the wire per program as the server sends them, gzip -9 (the page's own files: " +
   kb(pageJs) + "; brotli " + kb(pageBr) + ")");
 console.log("program       wasm      module JS  with the page  self-contained .html  traced, with the page  with the page, brotli");
 let largest = 0;
 let largestRaw = 0;
 for (const name of programs) {
-  const total = gz(name + ".wasm") + gz(name + ".js") + pageJs;
+  const total = bytes.withPage(name);
   largest = Math.max(largest, total);
   largestRaw = Math.max(
     largestRaw,
-    raw(name + ".wasm") + raw(name + ".js") + pageFiles.reduce((n, f) => n + raw(f), 0)
+    raw(name + ".wasm") + raw(name + ".js") + bytes.page.raw
   );
   console.log(
     name.padEnd(12) + kb(gz(name + ".wasm")) + "  " + kb(gz(name + ".js")) + "   " + kb(total) +
@@ -50,7 +42,7 @@ for (const name of programs) {
       kb(br(name + ".wasm") + br(name + ".js") + pageBr)
   );
 }
-console.log(`largest: ${kb(largest)} (limit 40 KB); uncompressed ${kb(largestRaw)}`);
+console.log(`largest: ${kb(largest)} (limit ${kb(pageLimit).trim()}); uncompressed ${kb(largestRaw)}`);
 console.log(
   `a DOS emulator's smallest core, uncompressed: ${kb(reference)}, ` +
     `${(reference / largestRaw).toFixed(0)} times the largest program uncompressed`

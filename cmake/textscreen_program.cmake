@@ -78,7 +78,7 @@ function(_textscreen_highlighter page_dir)
     add_custom_command(OUTPUT ${TEXTSCREEN_SITE_DIR}/highlighter.js
         COMMAND ${TEXTSCREEN_NODE} ${page_dir}/bundle_highlighter.mjs
             ${TEXTSCREEN_SITE_DIR}/highlighter.js ${page_dir}/node_modules
-        DEPENDS ${page_dir}/bundle_highlighter.mjs ${page_dir}/package-lock.json
+        DEPENDS ${page_dir}/bundle_highlighter.mjs ${page_dir}/minify.mjs ${page_dir}/package-lock.json
         COMMENT "The source view's highlighter")
     add_custom_target(textscreen_highlighter DEPENDS ${TEXTSCREEN_SITE_DIR}/highlighter.js)
 endfunction()

@@ -25,9 +25,11 @@ function placeOf(call) {
   return call.file ? call.file + ":" + call.line : "";
 }
 
-// One call on one line, as the trace writes it, after its number: "#12  INT 10h AH=09h ...".
+// One call on one line, as the trace writes it, after its number: "#12  INT 10h AH=09h ...". The
+// list is narrower than a trace file, so the blanks that line the words up there (the registers,
+// single blanks between them, padded to one width) are cut to the two that follow a long one.
 function callText(i, call) {
-  return "#" + i + "  " + call.text;
+  return "#" + i + "  " + call.text.replace(/^((?:\S+ )*\S+) {3,}/, "$1  ");
 }
 
 // The calls a run keeps for the list and the source (some 20 keys of the busiest program): the

@@ -1,0 +1,25 @@
+// A script as the server sends it: minified by terser (from NODE_MODULES), its top-level names
+// kept, since the page's scripts are classic scripts that call each other through them, and its
+// comments that start "/*!" (a licence) kept. Run by the build for each of the page's scripts:
+//   node minify.mjs IN OUT NODE_MODULES
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+
+export async function minified(code, modules) {
+  const { minify } = await import(pathToFileURL(join(modules, "terser", "main.js")).href);
+  const result = await minify(code, {
+    ecma: 2020,
+    module: false,
+    toplevel: false,
+    compress: { passes: 2 },
+    mangle: true,
+    format: { comments: /^!/ },
+  });
+  return result.code + "\n";
+}
+
+if (import.meta.url === pathToFileURL(process.argv[1]).href) {
+  const [input, out, modules] = process.argv.slice(2);
+  writeFileSync(out, await minified(readFileSync(input, "utf8"), modules));
+}
