@@ -130,7 +130,7 @@ function(_textscreen_web_program name sources links)
             ${page_dir}/screen.js ${page_dir}/pc_keyboard.js ${page_dir}/style.css
             ${page_dir}/favicon.svg ${TEXTSCREEN_SITE_DIR}/${name}.source.js ${name}_traced_single
             ${page_dir}/lesson_link.js ${page_dir}/source_view.js ${page_dir}/stepper.js
-            ${page_dir}/study.css
+            ${page_dir}/study.css ${TEXTSCREEN_PAGE_PROGRAM_LIST}
         COMMENT "Self-contained page ${name}.html")
     add_custom_target(${name}_page ALL DEPENDS ${TEXTSCREEN_SITE_DIR}/${name}.html)
     _textscreen_highlighter(${page_dir})
