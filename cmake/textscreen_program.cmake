@@ -131,6 +131,7 @@ function(_textscreen_web_program name sources links)
             ${page_dir}/favicon.svg ${TEXTSCREEN_SITE_DIR}/${name}.source.js ${name}_traced_single
             ${page_dir}/lesson_link.js ${page_dir}/source_view.js ${page_dir}/stepper.js
             ${page_dir}/study.css ${TEXTSCREEN_PAGE_PROGRAM_LIST}
+            ${TEXTSCREEN_SITE_DIR}/highlighter.js ${TEXTSCREEN_SITE_DIR}/picture_size.js
         COMMENT "Self-contained page ${name}.html")
     add_custom_target(${name}_page ALL DEPENDS ${TEXTSCREEN_SITE_DIR}/${name}.html)
     _textscreen_highlighter(${page_dir})
