@@ -137,6 +137,8 @@ TEST_F(ScreenCheck, RefusesAPictureOrATraceBesideIt) {
         {{"--trace"}, "--trace"},
         {{"--trace=summary"}, "--trace"},
         {{"--trace=json", "--out", file}, "--out"},
+        {{"--format", "html"}, "--format"},
+        {{"--font", file}, "--font"},
     };
     for_each_row(cases, [&](const Case& k) {
         std::vector<std::string> args = {"keymenu", "--keys", "x", "--expect", expect};
@@ -148,6 +150,11 @@ TEST_F(ScreenCheck, RefusesAPictureOrATraceBesideIt) {
         EXPECT_EQ(out.str(), "");
         EXPECT_FALSE(fs::exists(file));
     });
+    // Nor is the screen of another moment than where the run waits or ends.
+    EXPECT_EQ(run({"keymenu", "--calls", "3", "--expect", expect}), 2);
+    EXPECT_EQ(
+        err.str(),
+        "snapshot: --expect checks the screen where the run waits or ends: not with --calls\n");
 }
 
 // The expected screen is read as only a regular file of a screen file's size: a FIFO is never

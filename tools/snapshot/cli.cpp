@@ -349,18 +349,27 @@ std::optional<int> Command::read_arguments(const std::vector<std::string>& args,
     return std::nullopt;
 }
 
-// A check writes only its account: an option that asks for a picture or a trace beside it is
-// refused rather than left unanswered.
+// A check writes only its account of the screen where the run waits or ends: an option that asks
+// for a picture or a trace beside it, or for the screen of another moment, is refused rather than
+// left unanswered.
 std::optional<int> Command::refuse_with_expect() {
     const char* option = o_.out                        ? "--out"
                          : o_.trace_out                ? "--trace-out"
                          : o_.trace != TraceForm::none ? "--trace"
+                         : format_ != Format::text     ? "--format"
+                         : o_.font                     ? "--font"
                                                        : nullptr;
-    if (!option) return std::nullopt;
-    return refuse(
-        std::string("--expect checks the screen and writes no picture or trace: not with ") +
-            option,
-        false);
+    if (option) {
+        return refuse(
+            std::string("--expect checks the screen and writes no picture or trace: not with ") +
+                option,
+            false);
+    }
+    if (o_.calls != 0) {
+        return refuse("--expect checks the screen where the run waits or ends: not with --calls",
+                      false);
+    }
+    return std::nullopt;
 }
 
 // A font named is read and checked whatever the format: only a regular file, of a font's size.
