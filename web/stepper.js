@@ -7,13 +7,19 @@
 "use strict";
 
 // The cells a call wrote or the place it moved the cursor to, as the tracer marks them, for an
-// outline on its row: {row, column, width, cursor}, or null for a call that did neither. A write
-// that runs on into the next rows is outlined to the end of its first.
+// outline on the screen: {row, column, width, height, cursor} in cells, or null for a call that
+// did neither. A write that runs on into the next rows (a screen cleared by one write) is
+// outlined over the whole width of the rows it reaches.
 function cellOfCall(call) {
   const mark = call.mark;
   if (!mark) return null;
-  const width = Math.min(mark.count, 80 - mark.column);
-  return { row: mark.row, column: mark.column, width, cursor: mark.cursor };
+  const { columns } = TEXTSCREEN_PICTURE;
+  const place = { row: mark.row, cursor: mark.cursor };
+  if (mark.column + mark.count <= columns) {
+    return { ...place, column: mark.column, width: mark.count, height: 1 };
+  }
+  const lastRow = Math.floor((mark.row * columns + mark.column + mark.count - 1) / columns);
+  return { ...place, column: 0, width: columns, height: lastRow - mark.row + 1 };
 }
 
 // "INT 10h AH=09h AL=61h BH=00h BL=1Fh CX=0001h"
@@ -254,13 +260,13 @@ class Stepper {
       this.outline.hidden = true;
       return;
     }
-    const w = canvas.clientWidth / 80;
-    const h = canvas.clientHeight / 25;
+    const w = canvas.clientWidth / TEXTSCREEN_PICTURE.columns;
+    const h = canvas.clientHeight / TEXTSCREEN_PICTURE.rows;
     Object.assign(this.outline.style, {
       left: canvas.offsetLeft + cell.column * w + "px",
       top: canvas.offsetTop + cell.row * h + "px",
       width: cell.width * w + "px",
-      height: h + "px",
+      height: cell.height * h + "px",
     });
     this.outline.classList.toggle("cursor", cell.cursor);
     this.outline.hidden = false;

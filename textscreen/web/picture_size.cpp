@@ -1,5 +1,6 @@
-// Writes the size of the picture (picture.hpp) as the page's scripts read it, before any module
-// has started: picture_size.js, a line of JS. Run at build time, under node.
+// Writes the size of the picture (picture.hpp) and of the screen in cells (video_memory.hpp) as
+// the page's scripts read them, before any module has started: picture_size.js, a line of JS.
+// Run at build time, under node.
 //   picture_size OUT.js
 #include <cstdio>
 
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
     }
     std::fprintf(out,
                  "// Made by the build from the library's picture size: do not edit.\n"
-                 "const TEXTSCREEN_PICTURE = { width: %d, height: %d };\n",
-                 textscreen::picture_width, textscreen::picture_height);
+                 "const TEXTSCREEN_PICTURE = { width: %d, height: %d, columns: %d, rows: %d };\n",
+                 textscreen::picture_width, textscreen::picture_height, textscreen::screen_columns,
+                 textscreen::screen_rows);
     return std::fclose(out) == 0 ? 0 : 1;
 }
