@@ -26,8 +26,9 @@ char key_list[key_list_size];
 EM_JS(void, screen_trace, (const char* lines), { Module.screen.trace(UTF8ToString(lines)); });
 // Each call as it completes, as one JSON object (trace::json); the page answers 1 where the
 // program is to stop after this call (a step), 0 where it goes on.
-EM_JS(int, screen_record, (const char* json),
-      { return Module.screen.record ? Module.screen.record(UTF8ToString(json)) : 0; });
+EM_JS(int, screen_record, (const char* json), { return Module.screen.record(UTF8ToString(json)); });
+// Whether the page takes the calls one by one (the stepper is open): the JSON is made only then.
+EM_JS(int, screen_takes_records, (), { return Module.screen.record ? 1 : 0; });
 // The program stopped after a call: the module sleeps until the page lets it go on.
 EM_ASYNC_JS(void, screen_pause, (), { await Module.screen.pause(); });
 // A key read starts: the call as it stands while the program waits, as JSON.
@@ -67,7 +68,7 @@ class PageTraceSink : public trace::Sink {
   public:
     void take(const trace::Call& call) override {
         lines_.add(call, pending_);
-        if (screen_record(trace::json(call).c_str())) {
+        if (screen_takes_records() && screen_record(trace::json(call).c_str())) {
             flush();
             page_firmware().show_frame();
             screen_pause();
