@@ -549,7 +549,6 @@ class TextScreen {
     });
   }
 
-
   // -- keys --
 
   // A keyboard event on the screen. Until the program has drawn its first frame (its module still

@@ -117,8 +117,8 @@ struct Parser {
         add("--calls", calls, "N",
             "the screen as it was right after the N-th firmware call, the run stopped there");
         add("--expect", expect, "FILE",
-            "instead of a picture, the screen checked against FILE (the screen format); not "
-            "with --out, --trace or --trace-out");
+            "instead of a picture, the screen checked against FILE (the screen format); on its "
+            "own: not with --out, --trace, --trace-out, --format, --font or --calls");
         app.footer(std::string("programs: ") + program_names() + "\n" + help_footer);
     }
 };
