@@ -42,7 +42,8 @@ for (const type of ["pointerdown", "keydown"]) {
   window.addEventListener(type, (event) => event.isTrusted && speaker.wake(), { capture: true });
 }
 
-// Compiled modules, by program: a run again instantiates the same module anew.
+// Compiled modules, by module name (NAME or NAME.traced): a run again instantiates the same
+// module anew.
 const compiled = new Map();
 
 function loadScript(src) {
@@ -230,8 +231,9 @@ class TextScreen {
     root.append(this.title, this.stage, statusLine, controls, this.note);
     // The trace: every call the program makes to the PC firmware and DOS, under the key that
     // led to it. Opened, the program goes on in its traced module: run again there from its
-    // start with the keys typed so far; closed, back in the default module the same way. A
-    // self-contained page has no traced module.
+    // start with the keys typed so far; closed, back in the default module the same way, unless
+    // the stepper (which needs the traced module) is there. A self-contained page has no trace
+    // panel (its stepper has the traced module inlined).
     this.traced = false;
     if (!window.TEXTSCREEN_SELF_CONTAINED) {
       const trace = document.createElement("details");
@@ -248,7 +250,8 @@ class TextScreen {
       this.traceLines.setAttribute("aria-label", "The calls, the latest last");
       trace.append(traceTitle, this.traceFolded, this.traceLines);
       trace.addEventListener("toggle", () => {
-        if (trace.open !== this.traced && this.name) this.replay(trace.open);
+        const traced = trace.open || Boolean(this.extendScreen);
+        if (traced !== this.traced && this.name) this.replay(traced);
       });
       root.append(trace);
     }
@@ -551,8 +554,6 @@ class TextScreen {
 
   // -- keys --
 
-  // A keyboard event on the screen. Until the program has drawn its first frame (its module still
-  // loading) the events wait here, taken, and go to the program in order with that frame.
   // Text typed into `field` (a soft keyboard's, or a paste): typed as keys, the field kept
   // empty. A hardware keyboard's keys in the field that are no text (Enter, Esc, the arrows, the
   // function keys) go to the program as on the screen; Tab leaves the field, Ctrl+V pastes.
@@ -617,6 +618,8 @@ class TextScreen {
     else this.pass(e);
   }
 
+  // A keyboard event on the screen. Until the program has drawn its first frame (its module still
+  // loading) the events wait here, taken, and go to the program in order with that frame.
   key(event, down) {
     if (event.code === WAY_OUT) {
       event.preventDefault();

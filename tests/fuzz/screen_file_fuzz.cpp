@@ -41,8 +41,8 @@ bool within(std::string_view text, const textscreen::ScreenFault& fault) {
     return fault.column >= 1 && fault.column <= characters + 1;
 }
 
-// The writer names at most this many attributes besides 07h; a screen with more is written
-// with '?' for the rest, which the reader refuses by design.
+// The writer names as many attributes besides 07h as it has symbols; a screen with more is
+// written with '?' for the rest, which the reader refuses by design.
 bool writable(const textscreen::VideoMemory& video) {
     std::array<bool, 256> seen{};
     int count = 0;
@@ -54,7 +54,7 @@ bool writable(const textscreen::VideoMemory& video) {
             }
         }
     }
-    return count <= 62;
+    return count <= static_cast<int>(textscreen::screen_attribute_symbols.size());
 }
 
 }  // namespace

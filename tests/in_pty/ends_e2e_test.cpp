@@ -238,8 +238,10 @@ TEST(Resize, NothingIsDrawnBeyondThe80x25Area) {
     s.send("a");
     ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~a~", kWait)) << s.terminal().screen_text();
     EXPECT_EQ(drawn_beyond(), "");
+    const std::size_t before_resize = s.raw_output().size();
     s.resize(40, 132);
-    ASSERT_TRUE(s.wait_until([&] { return s.raw_output().rfind("\x1b[2J") > 0; }, kWait));
+    ASSERT_TRUE(s.wait_until(
+        [&] { return s.raw_output().find("\x1b[2J", before_resize) != std::string::npos; }, kWait));
     s.send("b");
     ASSERT_TRUE(s.wait_for_text(23, "Lettera Minuscola ~b~", kWait)) << s.terminal().screen_text();
     EXPECT_EQ(drawn_beyond(), "");

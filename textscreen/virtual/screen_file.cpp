@@ -15,8 +15,7 @@ namespace textscreen {
 namespace {
 
 constexpr char32_t nul_glyph = 0x2400;
-constexpr std::string_view symbols =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::string_view symbols = screen_attribute_symbols;
 
 std::string hex2(unsigned v) {
     constexpr char digits[] = "0123456789ABCDEF";

@@ -21,6 +21,11 @@
 
 namespace textscreen {
 
+// The symbols of the attributes other than 07, in the order they are given out: a screen with
+// more attributes than these is written with '?' for the rest, which the reader refuses.
+inline constexpr std::string_view screen_attribute_symbols =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
 std::string format_screen(const VideoMemory& video);
 
 // The glyph a text shows for a character: its code page 437 glyph, but U+2400 for 00, which the
