@@ -119,6 +119,18 @@ test("a key typed while the program stands still waits in the queue, as on the P
   await page.close();
 });
 
+test("the trace panel opened and closed leaves the stepper its traced module", async () => {
+  const page = await openStudy(browser.address + "#rowcol");
+  for (let i = 0; i < 2; i++) {
+    await page.click("details.trace summary");
+    await settled(page);
+  }
+  await clickButton(page, "Step from the start");
+  await stoppedAfter(page, 0);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 // keytest after `a`: the call that writes the first character of the message on row 23.
 async function messageCall(page) {
   await page.focus("canvas");
