@@ -85,10 +85,9 @@ TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd
     tty::enter(input_fd, output_fd);
     check_size();
     // Only a terminal on both sides can answer, and a dumb one is not asked.
-    const char* term = std::getenv("TERM");
-    if (output_is_terminal_ && input_is_terminal_ && !(term && std::strcmp(term, "dumb") == 0)) {
+    if (output_is_terminal_ && input_is_terminal_ && terminal_answers_queries()) {
         probe_ = Probe::to_ask;
-        ask_style_ = !(term && std::strncmp(term, "linux", 5) == 0);
+        ask_style_ = cursor_style_answered();
     }
 }
 
