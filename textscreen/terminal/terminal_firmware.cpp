@@ -14,6 +14,7 @@
 #include "keyboard/pc_keyboard.hpp"
 #include "terminal/terminal_environment.hpp"
 #include "terminal/tty.hpp"
+#include "textscreen/run_program.hpp"
 
 namespace textscreen::terminal {
 
@@ -363,7 +364,7 @@ void TerminalFirmware::terminate(std::uint8_t status) {
 }
 
 void TerminalFirmware::fail(const char* why) {
-    end(70, why);
+    end(failure_status, why);
 }
 
 }  // namespace textscreen::terminal

@@ -3,12 +3,17 @@
 // firmware's failure, and a program that returns ended with status 0.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 
 #include "textscreen/firmware.hpp"
 
 namespace textscreen {
+
+// The exit status of a program that a failure ended (EX_SOFTWARE): what every host firmware's
+// fail(why) ends with.
+inline constexpr std::uint8_t failure_status = 70;
 
 // `firmware` is the host's firmware, whose fail(why) ends the program with its message.
 template <typename HostFirmware>
