@@ -265,9 +265,7 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<KeyCode>& keys) {
     } else if (byte == 0x9B) {
         start_csi(false);
     } else if (byte == 0x8F) {
-        state_ = State::ss3;
-        unusable_ = false;
-        alt_prefix_ = false;
+        start_ss3(false);
     } else if (std::optional<std::uint8_t> introducer = string_of_c1(byte)) {
         start_string(*introducer, true);
     } else {
@@ -279,9 +277,7 @@ void KeyDecoder::escape(std::uint8_t byte, std::vector<KeyCode>& keys) {
     if (byte == '[') {
         start_csi(false);
     } else if (byte == 'O') {
-        state_ = State::ss3;
-        unusable_ = false;
-        alt_prefix_ = false;
+        start_ss3(false);
     } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
         start_string(byte);
     } else if (byte == 0x1B) {
@@ -300,13 +296,17 @@ void KeyDecoder::escape_escape(std::uint8_t byte, std::vector<KeyCode>& keys) {
     if (byte == '[') {
         start_csi(true);
     } else if (byte == 'O') {
-        state_ = State::ss3;
-        unusable_ = false;
-        alt_prefix_ = true;
+        start_ss3(true);
     } else {
         state_ = State::ground;
         step(byte, keys);
     }
+}
+
+void KeyDecoder::start_ss3(bool alt) {
+    state_ = State::ss3;
+    unusable_ = false;
+    alt_prefix_ = alt;
 }
 
 void KeyDecoder::start_csi(bool alt) {

@@ -97,6 +97,7 @@ class KeyDecoder {
     void string(std::uint8_t byte, std::vector<KeyCode>& keys);
     void string_escape(std::uint8_t byte, std::vector<KeyCode>& keys);
     void start_csi(bool alt);
+    void start_ss3(bool alt);
     void start_utf8(std::uint8_t lead, bool after_escape);
     void start_string(std::uint8_t introducer, bool c1 = false);
     void finish_string();
