@@ -47,26 +47,14 @@ namespace {
 using keyboard::Key;
 using keyboard::Modifiers;
 
-// The physical key of each byte below 0x80 on a US keyboard, from the key whose scan code the
-// byte carries: 'A' and 'a' are both the A key, BS and DEL the BackSpace key, CR Enter.
-const std::array<std::optional<Key>, 128>& key_of_byte() {
-    static const std::array<std::optional<Key>, 128> table = [] {
-        std::array<std::optional<Key>, 128> keys{};
-        for (std::size_t byte = 0; byte < keys.size(); ++byte) {
-            for (auto k = static_cast<int>(Key::escape); k <= static_cast<int>(Key::space); ++k) {
-                Key key = static_cast<Key>(k);
-                if (keyboard::scan_code(key) == scan_code(keyboard::ascii_keys[byte]))
-                    keys[byte] = key;
-            }
-        }
-        return keys;
-    }();
-    return table;
-}
-
+// The physical key of each byte below 0x80 on a US keyboard, the key that types it alone, with
+// Shift or with Ctrl: 'A' and 'a' are both the A key, BS and DEL the BackSpace key, CR Enter.
 std::optional<Key> key_of_character(unsigned character) {
-    if (character >= 128) return std::nullopt;
-    return key_of_byte()[character];
+    if (character >= 0x80) return std::nullopt;
+    std::optional<keyboard::TypingKey> typing =
+        keyboard::key_typing(static_cast<std::uint8_t>(character));
+    if (!typing) return std::nullopt;
+    return typing->key;
 }
 
 // A number of a sequence and the key it stands for.
