@@ -83,6 +83,34 @@ TEST(TerminalEnvironment, TheEscDelayIsLongerOverSsh) {
     unsetenv("SSH_TTY");
 }
 
+// What the terminal is asked at the start: nothing where TERM says dumb; all but the cursor
+// style on the Linux console.
+TEST(TerminalEnvironment, TheQueriesFollowTheTerminalType) {
+    // TERM (unset: nullptr), and whether the queries go out and the cursor style among them.
+    using Case = TableCase<const char*, std::pair<bool, bool>>;
+    const Case cases[] = {{nullptr, {true, true}},
+                          {"xterm-256color", {true, true}},
+                          {"dumb", {false, true}},
+                          {"linux", {true, false}},
+                          {"linux-16color", {true, false}}};
+    const char* saved = std::getenv("TERM");
+    std::string term_before = saved ? saved : "";
+    for_each_row(cases, [](const Case& c) {
+        if (c.input) {
+            setenv("TERM", c.input, 1);
+        } else {
+            unsetenv("TERM");
+        }
+        EXPECT_EQ(terminal::terminal_answers_queries(), c.expected.first);
+        EXPECT_EQ(terminal::cursor_style_answered(), c.expected.second);
+    });
+    if (saved) {
+        setenv("TERM", term_before.c_str(), 1);
+    } else {
+        unsetenv("TERM");
+    }
+}
+
 // A program for the bursts: every key's character in cell (0, 0), and a beep for '!'.
 void echo_keys() {
     set_text_mode();

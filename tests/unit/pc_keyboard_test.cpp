@@ -108,6 +108,35 @@ TEST(PcKeyboard, TypedCharacterTakesTheKeysScanCode) {
     EXPECT_EQ(typed(Key::keypad5, '5'), 0x4C35);
 }
 
+// Every byte below 0x80 has a key that types it, alone, with Shift or with Ctrl, whose basic read
+// is the byte's code; the main keyboard's keys before the keypad's.
+TEST(PcKeyboard, EachAsciiByteHasTheKeyThatTypesIt) {
+    for (unsigned byte = 0; byte < 0x80; ++byte) {
+        std::optional<TypingKey> typing = key_typing(static_cast<std::uint8_t>(byte));
+        ASSERT_TRUE(typing.has_value()) << "byte " << byte;
+        EXPECT_EQ(basic_read(typing->key, typing->modifiers, false), ascii_keys[byte])
+            << "byte " << byte;
+    }
+    struct Typing {
+        std::uint8_t byte;
+        Key key;
+        bool shift;
+        bool ctrl;
+    };
+    const Typing typings[] = {{'a', Key::a, false, false},         {'A', Key::a, true, false},
+                              {'*', Key::digit8, true, false},     {'/', Key::slash, false, false},
+                              {'\r', Key::enter, false, false},    {0x01, Key::a, false, true},
+                              {0x7F, Key::backspace, false, false}};
+    for (const Typing& t : typings) {
+        std::optional<TypingKey> typing = key_typing(t.byte);
+        ASSERT_TRUE(typing.has_value()) << "byte " << int(t.byte);
+        EXPECT_EQ(typing->key, t.key) << "byte " << int(t.byte);
+        EXPECT_EQ(typing->modifiers.shift, t.shift) << "byte " << int(t.byte);
+        EXPECT_EQ(typing->modifiers.ctrl, t.ctrl) << "byte " << int(t.byte);
+    }
+    EXPECT_FALSE(key_typing(0x80).has_value());
+}
+
 struct Event {
     bool press;
     Key key;

@@ -303,6 +303,31 @@ TEST(Trace, AServiceCalledDirectlyNamesItsLineOnce) {
     EXPECT_FALSE(recording.calls[1].place.has_value()) << trace::line(recording.calls[1]);
 }
 
+// A key read the program makes itself names its line while it waits, on the key it reads, and
+// where the run ends waiting for a key.
+TEST(Trace, AKeyReadCalledDirectlyNamesItsLine) {
+    struct Reads : trace::Recording {
+        std::vector<Call> started;
+        void key_read_starts(const Call& read) override { started.push_back(read); }
+    };
+    VirtualPc pc;
+    pc.press(0x1E61);  // 'a'
+    Reads reads;
+    trace::TracingFirmware tracer(pc, reads);
+    install_firmware(tracer);
+    firmware().read_key();
+    EXPECT_THROW(firmware().read_key(), VirtualPc::WaitingForKey);
+    ASSERT_EQ(reads.started.size(), 2u);
+    ASSERT_EQ(reads.calls.size(), 2u);
+    for (const Call& c : {reads.started[0], reads.calls[0], reads.started[1], reads.calls[1]}) {
+        ASSERT_TRUE(c.place.has_value()) << trace::line(c);
+        EXPECT_EQ(c.place->file, "trace_test.cpp") << trace::line(c);
+    }
+    EXPECT_EQ(reads.calls[0].key, KeyCode{0x1E61});
+    EXPECT_EQ(reads.calls[0].place->line, reads.started[0].place->line);
+    EXPECT_EQ(reads.calls[1].words, "wait for a key: the program waits here");
+}
+
 TEST(Trace, SummaryCountsEachLineOfTheProgram) {
     std::vector<Call> calls = traced_run(rowcol::run, {0x1E61});
     const std::string rowcol = "rowcol.cpp:";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "textscreen/cp437.hpp"
+#include "textscreen/keys.hpp"
 #include "textscreen/run_program.hpp"
 
 namespace textscreen::console {
@@ -239,7 +240,7 @@ KeyCode ConsoleFirmware::read_key() {
         }
         unsigned breaks = breaks_pending.load();
         if (breaks > 0 && breaks_pending.compare_exchange_strong(breaks, breaks - 1)) {
-            return 0x0000;  // Ctrl+Break, as the keyboard handler stores it
+            return keys::ctrl_break;  // as the keyboard handler stores it
         }
         DWORD count = 0;
         if (!GetNumberOfConsoleInputEvents(input_, &count)) end(1, "cannot read the console");
@@ -283,7 +284,7 @@ void ConsoleFirmware::terminate(std::uint8_t status) {
 }
 
 void ConsoleFirmware::fail(const char* why) {
-    end(70, why);
+    end(failure_status, why);
 }
 
 void run_on_console(const char* name, void (*program)()) {

@@ -21,17 +21,6 @@ namespace {
 // hang, one with a reader or a device is seen for what it is before a byte goes to it.
 constexpr int write_flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// A descriptor moved from 3 up: with standard output or error closed, the file must not take
-// its place, or the program's picture and messages would land in it.
-int above_standard_streams(int fd) {
-    if (fd < 0 || fd > STDERR_FILENO) return fd;
-    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return moved;
-}
-
 int open_without_links(const char* name, int flags, mode_t mode, LinkCheck how) {
     if (how == LinkCheck::best) {
 #ifdef SYS_openat2
@@ -93,6 +82,15 @@ std::string link_reason(const std::string& path) {
 }
 
 }  // namespace
+
+int above_standard_streams(int fd) {
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return moved;
+}
 
 OutputFile open_output_file(const std::string& path, mode_t mode, LinkCheck how) {
     OutputFile out;

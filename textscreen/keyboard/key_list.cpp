@@ -142,9 +142,10 @@ std::optional<KeyCode> key_of_name(std::string_view written) {
     std::optional<Key> key = named_key(rest);
     bool shifted_character = false;
     if (!key && modified && rest.size() == 1) {
-        if (auto typed = typed_key(rest[0])) {
-            key = key_of_scan(textscreen::scan_code(*typed));
-            shifted_character = key && basic_read(*key, {}, false) != *typed;
+        if (auto typing = key_typing(static_cast<unsigned char>(rest[0]))) {
+            key = typing->key;
+            // Its key alone types something else.
+            shifted_character = typing->modifiers.shift || typing->modifiers.ctrl;
         }
     }
     if (!key) return std::nullopt;

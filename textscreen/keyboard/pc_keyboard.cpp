@@ -182,6 +182,17 @@ std::optional<KeyCode> code(KeyCode c) {
 
 const std::array<KeyCode, 128> ascii_keys = ascii_table;
 
+std::optional<TypingKey> key_typing(std::uint8_t byte) {
+    if (byte >= ascii_keys.size()) return std::nullopt;
+    KeyCode code = ascii_keys[byte];
+    std::optional<Key> key = key_of_scan(textscreen::scan_code(code));
+    if (!key) return std::nullopt;
+    for (Modifiers m : {Modifiers{}, Modifiers{.shift = true}, Modifiers{.ctrl = true}}) {
+        if (basic_read(*key, m, false) == code) return TypingKey{*key, m};
+    }
+    return std::nullopt;
+}
+
 KeyCode key_of_typed(std::uint8_t character) {
     return character < 0x80 ? ascii_keys[character] : KeyCode{character};
 }

@@ -47,26 +47,14 @@ namespace {
 using keyboard::Key;
 using keyboard::Modifiers;
 
-// The physical key of each byte below 0x80 on a US keyboard, from the key whose scan code the
-// byte carries: 'A' and 'a' are both the A key, BS and DEL the BackSpace key, CR Enter.
-const std::array<std::optional<Key>, 128>& key_of_byte() {
-    static const std::array<std::optional<Key>, 128> table = [] {
-        std::array<std::optional<Key>, 128> keys{};
-        for (std::size_t byte = 0; byte < keys.size(); ++byte) {
-            for (auto k = static_cast<int>(Key::escape); k <= static_cast<int>(Key::space); ++k) {
-                Key key = static_cast<Key>(k);
-                if (keyboard::scan_code(key) == scan_code(keyboard::ascii_keys[byte]))
-                    keys[byte] = key;
-            }
-        }
-        return keys;
-    }();
-    return table;
-}
-
+// The physical key of each byte below 0x80 on a US keyboard, the key that types it alone, with
+// Shift or with Ctrl: 'A' and 'a' are both the A key, BS and DEL the BackSpace key, CR Enter.
 std::optional<Key> key_of_character(unsigned character) {
-    if (character >= 128) return std::nullopt;
-    return key_of_byte()[character];
+    if (character >= 0x80) return std::nullopt;
+    std::optional<keyboard::TypingKey> typing =
+        keyboard::key_typing(static_cast<std::uint8_t>(character));
+    if (!typing) return std::nullopt;
+    return typing->key;
 }
 
 // A number of a sequence and the key it stands for.
@@ -265,9 +253,7 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<KeyCode>& keys) {
     } else if (byte == 0x9B) {
         start_csi(false);
     } else if (byte == 0x8F) {
-        state_ = State::ss3;
-        unusable_ = false;
-        alt_prefix_ = false;
+        start_ss3(false);
     } else if (std::optional<std::uint8_t> introducer = string_of_c1(byte)) {
         start_string(*introducer, true);
     } else {
@@ -279,9 +265,7 @@ void KeyDecoder::escape(std::uint8_t byte, std::vector<KeyCode>& keys) {
     if (byte == '[') {
         start_csi(false);
     } else if (byte == 'O') {
-        state_ = State::ss3;
-        unusable_ = false;
-        alt_prefix_ = false;
+        start_ss3(false);
     } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
         start_string(byte);
     } else if (byte == 0x1B) {
@@ -300,13 +284,17 @@ void KeyDecoder::escape_escape(std::uint8_t byte, std::vector<KeyCode>& keys) {
     if (byte == '[') {
         start_csi(true);
     } else if (byte == 'O') {
-        state_ = State::ss3;
-        unusable_ = false;
-        alt_prefix_ = true;
+        start_ss3(true);
     } else {
         state_ = State::ground;
         step(byte, keys);
     }
+}
+
+void KeyDecoder::start_ss3(bool alt) {
+    state_ = State::ss3;
+    unusable_ = false;
+    alt_prefix_ = alt;
 }
 
 void KeyDecoder::start_csi(bool alt) {

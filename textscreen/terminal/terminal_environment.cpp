@@ -33,6 +33,16 @@ bool colour_unwanted() {
     return set_in_environment("NO_COLOR") || (term && std::string_view(term) == "dumb");
 }
 
+bool terminal_answers_queries() {
+    const char* term = std::getenv("TERM");
+    return !(term && std::string_view(term) == "dumb");
+}
+
+bool cursor_style_answered() {
+    const char* term = std::getenv("TERM");
+    return !(term && std::string_view(term).starts_with("linux"));
+}
+
 int esc_delay_ms_from_environment() {
     return set_in_environment("SSH_CONNECTION") || set_in_environment("SSH_TTY") ? 50 : 10;
 }

@@ -14,6 +14,7 @@
 #include "keyboard/pc_keyboard.hpp"
 #include "terminal/terminal_environment.hpp"
 #include "terminal/tty.hpp"
+#include "textscreen/run_program.hpp"
 
 namespace textscreen::terminal {
 
@@ -85,10 +86,9 @@ TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd
     tty::enter(input_fd, output_fd);
     check_size();
     // Only a terminal on both sides can answer, and a dumb one is not asked.
-    const char* term = std::getenv("TERM");
-    if (output_is_terminal_ && input_is_terminal_ && !(term && std::strcmp(term, "dumb") == 0)) {
+    if (output_is_terminal_ && input_is_terminal_ && terminal_answers_queries()) {
         probe_ = Probe::to_ask;
-        ask_style_ = !(term && std::strncmp(term, "linux", 5) == 0);
+        ask_style_ = cursor_style_answered();
     }
 }
 
@@ -364,7 +364,7 @@ void TerminalFirmware::terminate(std::uint8_t status) {
 }
 
 void TerminalFirmware::fail(const char* why) {
-    end(70, why);
+    end(failure_status, why);
 }
 
 }  // namespace textscreen::terminal

@@ -107,22 +107,14 @@ void use_signal_stack() {
     sigaltstack(&stack, nullptr);
 }
 
-// A descriptor of 3 or more: where standard input, output or error is closed, the pipe must not
-// take its number, or the firmware would read its own wake-ups as keys.
-int above_standard_streams(int fd) {
-    if (fd > STDERR_FILENO) return fd;
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    ::close(fd);
-    return moved;
-}
-
 // One pipe for the life of the process, however often the terminal layer starts.
 void open_wake_pipe() {
     if (wake_pipe[0] >= 0) return;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    int read_end = above_standard_streams(fds[0]);
-    int write_end = above_standard_streams(fds[1]);
+    // From 3 up: where standard input is closed, the firmware would read its wake-ups as keys.
+    int read_end = files::above_standard_streams(fds[0]);
+    int write_end = files::above_standard_streams(fds[1]);
     if (read_end < 0 || write_end < 0) {
         if (read_end >= 0) ::close(read_end);
         if (write_end >= 0) ::close(write_end);

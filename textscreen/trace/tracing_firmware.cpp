@@ -290,19 +290,23 @@ DisplayCombination TracingFirmware::read_display_combination() {
 
 KeyCode TracingFirmware::read_key() {
     sink_.flush();
-    sink_.key_read_starts(call("INT 16h", "AH=00h", "", "wait for a key"));
+    // One call for the whole read: a program's own read names its line once, and the result
+    // keeps it.
+    Call waiting = call("INT 16h", "AH=00h", "", "wait for a key");
+    sink_.key_read_starts(waiting);
     KeyCode key;
     try {
         key = inner_.read_key();
     } catch (...) {
         // A virtual PC with no key left ends the run here: the program waits for its next key.
-        sink_.take(call("INT 16h", "AH=00h", "", "wait for a key: the program waits here"));
+        waiting.words += ": the program waits here";
+        sink_.take(waiting);
         sink_.flush();
         throw;
     }
-    Call c = call("INT 16h", "AH=00h", "",
-                  "wait for a key: " + key_label(key) + " (scan code " + byte_h(scan_code(key)) +
-                      ", character code " + byte_h(character_code(key)) + ")");
+    Call c = std::move(waiting);
+    c.words += ": " + key_label(key) + " (scan code " + byte_h(scan_code(key)) +
+               ", character code " + byte_h(character_code(key)) + ")";
     c.given_back = reg16("AX", key);
     c.key = key;
     sink_.take(c);

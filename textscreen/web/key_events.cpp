@@ -140,13 +140,13 @@ std::optional<CharacterKey> key_of_character(char32_t character) {
     if (character == '\n') character = '\r';
     if (character != '\r' && character != '\t' && (character < 0x20 || character > 0x7E))
         return std::nullopt;
-    // The first key of the table that types it, with Shift or without: the main block's before
-    // the keypad's (* is Shift+8, not the keypad's *).
+    // The main block's key that types it, with Shift or without (* is Shift+8, not the keypad's
+    // *), by its first name in the table.
+    std::optional<keyboard::TypingKey> typing =
+        keyboard::key_typing(static_cast<std::uint8_t>(character));
+    if (!typing) return std::nullopt;
     for (const auto& [name, key] : code_table) {
-        for (bool shift : {false, true}) {
-            auto code = keyboard::basic_read(key, {shift, false, false}, false);
-            if (code && (*code & 0xFF) == character) return CharacterKey{name, shift};
-        }
+        if (key == typing->key) return CharacterKey{name, typing->modifiers.shift};
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
-// The PC firmware and DOS services, the only way the library reaches the machine. A terminal
-// provides them for real use, a virtual PC for tests and pictures.
+// The PC firmware and DOS services, the only way the library reaches the machine. A terminal,
+// the Windows console or the web page provides them for real use, a virtual PC for tests and
+// pictures.
 #pragma once
 
 #include <cstdint>

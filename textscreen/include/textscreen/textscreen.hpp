@@ -6,7 +6,7 @@
 //
 // Off-screen positions: no program places the cursor off the screen. Where another caller does
 // (row above 24 or column above 79), the cursor may stand there, and a character written there
-// is ignored: it reaches no cell, in either firmware. The cursor still advances by the rules of
+// is ignored: it reaches no cell, on any firmware. The cursor still advances by the rules of
 // write_cell.
 #pragma once
 

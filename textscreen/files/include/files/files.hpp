@@ -13,6 +13,12 @@
 
 namespace textscreen::files {
 
+// `fd` moved to the lowest free descriptor from 3 up (close-on-exec) and the old one closed;
+// `fd` itself where it is already 3 or more, or -1. With standard input, output or error closed,
+// a file or pipe opened now would take its number, and what goes to that stream would land in
+// it. -1 with errno where the move fails.
+int above_standard_streams(int fd);
+
 // A file opened for writing, or why not.
 struct OutputFile {
     int fd = -1;           // from 3 up, never standard input, output or error; close-on-exec

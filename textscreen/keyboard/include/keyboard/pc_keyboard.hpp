@@ -78,6 +78,15 @@ KeyCode typed(Key key, std::uint8_t character);
 // LF, CR are Tab, Ctrl+J and Enter; ESC is the Esc key.
 extern const std::array<KeyCode, 128> ascii_keys;
 
+// The key that types a byte below 0x80 as ascii_keys gives it, and the modifiers held: 'a' the A
+// key alone, 'A' and '*' (the 8 key) with Shift, CR the Enter key alone, ^A the A key with Ctrl.
+// Its basic read is the byte's code in ascii_keys. nullopt from 0x80 on.
+struct TypingKey {
+    Key key;
+    Modifiers modifiers;
+};
+std::optional<TypingKey> key_typing(std::uint8_t byte);
+
 // The code of a typed code page 437 character (typed_character) where no key is known: below 80h
 // the key that types it on a US keyboard, from 80h the character with scan code 0, as the
 // Alt+keypad entry gives it.

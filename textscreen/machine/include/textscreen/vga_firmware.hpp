@@ -1,6 +1,7 @@
 // What the firmwares that keep page 0's video memory themselves share: the video services acting
-// on it (the virtual PC, the terminal's and the web's firmware), and for the terminal and the web
-// the display services and CRT controller ports answering as a VGA with a colour analog display.
+// on it (the virtual PC, the terminal's, the Windows console's and the web page's firmware), and
+// for all but the virtual PC the display services and CRT controller ports answering as a VGA
+// with a colour analog display (the terminal's a monochrome one where colour is not wanted).
 // Each adds how its screen is shown, the keyboard and the end.
 #pragma once
 

@@ -1,7 +1,8 @@
 // The text mode 3 video memory of page 0 as the firmware keeps it: 80x25 cells of character and
-// attribute, the cursor position and the cursor shape. Both firmwares hold one and act on it the
-// same way; only what they do with it afterwards (show it on a terminal, or keep it for a test)
-// differs.
+// attribute, the cursor position and the cursor shape. Every firmware holds one (the virtual PC,
+// the terminal's, the Windows console's and the web page's) and its video services act on it the
+// same way; only what it does with it afterwards (show it on a terminal, in a console or on the
+// page, or keep it for a test) differs.
 #pragma once
 
 #include <array>
@@ -46,8 +47,9 @@ class VideoMemory {
 
     // Mode 3: every cell a blank in 0x07, the cursor at (0, 0) with the underline shape.
     void set_mode();
-    // The cell under the cursor, written `count` times along the row; an off-screen cursor
-    // writes nothing.
+    // `count` cells from the cursor's on, along its row and on into the next rows, never past
+    // the last cell of the screen; the cursor does not move. An off-screen cursor writes
+    // nothing.
     void write_at_cursor(std::uint8_t character, std::uint8_t attribute, std::uint16_t count);
     // Teletype output; returns true for BEL, which the caller sounds.
     bool teletype(std::uint8_t character);

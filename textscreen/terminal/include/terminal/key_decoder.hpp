@@ -47,10 +47,10 @@ class KeyDecoder {
     // Feeds bytes as they arrive (a sequence may arrive split across calls); appends each key
     // that these bytes complete to `keys`.
     void feed(std::string_view bytes, std::vector<KeyCode>& keys);
-    // No further byte came within the Esc delay (about 50 ms, measured by the caller), or bytes
-    // have been held too long: a lone ESC becomes the Esc key, a string that did not end is read
-    // as the keys it was typed with, and any other unfinished sequence or UTF-8 character is
-    // dropped.
+    // No further byte came within the Esc delay (10 ms on a local terminal, 50 ms over ssh, as
+    // esc_delay_ms_from_environment says; measured by the caller), or bytes have been held too
+    // long: a lone ESC becomes the Esc key, a string that did not end is read as the keys it was
+    // typed with, and any other unfinished sequence or UTF-8 character is dropped.
     void timeout(std::vector<KeyCode>& keys);
     // True while bytes are held that the next byte or a timeout will settle.
     bool pending() const { return state_ != State::ground; }
@@ -97,6 +97,7 @@ class KeyDecoder {
     void string(std::uint8_t byte, std::vector<KeyCode>& keys);
     void string_escape(std::uint8_t byte, std::vector<KeyCode>& keys);
     void start_csi(bool alt);
+    void start_ss3(bool alt);
     void start_utf8(std::uint8_t lead, bool after_escape);
     void start_string(std::uint8_t introducer, bool c1 = false);
     void finish_string();

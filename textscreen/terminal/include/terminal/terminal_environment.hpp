@@ -15,6 +15,14 @@ bool erase_uses_background();
 // True where the terminal cannot or is not to show colour: NO_COLOR set (not empty), TERM=dumb.
 bool colour_unwanted();
 
+// True where the terminal is asked what it can do (its keyboard modes, its cursor style, its
+// attributes) when it is a terminal on both sides: not where TERM=dumb, which answers nothing.
+bool terminal_answers_queries();
+
+// True where the cursor style is asked for among those queries: not on the Linux console (TERM
+// linux or linux-*), which does not answer that one.
+bool cursor_style_answered();
+
 // How long a lone ESC waits for the rest of a sequence before it counts as the Esc key, where
 // the kitty keyboard protocol is not there: 10 ms on a local terminal, whose key sequences come
 // in one write; 50 ms over ssh (SSH_CONNECTION or SSH_TTY set), where a network may split them.

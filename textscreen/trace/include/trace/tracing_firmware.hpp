@@ -1,7 +1,8 @@
-// A firmware in front of another (the virtual PC, the terminal firmware) that passes every call
-// on and records it as the PC would have made it: the interrupt or port instruction, the
-// registers passed and given back, what it did in words, and the library operations it came
-// from. Key reads are the boundaries: a call belongs to the group of the keys read before it.
+// A firmware in front of another (the virtual PC, the terminal's or the web page's firmware)
+// that passes every call on and records it as the PC would have made it: the interrupt or port
+// instruction, the registers passed and given back, what it did in words, and the library
+// operations it came from. Key reads are the boundaries: a call belongs to the group of the keys
+// read before it.
 #pragma once
 
 #include <optional>
@@ -104,8 +105,8 @@ class TracingFirmware : public Firmware {
     OperationStack operations_;
     int keys_read_ = 0;
     // The cursor shape that the read cursor position service gives back in CH and CL. A firmware
-    // changes it only by set mode (to the underline, 06h-07h) and set cursor shape, and both
-    // firmwares start with the underline, so a tracer that sees every call from the program's
+    // changes it only by set mode (to the underline, 06h-07h) and set cursor shape, and every
+    // firmware starts with the underline, so a tracer that sees every call from the program's
     // start knows it exactly.
     std::uint8_t shape_start_ = 0x06;
     std::uint8_t shape_end_ = 0x07;
