@@ -302,7 +302,10 @@ class Command {
 
 int Command::run(const std::vector<std::string>& args, bool out_is_terminal) {
     if (std::optional<int> end = read_arguments(args, out_is_terminal)) return *end;
-    if (o_.expect) return check_screen(*program_, std::move(keys_), *o_.expect, out_, err_);
+    if (o_.expect) {
+        return check_screen(*program_, std::move(keys_), *o_.expect, out_,
+                            [this](const std::string& line) { say(line); });
+    }
     if (std::optional<int> end = read_font()) return *end;
     if (std::optional<int> end = open_files()) return *end;
     Snapshot s;

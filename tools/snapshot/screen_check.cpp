@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -137,29 +138,28 @@ std::string run_differences(const ExpectedRun& expected, const Snapshot& actual)
 }
 
 int check_screen(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
-                 const std::string& path, std::ostream& out, std::ostream& err) {
-    // Read as the font is: a regular file of a bounded size, never a FIFO or a device, its
-    // name shown escaped.
-    const std::string name = textscreen::files::shown(path);
+                 const std::string& path, std::ostream& out,
+                 const std::function<void(const std::string&)>& say) {
+    // Read as the font is: a regular file of a bounded size, never a FIFO or a device.
     std::string why;
     std::optional<std::string> text =
         textscreen::files::read_regular_file(path, max_screen_file_size, why);
     if (!text) {
-        err << "snapshot: cannot read " << name << ": " << why << "\n";
+        say("cannot read " + path + ": " + why);
         return 2;
     }
     textscreen::ScreenFault fault;
     std::optional<ExpectedRun> expected = parse_expected_run(*text, &fault);
     if (!expected) {
-        err << "snapshot: " << name << ": " << fault.text() << "\n";
+        say(path + ": " + fault.text());
         return 2;
     }
     Snapshot s = take_snapshot(program, std::move(keys));
     for (const std::string& line : describe(s))
-        err << "snapshot: " << line << "\n";
+        say(line);
     std::string differences = run_differences(*expected, s);
     if (differences.empty()) return 0;
-    out << s.program << " differs from " << name << ":\n" << differences;
+    out << s.program << " differs from " << textscreen::files::shown(path) << ":\n" << differences;
     out.flush();
     return 1;
 }

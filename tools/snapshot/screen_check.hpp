@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -38,10 +39,12 @@ std::optional<ExpectedRun> parse_expected_run(std::string_view text,
 std::string run_differences(const ExpectedRun& expected, const Snapshot& actual);
 
 // --expect: the program run with the keys, its run checked against the screen file at `path`.
-// The differences go to `out`, the account of the run and any refusal to `err`. Returns 0 when
-// the run is the file's, 1 when it differs, 2 for a file that cannot be read or is no screen file.
+// The differences go to `out`; the account of the run and any refusal, line by line, to `say`,
+// which shows them escaped (they hold the file's name and its bytes). Returns 0 when the run is
+// the file's, 1 when it differs, 2 for a file that cannot be read or is no screen file.
 int check_screen(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
-                 const std::string& path, std::ostream& out, std::ostream& err);
+                 const std::string& path, std::ostream& out,
+                 const std::function<void(const std::string&)>& say);
 
 // The name of an attribute's colours: "1E yellow on blue", "8E blinking yellow on black".
 std::string attribute_name(std::uint8_t attribute);
