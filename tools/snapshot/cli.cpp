@@ -132,7 +132,6 @@ bool calls_of(const std::string& text, std::size_t& calls) {
     return calls > 0;
 }
 
-// The options, or a reason why the command line is not one.
 // The arguments from the back, as the parser reads them. "--keys=" is the empty value, as
 // "--keys ''" is, where CLI11 would take it for a missing one.
 std::vector<std::string> reversed_arguments(const std::vector<std::string>& args) {
@@ -222,6 +221,7 @@ std::optional<Options> options_of(const Parser& p, std::string& why) {
     return o;
 }
 
+// The options, or a reason why the command line is not one.
 std::optional<Options> parse(const std::vector<std::string>& args, std::string& why) {
     Parser p;
     bool help = false;
