@@ -63,21 +63,13 @@ class Help : public CLI::Formatter {
     }
 };
 
-enum class TraceForm { none, full, summary, json };
-
-textscreen::trace::Form form_of(TraceForm form) {
-    return form == TraceForm::summary ? textscreen::trace::Form::summary
-           : form == TraceForm::json  ? textscreen::trace::Form::json
-                                      : textscreen::trace::Form::full;
-}
-
 struct Options {
     std::string program;
     std::string keys;
     std::string format = "text";
     std::optional<std::string> out;
-    std::optional<std::string> font;  // the built-in font unless a file is named
-    TraceForm trace = TraceForm::none;
+    std::optional<std::string> font;               // the built-in font unless a file is named
+    std::optional<textscreen::trace::Form> trace;  // none: no trace
     std::optional<std::string> trace_out;
     std::optional<std::string> expect;
     std::size_t calls = 0;  // 0: the run goes on to its next key read with none left, or its end
@@ -197,15 +189,18 @@ std::optional<Options> options_of(const Parser& p, std::string& why) {
     if (!p.expect.empty()) o.expect = p.expect[0];
     if (!p.trace_out.empty()) {
         o.trace_out = p.trace_out[0];
-        o.trace = TraceForm::full;
+        o.trace = textscreen::trace::Form::full;
     }
     if (!p.trace.empty()) {
         const std::string& form = p.trace[0];
-        o.trace = form == "full"      ? TraceForm::full
-                  : form == "summary" ? TraceForm::summary
-                  : form == "json"    ? TraceForm::json
-                                      : TraceForm::none;
-        if (o.trace == TraceForm::none) {
+        using textscreen::trace::Form;
+        if (form == "full") {
+            o.trace = Form::full;
+        } else if (form == "summary") {
+            o.trace = Form::summary;
+        } else if (form == "json") {
+            o.trace = Form::json;
+        } else {
             why = "unknown trace form '" + form + "'";
             return std::nullopt;
         }
@@ -356,12 +351,12 @@ std::optional<int> Command::read_arguments(const std::vector<std::string>& args,
 // for a picture or a trace beside it, or for the screen of another moment, is refused rather than
 // left unanswered.
 std::optional<int> Command::refuse_with_expect() {
-    const char* option = o_.out                        ? "--out"
-                         : o_.trace_out                ? "--trace-out"
-                         : o_.trace != TraceForm::none ? "--trace"
-                         : format_ != Format::text     ? "--format"
-                         : o_.font                     ? "--font"
-                                                       : nullptr;
+    const char* option = o_.out                    ? "--out"
+                         : o_.trace_out            ? "--trace-out"
+                         : o_.trace                ? "--trace"
+                         : format_ != Format::text ? "--format"
+                         : o_.font                 ? "--font"
+                                                   : nullptr;
     if (option) {
         return refuse(
             std::string("--expect checks the screen and writes no picture or trace: not with ") +
@@ -429,7 +424,7 @@ std::optional<int> Command::take(Snapshot& s) {
         return trace_file_ ? textscreen::files::write_all(trace_file_->file.fd, bytes)
                            : write_to(err_, bytes);
     };
-    if (o_.trace != TraceForm::none) trace_.emplace(form_of(o_.trace), trace_emit);
+    if (o_.trace) trace_.emplace(*o_.trace, trace_emit);
     Tracing tracing;
     tracing.keep = trace_ && format_ == Format::html;
     if (trace_ && !tracing.keep) tracing.sink = &*trace_;
