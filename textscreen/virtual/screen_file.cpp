@@ -168,10 +168,16 @@ char32_t shown_glyph(std::uint8_t character) {
     return character == 0 ? nul_glyph : cp437_glyphs[character];
 }
 
+std::string shown_glyph_utf8(std::uint8_t character) {
+    std::string out;
+    append_utf8(out, shown_glyph(character));
+    return out;
+}
+
 std::string glyph_row(const VideoMemory& video, int row) {
     std::string out;
     for (const Cell& c : video.cells[row])
-        append_utf8(out, shown_glyph(c.character));
+        out += shown_glyph_utf8(c.character);
     return out;
 }
 

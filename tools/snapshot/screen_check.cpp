@@ -8,7 +8,6 @@
 
 #include "files/files.hpp"
 #include "textscreen/attribute.hpp"
-#include "textscreen/utf8.hpp"
 #include "virtual/screen_file.hpp"
 
 namespace snapshot {
@@ -32,15 +31,9 @@ constexpr std::array<const char*, 16> colour_names = {
     "brown",     "light grey",    "dark grey", "light blue", "light green", "light cyan",
     "light red", "light magenta", "yellow",    "white"};
 
-std::string glyph_of(std::uint8_t character) {
-    std::string out;
-    textscreen::append_utf8(out, textscreen::shown_glyph(character));
-    return out;
-}
-
 std::string cell_name(const textscreen::Cell& cell) {
-    return "'" + glyph_of(cell.character) + "' " + hex2(cell.character) + " in " +
-           attribute_name(cell.attribute);
+    return "'" + textscreen::shown_glyph_utf8(cell.character) + "' " + hex2(cell.character) +
+           " in " + attribute_name(cell.attribute);
 }
 
 std::string ended(int status) {

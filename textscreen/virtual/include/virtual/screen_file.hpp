@@ -32,6 +32,9 @@ std::string format_screen(const VideoMemory& video);
 // PC shows as a blank like 20.
 char32_t shown_glyph(std::uint8_t character);
 
+// That glyph in UTF-8: one cell of a text, a page or a message.
+std::string shown_glyph_utf8(std::uint8_t character);
+
 // The 80 glyphs of one row, in UTF-8, without a line end: the glyph rows of the screen file and
 // the lines of a text snapshot.
 std::string glyph_row(const VideoMemory& video, int row);
