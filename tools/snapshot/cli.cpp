@@ -412,6 +412,8 @@ std::optional<int> Command::open_files() {
     for (std::optional<Output>* f : {&picture_file_, &trace_file_}) {
         if (*f && !textscreen::files::empty_file((*f)->file.fd)) {
             say("cannot write " + (*f)->path + ": " + std::strerror(errno));
+            if (picture_file_) picture_file_->discard();
+            if (trace_file_) trace_file_->discard();
             return 1;
         }
     }
@@ -475,7 +477,9 @@ std::optional<int> Command::draw(const Snapshot& s, std::string& picture) {
             std::string why;
             auto png = encode_png(textscreen::draw_picture(s.video, font), &why);
             if (!png) {
+                // The trace is written by now; the picture's file holds nothing.
                 say(why);
+                if (picture_file_) picture_file_->discard();
                 return 1;
             }
             picture = std::move(*png);
