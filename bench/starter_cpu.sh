@@ -34,5 +34,5 @@ checkout=$(measure checkout "-DTEXTSCREEN_SOURCE_DIR=$PWD")
 echo "From ./run new to the program's picture, processor time:"
 echo "  with the library installed: ${installed} s"
 # awk (every Debian system has it) for the ratio, to two places rather than cut to a whole number.
-ratio=$(awk -v a="$checkout" -v b="$installed" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')
+ratio=$(awk -v a="$checkout" -v b="$installed" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
 echo "  with this checkout:         ${checkout} s (the library built along: ${ratio} times as much)"
