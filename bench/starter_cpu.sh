@@ -26,12 +26,13 @@ measure() {  # measure NAME CMAKE-OPTION: prints the seconds of processor time
         } 2>/dev/null)
     } 2>"$work/$name.time"
     read -r user system <"$work/$name.time"
-    echo "$user + $system" | bc
+    awk -v user="$user" -v sys="$system" 'BEGIN { printf "%.2f\n", user + sys }'
 }
 
 installed=$(measure installed "-DCMAKE_PREFIX_PATH=$work/prefix")
 checkout=$(measure checkout "-DTEXTSCREEN_SOURCE_DIR=$PWD")
 echo "From ./run new to the program's picture, processor time:"
 echo "  with the library installed: ${installed} s"
-echo "  with this checkout:         ${checkout} s (the library built along: $(echo \
-    "$checkout / $installed" | bc) times as much)"
+# awk (every Debian system has it) for the ratio, to two places rather than cut to a whole number.
+ratio=$(awk -v a="$checkout" -v b="$installed" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+echo "  with this checkout:         ${checkout} s (the library built along: ${ratio} times as much)"

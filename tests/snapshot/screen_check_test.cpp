@@ -123,6 +123,19 @@ TEST_F(ScreenCheck, AMalformedFileGivesItsLineAndColumn) {
     EXPECT_EQ(run({"keymenu", "--keys", "<Nope>", "--expect", write(screen).string()}), 2);
 }
 
+// The file's own bytes in a fault reach the terminal escaped, as every name in a message does: a
+// legend entry that is an escape sequence never retitles the window.
+TEST_F(ScreenCheck, AFaultShowsTheFilesBytesEscaped) {
+    // Line 28 is the attribute legend.
+    std::string bad =
+        with_line(screen_of_keymenu(), 28, [](std::string& line) { line += " \x1b]0;PWNED\x07"; });
+    EXPECT_EQ(run({"keymenu", "--keys", "x", "--expect", write(bad).string()}), 2);
+    EXPECT_NE(err.str().find("bad legend entry '\\x1b]0;PWNED\\x07'"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(err.str().find('\x1b'), std::string::npos);
+    EXPECT_EQ(err.str().find('\x07'), std::string::npos);
+}
+
 // A check writes no picture and no trace: asked for one beside it, it refuses with one line and
 // writes nothing, before it reads the expected screen.
 TEST_F(ScreenCheck, RefusesAPictureOrATraceBesideIt) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/utf8.hpp"
 
@@ -24,6 +25,30 @@ std::string hex2(unsigned v) {
 
 std::string row_label(int r) {
     return (r < 10 ? " " : "") + std::to_string(r);
+}
+
+constexpr std::array<const char*, 16> colour_names = {
+    "black",     "blue",          "green",     "cyan",       "red",         "magenta",
+    "brown",     "light grey",    "dark grey", "light blue", "light green", "light cyan",
+    "light red", "light magenta", "yellow",    "white"};
+
+// "1E yellow on blue", "8E blinking yellow on black".
+std::string attribute_words(std::uint8_t attribute) {
+    return hex2(attribute) + " " + (blinks(attribute) ? "blinking " : "") +
+           colour_names[foreground_of(attribute)] + " on " + colour_names[background_of(attribute)];
+}
+
+// "'k' 6B in 4F white on red".
+std::string cell_words(const Cell& cell) {
+    return "'" + shown_glyph_utf8(cell.character) + "' " + hex2(cell.character) + " in " +
+           attribute_words(cell.attribute);
+}
+
+// "(12, 69) shape 20 00 hidden".
+std::string cursor_words(const VideoMemory& video) {
+    return "(" + std::to_string(video.cursor.row) + ", " + std::to_string(video.cursor.column) +
+           ") shape " + hex2(video.shape.start) + " " + hex2(video.shape.end) +
+           (video.shape.visible() ? " visible" : " hidden");
 }
 
 // The lines of the text, from 1: the cursor line, "glyphs", its 25 rows, the attribute legend,
@@ -168,10 +193,16 @@ char32_t shown_glyph(std::uint8_t character) {
     return character == 0 ? nul_glyph : cp437_glyphs[character];
 }
 
+std::string shown_glyph_utf8(std::uint8_t character) {
+    std::string out;
+    append_utf8(out, shown_glyph(character));
+    return out;
+}
+
 std::string glyph_row(const VideoMemory& video, int row) {
     std::string out;
     for (const Cell& c : video.cells[row])
-        append_utf8(out, shown_glyph(c.character));
+        out += shown_glyph_utf8(c.character);
     return out;
 }
 
@@ -252,31 +283,25 @@ std::optional<VideoMemory> read_screen_file(const std::string& path, std::string
 
 std::string describe_differences(const VideoMemory& expected, const VideoMemory& actual) {
     std::string out;
-    if (!(expected.cursor == actual.cursor)) {
-        out += "cursor: expected (" + std::to_string(expected.cursor.row) + ", " +
-               std::to_string(expected.cursor.column) + "), got (" +
-               std::to_string(actual.cursor.row) + ", " + std::to_string(actual.cursor.column) +
-               ")\n";
-    }
-    if (!(expected.shape == actual.shape)) {
-        out += "cursor shape: expected " + hex2(expected.shape.start) + " " +
-               hex2(expected.shape.end) + ", got " + hex2(actual.shape.start) + " " +
-               hex2(actual.shape.end) + "\n";
-    }
-    int shown = 0, total = 0;
+    if (!(expected.cursor == actual.cursor) || !(expected.shape == actual.shape))
+        out += "cursor: expected " + cursor_words(expected) + ", actual " + cursor_words(actual) +
+               "\n";
     for (int r = 0; r < screen_rows; ++r) {
+        std::string marks, cells;
         for (int c = 0; c < screen_columns; ++c) {
             const Cell& e = expected.cells[r][c];
             const Cell& a = actual.cells[r][c];
-            if (e == a) continue;
-            if (++total > 20) continue;
-            ++shown;
-            out += "(" + std::to_string(r) + ", " + std::to_string(c) + "): expected " +
-                   hex2(e.character) + "/" + hex2(e.attribute) + ", got " + hex2(a.character) +
-                   "/" + hex2(a.attribute) + "\n";
+            marks += e == a ? ' ' : '^';
+            if (!(e == a)) {
+                cells += "  (" + std::to_string(r) + ", " + std::to_string(c) + "): expected " +
+                         cell_words(e) + ", actual " + cell_words(a) + "\n";
+            }
         }
+        if (cells.empty()) continue;
+        marks.erase(marks.find_last_not_of(' ') + 1);
+        out += "row " + std::to_string(r) + ":\n  expected |" + glyph_row(expected, r) +
+               "|\n  actual   |" + glyph_row(actual, r) + "|\n            " + marks + "\n" + cells;
     }
-    if (total > shown) out += "... and " + std::to_string(total - shown) + " more cells\n";
     return out;
 }
 

@@ -63,21 +63,13 @@ class Help : public CLI::Formatter {
     }
 };
 
-enum class TraceForm { none, full, summary, json };
-
-textscreen::trace::Form form_of(TraceForm form) {
-    return form == TraceForm::summary ? textscreen::trace::Form::summary
-           : form == TraceForm::json  ? textscreen::trace::Form::json
-                                      : textscreen::trace::Form::full;
-}
-
 struct Options {
     std::string program;
     std::string keys;
     std::string format = "text";
     std::optional<std::string> out;
-    std::optional<std::string> font;  // the built-in font unless a file is named
-    TraceForm trace = TraceForm::none;
+    std::optional<std::string> font;               // the built-in font unless a file is named
+    std::optional<textscreen::trace::Form> trace;  // none: no trace
     std::optional<std::string> trace_out;
     std::optional<std::string> expect;
     std::size_t calls = 0;  // 0: the run goes on to its next key read with none left, or its end
@@ -132,7 +124,6 @@ bool calls_of(const std::string& text, std::size_t& calls) {
     return calls > 0;
 }
 
-// The options, or a reason why the command line is not one.
 // The arguments from the back, as the parser reads them. "--keys=" is the empty value, as
 // "--keys ''" is, where CLI11 would take it for a missing one.
 std::vector<std::string> reversed_arguments(const std::vector<std::string>& args) {
@@ -198,15 +189,18 @@ std::optional<Options> options_of(const Parser& p, std::string& why) {
     if (!p.expect.empty()) o.expect = p.expect[0];
     if (!p.trace_out.empty()) {
         o.trace_out = p.trace_out[0];
-        o.trace = TraceForm::full;
+        o.trace = textscreen::trace::Form::full;
     }
     if (!p.trace.empty()) {
         const std::string& form = p.trace[0];
-        o.trace = form == "full"      ? TraceForm::full
-                  : form == "summary" ? TraceForm::summary
-                  : form == "json"    ? TraceForm::json
-                                      : TraceForm::none;
-        if (o.trace == TraceForm::none) {
+        using textscreen::trace::Form;
+        if (form == "full") {
+            o.trace = Form::full;
+        } else if (form == "summary") {
+            o.trace = Form::summary;
+        } else if (form == "json") {
+            o.trace = Form::json;
+        } else {
             why = "unknown trace form '" + form + "'";
             return std::nullopt;
         }
@@ -222,6 +216,7 @@ std::optional<Options> options_of(const Parser& p, std::string& why) {
     return o;
 }
 
+// The options, or a reason why the command line is not one.
 std::optional<Options> parse(const std::vector<std::string>& args, std::string& why) {
     Parser p;
     bool help = false;
@@ -302,7 +297,10 @@ class Command {
 
 int Command::run(const std::vector<std::string>& args, bool out_is_terminal) {
     if (std::optional<int> end = read_arguments(args, out_is_terminal)) return *end;
-    if (o_.expect) return check_screen(*program_, std::move(keys_), *o_.expect, out_, err_);
+    if (o_.expect) {
+        return check_screen(*program_, std::move(keys_), *o_.expect, out_,
+                            [this](const std::string& line) { say(line); });
+    }
     if (std::optional<int> end = read_font()) return *end;
     if (std::optional<int> end = open_files()) return *end;
     Snapshot s;
@@ -353,12 +351,12 @@ std::optional<int> Command::read_arguments(const std::vector<std::string>& args,
 // for a picture or a trace beside it, or for the screen of another moment, is refused rather than
 // left unanswered.
 std::optional<int> Command::refuse_with_expect() {
-    const char* option = o_.out                        ? "--out"
-                         : o_.trace_out                ? "--trace-out"
-                         : o_.trace != TraceForm::none ? "--trace"
-                         : format_ != Format::text     ? "--format"
-                         : o_.font                     ? "--font"
-                                                       : nullptr;
+    const char* option = o_.out                    ? "--out"
+                         : o_.trace_out            ? "--trace-out"
+                         : o_.trace                ? "--trace"
+                         : format_ != Format::text ? "--format"
+                         : o_.font                 ? "--font"
+                                                   : nullptr;
     if (option) {
         return refuse(
             std::string("--expect checks the screen and writes no picture or trace: not with ") +
@@ -414,6 +412,8 @@ std::optional<int> Command::open_files() {
     for (std::optional<Output>* f : {&picture_file_, &trace_file_}) {
         if (*f && !textscreen::files::empty_file((*f)->file.fd)) {
             say("cannot write " + (*f)->path + ": " + std::strerror(errno));
+            if (picture_file_) picture_file_->discard();
+            if (trace_file_) trace_file_->discard();
             return 1;
         }
     }
@@ -426,7 +426,7 @@ std::optional<int> Command::take(Snapshot& s) {
         return trace_file_ ? textscreen::files::write_all(trace_file_->file.fd, bytes)
                            : write_to(err_, bytes);
     };
-    if (o_.trace != TraceForm::none) trace_.emplace(form_of(o_.trace), trace_emit);
+    if (o_.trace) trace_.emplace(*o_.trace, trace_emit);
     Tracing tracing;
     tracing.keep = trace_ && format_ == Format::html;
     if (trace_ && !tracing.keep) tracing.sink = &*trace_;
@@ -477,7 +477,9 @@ std::optional<int> Command::draw(const Snapshot& s, std::string& picture) {
             std::string why;
             auto png = encode_png(textscreen::draw_picture(s.video, font), &why);
             if (!png) {
+                // The trace is written by now; the picture's file holds nothing.
                 say(why);
+                if (picture_file_) picture_file_->discard();
                 return 1;
             }
             picture = std::move(*png);

@@ -87,9 +87,8 @@ std::string screen_html(const VideoMemory& video, const std::string& attributes)
             if (cursor_shown && video.cursor.row == r && video.cursor.column == c) {
                 classes += " cur";
             }
-            std::string glyph;
-            textscreen::append_utf8(glyph, textscreen::shown_glyph(cell.character));
-            out += "<span class=\"" + classes + "\">" + html_escaped(glyph) + "</span>";
+            out += "<span class=\"" + classes + "\">" +
+                   html_escaped(textscreen::shown_glyph_utf8(cell.character)) + "</span>";
         }
         out += "\n";
     }
@@ -161,7 +160,7 @@ std::string render_ansi(const VideoMemory& video, textscreen::terminal::ColourMo
                 out += "\x1b[0;" + textscreen::terminal::sgr_parameters(c.attribute, mode) + "m";
                 attribute = c.attribute;
             }
-            textscreen::append_utf8(out, textscreen::shown_glyph(c.character));
+            out += textscreen::shown_glyph_utf8(c.character);
         }
         out += "\x1b[0m\n";
     }

@@ -1,7 +1,5 @@
-// snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png] [--out FILE] [--font FILE]
-//                  [--trace[=full|summary|json]] [--trace-out FILE]:
-// one of the eleven programs run on a virtual PC with the keys given, its screen written as the
-// program waits for its next key, or as it ended.
+// The snapshot tool: its command line (cli.hpp) with the standard streams, told whether standard
+// output is a terminal, where a PNG is refused.
 #include <unistd.h>
 
 #include <iostream>

@@ -1,58 +1,25 @@
 #include "screen_check.hpp"
 
-#include <array>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <vector>
 
 #include "files/files.hpp"
-#include "textscreen/attribute.hpp"
-#include "textscreen/utf8.hpp"
 #include "virtual/screen_file.hpp"
 
 namespace snapshot {
 
 namespace {
 
-using textscreen::screen_columns;
-using textscreen::screen_rows;
-
 // A screen file is some 6 KB; anything past this is no screen file.
 constexpr std::size_t max_screen_file_size = std::size_t{1} << 20;
-
-std::string hex2(unsigned v) {
-    char b[4];
-    std::snprintf(b, sizeof b, "%02X", v & 0xFF);
-    return b;
-}
-
-constexpr std::array<const char*, 16> colour_names = {
-    "black",     "blue",          "green",     "cyan",       "red",         "magenta",
-    "brown",     "light grey",    "dark grey", "light blue", "light green", "light cyan",
-    "light red", "light magenta", "yellow",    "white"};
-
-std::string glyph_of(std::uint8_t character) {
-    std::string out;
-    textscreen::append_utf8(out, textscreen::shown_glyph(character));
-    return out;
-}
-
-std::string cell_name(const textscreen::Cell& cell) {
-    return "'" + glyph_of(cell.character) + "' " + hex2(cell.character) + " in " +
-           attribute_name(cell.attribute);
-}
 
 std::string ended(int status) {
     return status < 0 ? "waits for its next key" : "ended with status " + std::to_string(status);
 }
 
 }  // namespace
-
-std::string attribute_name(std::uint8_t attribute) {
-    return hex2(attribute) + " " + (textscreen::blinks(attribute) ? "blinking " : "") +
-           colour_names[textscreen::foreground_of(attribute)] + " on " +
-           colour_names[textscreen::background_of(attribute)];
-}
 
 std::string screen_file(const Snapshot& s) {
     return textscreen::format_screen(s.video) + "status " +
@@ -100,15 +67,6 @@ std::optional<ExpectedRun> parse_expected_run(std::string_view text,
 
 std::string run_differences(const ExpectedRun& expected, const Snapshot& actual) {
     std::string out;
-    const textscreen::VideoMemory& e = expected.video;
-    const textscreen::VideoMemory& a = actual.video;
-    auto cursor = [](const textscreen::VideoMemory& v) {
-        return "(" + std::to_string(v.cursor.row) + ", " + std::to_string(v.cursor.column) +
-               ") shape " + hex2(v.shape.start) + " " + hex2(v.shape.end) +
-               (v.shape.visible() ? " visible" : " hidden");
-    };
-    if (!(e.cursor == a.cursor) || !(e.shape == a.shape))
-        out += "cursor: expected " + cursor(e) + ", actual " + cursor(a) + "\n";
     int status = actual.ended ? actual.status : -1;
     if (expected.status && *expected.status != status)
         out +=
@@ -116,50 +74,32 @@ std::string run_differences(const ExpectedRun& expected, const Snapshot& actual)
     if (expected.beeps && *expected.beeps != actual.beeps.size())
         out += "beeps: expected " + std::to_string(*expected.beeps) + ", actual " +
                std::to_string(actual.beeps.size()) + "\n";
-    for (int r = 0; r < screen_rows; ++r) {
-        std::string marks, cells;
-        for (int c = 0; c < screen_columns; ++c) {
-            const textscreen::Cell& x = e.cells[r][c];
-            const textscreen::Cell& y = a.cells[r][c];
-            marks += x == y ? ' ' : '^';
-            if (!(x == y)) {
-                cells += "  (" + std::to_string(r) + ", " + std::to_string(c) + "): expected " +
-                         cell_name(x) + ", actual " + cell_name(y) + "\n";
-            }
-        }
-        if (cells.empty()) continue;
-        marks.erase(marks.find_last_not_of(' ') + 1);
-        out += "row " + std::to_string(r) + ":\n  expected |" + textscreen::glyph_row(e, r) +
-               "|\n  actual   |" + textscreen::glyph_row(a, r) + "|\n            " + marks + "\n" +
-               cells;
-    }
-    return out;
+    return out + textscreen::describe_differences(expected.video, actual.video);
 }
 
 int check_screen(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
-                 const std::string& path, std::ostream& out, std::ostream& err) {
-    // Read as the font is: a regular file of a bounded size, never a FIFO or a device, its
-    // name shown escaped.
-    const std::string name = textscreen::files::shown(path);
+                 const std::string& path, std::ostream& out,
+                 const std::function<void(const std::string&)>& say) {
+    // Read as the font is: a regular file of a bounded size, never a FIFO or a device.
     std::string why;
     std::optional<std::string> text =
         textscreen::files::read_regular_file(path, max_screen_file_size, why);
     if (!text) {
-        err << "snapshot: cannot read " << name << ": " << why << "\n";
+        say("cannot read " + path + ": " + why);
         return 2;
     }
     textscreen::ScreenFault fault;
     std::optional<ExpectedRun> expected = parse_expected_run(*text, &fault);
     if (!expected) {
-        err << "snapshot: " << name << ": " << fault.text() << "\n";
+        say(path + ": " + fault.text());
         return 2;
     }
     Snapshot s = take_snapshot(program, std::move(keys));
     for (const std::string& line : describe(s))
-        err << "snapshot: " << line << "\n";
+        say(line);
     std::string differences = run_differences(*expected, s);
     if (differences.empty()) return 0;
-    out << s.program << " differs from " << name << ":\n" << differences;
+    out << s.program << " differs from " << textscreen::files::shown(path) << ":\n" << differences;
     out.flush();
     return 1;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,18 +33,16 @@ struct ExpectedRun {
 std::optional<ExpectedRun> parse_expected_run(std::string_view text,
                                               textscreen::ScreenFault* fault);
 
-// Where the run differs from the expected one, for a reader: the cursor, the end and the beeps,
-// then each row with differing cells as expected and as shown, a ^ under each differing cell,
-// and each such cell with its expected and actual glyph and attribute. Empty when they agree.
+// Where the run differs from the expected one, for a reader: the end and the beeps, then the
+// screen as describe_differences (virtual/screen_file.hpp) says it. Empty when they agree.
 std::string run_differences(const ExpectedRun& expected, const Snapshot& actual);
 
 // --expect: the program run with the keys, its run checked against the screen file at `path`.
-// The differences go to `out`, the account of the run and any refusal to `err`. Returns 0 when
-// the run is the file's, 1 when it differs, 2 for a file that cannot be read or is no screen file.
+// The differences go to `out`; the account of the run and any refusal, line by line, to `say`,
+// which shows them escaped (they hold the file's name and its bytes). Returns 0 when the run is
+// the file's, 1 when it differs, 2 for a file that cannot be read or is no screen file.
 int check_screen(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
-                 const std::string& path, std::ostream& out, std::ostream& err);
-
-// The name of an attribute's colours: "1E yellow on blue", "8E blinking yellow on black".
-std::string attribute_name(std::uint8_t attribute);
+                 const std::string& path, std::ostream& out,
+                 const std::function<void(const std::string&)>& say);
 
 }  // namespace snapshot

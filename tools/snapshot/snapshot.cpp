@@ -17,10 +17,6 @@ std::string after_key(const Snapshot& s, int read) {
     return "after key " + std::to_string(read) + " (" + s.keys[read - 1].text + ")";
 }
 
-}  // namespace
-
-namespace {
-
 // The calls kept, as many as the page may show, each with what it changed on `pc`'s screen.
 class KeptCalls : public textscreen::trace::Sink {
   public:

@@ -59,6 +59,11 @@ struct TooLongToKeep {};
 Snapshot take_snapshot(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
                        Tracing tracing = {});
 
+// The run for a reader, one line each: what the program came to (it waits, it ended with its exit
+// status and any keys left unread, or it was stopped after --calls' calls), the cursor, the beeps.
+//   keymenu waits for its next key, after 1 key
+//   cursor at row 12, column 69, hidden
+//   1 beep: 1 after key 1 (x)
 std::vector<std::string> describe(const Snapshot& snapshot);
 
 }  // namespace snapshot

@@ -183,9 +183,8 @@ std::string study_script(const Snapshot& s) {
         out += "cells:[";
         bool first = true;
         for (const auto& [index, cell] : c.cells) {
-            std::string glyph;
-            textscreen::append_utf8(glyph, textscreen::shown_glyph(cell.character));
-            out += (first ? "" : ",") + std::to_string(index) + "," + script_string(glyph) + ",\"" +
+            out += (first ? "" : ",") + std::to_string(index) + "," +
+                   script_string(textscreen::shown_glyph_utf8(cell.character)) + ",\"" +
                    cell_classes(cell) + "\"";
             first = false;
         }

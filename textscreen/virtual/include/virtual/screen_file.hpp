@@ -32,6 +32,9 @@ std::string format_screen(const VideoMemory& video);
 // PC shows as a blank like 20.
 char32_t shown_glyph(std::uint8_t character);
 
+// That glyph in UTF-8: one cell of a text, a page or a message.
+std::string shown_glyph_utf8(std::uint8_t character);
+
 // The 80 glyphs of one row, in UTF-8, without a line end: the glyph rows of the screen file and
 // the lines of a text snapshot.
 std::string glyph_row(const VideoMemory& video, int row);
@@ -57,7 +60,14 @@ std::optional<VideoMemory> parse_screen(std::string_view text, ScreenFault* faul
 // The screen in the file at `path`; nullopt with a reason (naming the file) otherwise.
 std::optional<VideoMemory> read_screen_file(const std::string& path, std::string* error = nullptr);
 
-// A short account of where two screens differ (cursor, shape, then cells), empty when they agree.
+// Where two screens differ, for a reader, empty when they agree: the cursor (its place and shape),
+// then each row with differing cells as expected and as shown, a ^ under each differing cell, and
+// each such cell with its expected and actual glyph and attribute:
+//   row 12:
+//     expected |<80 glyphs>|
+//     actual   |<80 glyphs>|
+//                              ^
+//     (12, 15): expected ' ' 20 in 1E yellow on blue, actual ' ' 20 in 4F white on red
 std::string describe_differences(const VideoMemory& expected, const VideoMemory& actual);
 
 }  // namespace textscreen
