@@ -29,6 +29,14 @@ function escapedHtml(text) {
   return text.replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]);
 }
 
+// Scrolls `pane` alone (never the page) so that `element`, inside it, is in view: an element
+// out of view comes to a third of the way down. The stepper's list of calls scrolls so too.
+function scrollIntoPane(pane, element) {
+  const box = pane.getBoundingClientRect();
+  const r = element.getBoundingClientRect();
+  if (r.top < box.top || r.bottom > box.bottom) pane.scrollTop += r.top - box.top - box.height / 3;
+}
+
 class SourceView {
   // Shows `sources` ([{file, text}], textscreenSources[NAME]) in `root`; `onLine(file, line)` hears
   // a click on a line.
@@ -89,12 +97,7 @@ class SourceView {
 
   // Scrolls the pane alone (never the page) so that `element` is in view.
   scrollTo(element) {
-    if (!element) return;
-    const pane = this.pane.getBoundingClientRect();
-    const box = element.getBoundingClientRect();
-    if (box.top < pane.top || box.bottom > pane.bottom) {
-      this.pane.scrollTop += box.top - pane.top - pane.height / 3;
-    }
+    if (element) scrollIntoPane(this.pane, element);
   }
 }
 

@@ -54,7 +54,6 @@ class Stepper {
     this.resume = null; // lets the stopped program go on
     this.runKeys = ""; // the keys queued at the current run's start, as a list writes them
     this.next = null; // how the next run starts: {keys, codes, mode}
-    this.selected = null;
     this.stoppedAt = null;
     this.rendered = 0;
     this.build(root);
@@ -66,19 +65,16 @@ class Stepper {
     root.classList.add("stepper");
     const controls = document.createElement("p");
     controls.className = "step-controls";
-    const button = (label, name, action) => {
-      const b = document.createElement("button");
-      b.type = "button";
+    // web/screen.js's button, with the class the page's style and tests know it by.
+    const control = (label, name, action) => {
+      const b = button(label, action);
       b.className = name;
-      b.textContent = label;
-      b.addEventListener("click", action);
       controls.append(b);
-      return b;
     };
-    button("Step", "step", () => this.go("step"));
-    button("Step to the next key read", "step-key", () => this.go("key"));
-    button("Run", "run", () => this.go("run"));
-    button("Step from the start", "from-start", () => this.restart({ mode: "step" }));
+    control("Step", "step", () => this.go("step"));
+    control("Step to the next key read", "step-key", () => this.go("key"));
+    control("Run", "run", () => this.go("run"));
+    control("Step from the start", "from-start", () => this.restart({ mode: "step" }));
     // Said where the keys a run starts with (a lesson's) are refused.
     this.keysNote = document.createElement("p");
     this.keysNote.setAttribute("role", "alert");
@@ -93,14 +89,13 @@ class Stepper {
     callsTitle.textContent = "The calls, under the keys that led to them";
     this.calls = document.createElement("div");
     this.calls.className = "calls-list";
-    this.calls.addEventListener("click", (event) => {
+    // A call clicked in either list is picked.
+    const pickCall = (event) => {
       const row = event.target.closest("[data-call]");
       if (row) this.select(Number(row.dataset.call));
-    });
-    this.lineCalls.addEventListener("click", (event) => {
-      const row = event.target.closest("[data-call]");
-      if (row) this.select(Number(row.dataset.call));
-    });
+    };
+    this.calls.addEventListener("click", pickCall);
+    this.lineCalls.addEventListener("click", pickCall);
     root.append(controls, this.keysNote, this.now, this.source, this.lineCalls, callsTitle, this.calls);
     this.outline = document.createElement("div");
     this.outline.className = "cell-outline";
@@ -222,7 +217,6 @@ class Stepper {
 
   // Picks call i: the program runs again with the same keys and stops right after it.
   select(i) {
-    this.selected = i;
     this.restart({ keys: this.typedKeys(), mode: i });
   }
 
@@ -246,9 +240,7 @@ class Stepper {
     const row = this.calls.querySelector(`[data-call="${i}"]`);
     if (row) {
       row.classList.add("shown");
-      const box = this.calls.getBoundingClientRect();
-      const r = row.getBoundingClientRect();
-      if (r.top < box.top || r.bottom > box.bottom) this.calls.scrollTop += r.top - box.top - box.height / 3;
+      scrollIntoPane(this.calls, row); // web/source_view.js
     }
     this.writeLink(i);
   }

@@ -79,6 +79,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
                                     sigabbrev_np(std::get<1>(info.param));
                          });
 
+// Whether the terminal shows the notice that it is too small for the picture.
+bool notice_shown(const PtySession& s) {
+    return s.terminal().screen_text().find("80x25") != std::string::npos;
+}
+
 class Ends : public ::testing::TestWithParam<Program> {};
 
 TEST_P(Ends, AtTheEndOfItsInputWithOneLineOnStandardError) {
@@ -108,9 +113,7 @@ TEST_P(Ends, WhenTheTerminalHangsUp) {
 TEST_P(Ends, ShowsANoticeInASmallTerminalAndThePictureOnceItIsLargeEnough) {
     const Program& program = GetParam();
     PtySession s({path(program.name)}, 10, 40);
-    ASSERT_TRUE(s.wait_until(
-        [&] { return s.terminal().screen_text().find("80x25") != std::string::npos; }, kWait))
-        << s.terminal().screen_text();
+    ASSERT_TRUE(s.wait_until([&] { return notice_shown(s); }, kWait)) << s.terminal().screen_text();
     s.send("a");  // waits in the terminal until the picture can be seen
     s.resize(25, 80);
     ASSERT_TRUE(s.wait_for_text(program.ready_row, program.ready_text, kWait))
@@ -138,9 +141,7 @@ TEST(Resize, AnEscReadAsTheTerminalShrinksWaitsUntilThePictureIsBack) {
         << s.terminal().screen_text();
     s.send("\x1b");
     s.resize(10, 40);
-    ASSERT_TRUE(s.wait_until(
-        [&] { return s.terminal().screen_text().find("80x25") != std::string::npos; }, kWait))
-        << s.terminal().screen_text();
+    ASSERT_TRUE(s.wait_until([&] { return notice_shown(s); }, kWait)) << s.terminal().screen_text();
     std::this_thread::sleep_for(300ms);  // far past the Esc delay
     s.resize(25, 80);
     ASSERT_TRUE(s.wait_for_text(23, "Hai premuto ~Esc~", kWait)) << s.terminal().screen_text();
@@ -148,10 +149,6 @@ TEST(Resize, AnEscReadAsTheTerminalShrinksWaitsUntilThePictureIsBack) {
     std::string repaint = raw.substr(raw.rfind("\x1b[2J"));
     EXPECT_NE(repaint.find("Premi ~Esc~  per terminare"), std::string::npos)
         << "the Esc counted while the notice showed";
-}
-
-bool notice_shown(const PtySession& s) {
-    return s.terminal().screen_text().find("80x25") != std::string::npos;
 }
 
 // While the notice shows, input is read and decoded as it comes, and the keys wait for the

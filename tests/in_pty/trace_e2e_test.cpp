@@ -44,9 +44,7 @@ TEST_F(TraceFile, KeytestOnTheTerminalMakesTheCallsOfTheVirtualPc) {
         PtySession s({BIN_DIR "/keytest"}, 25, 80, {{"TEXTMODE_TRACE", file.string()}});
         auto type = [&](std::string_view bytes, std::string_view shown) {
             s.send(bytes);
-            EXPECT_TRUE(s.wait_until(
-                [&] { return s.terminal().row_text(23).find(shown) != std::string::npos; }, kWait))
-                << s.terminal().screen_text();
+            EXPECT_TRUE(s.wait_for_text(23, shown, kWait)) << s.terminal().screen_text();
         };
         ASSERT_TRUE(s.wait_for_text(0, "                          Collaudo", kWait));
         type("a", "Minuscola ~a~");
@@ -185,26 +183,17 @@ TEST_F(TraceFile, AnOutputThatFailsStopsTheTraceWithOneLine) {
         } else {
             ASSERT_TRUE(s.wait_for_text(0, "                          Collaudo", kWait));
             s.send("a");
-            EXPECT_TRUE(s.wait_until(
-                [&] {
-                    return s.terminal().row_text(23).find("Minuscola ~a~") != std::string::npos;
-                },
-                kWait))
-                << s.terminal().screen_text();
+            EXPECT_TRUE(s.wait_for_text(23, "Minuscola ~a~", kWait)) << s.terminal().screen_text();
             s.send("\x1b");
-            EXPECT_TRUE(s.wait_until(
-                [&] {
-                    return s.terminal().row_text(23).find("Hai premuto ~Esc~") != std::string::npos;
-                },
-                kWait));
+            EXPECT_TRUE(s.wait_for_text(23, "Hai premuto ~Esc~", kWait));
             s.send("x");
             EXPECT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0x78));
-            // The line once, after the terminal is handed back: after the cursor is shown.
+            // The line once, after the terminal is handed back.
             const std::string& out = s.raw_output();
             std::size_t at = out.find(line);
             EXPECT_NE(at, std::string::npos) << out;
             EXPECT_EQ(out.find(line, at + 1), std::string::npos);
-            EXPECT_LT(out.rfind("\x1b[?25h"), at);
+            EXPECT_LE(end_of_restore(out), at);
             std::string trace = file_contents(path);
             EXPECT_EQ(trace.rfind("; Every call of the program", 0), 0u);
             if (!f.trace_end.empty()) {

@@ -10,11 +10,13 @@
 #include "snapshot.hpp"
 #include "table_case.hpp"
 #include "textscreen/keys.hpp"
+#include "textscreen/video_memory.hpp"
 
 namespace {
 
 using snapshot::Snapshot;
 using textscreen::KeyCode;
+using textscreen::screen_columns;
 
 const snapshot::Program& program(std::string_view name) {
     const snapshot::Program* p = snapshot::find_program(name);
@@ -40,7 +42,7 @@ textscreen::VideoMemory rebuilt(const Snapshot& s, std::size_t n) {
     textscreen::VideoMemory video = s.start_screen;
     for (std::size_t i = 0; i < n; ++i) {
         for (const auto& [index, cell] : s.changes[i].cells)
-            video.cells[index / 80][index % 80] = cell;
+            video.cells[index / screen_columns][index % screen_columns] = cell;
     }
     return video;
 }
@@ -81,7 +83,7 @@ TEST(Steps, EachCallMarksTheCellsItWroteOrTheCursorItMoved) {
             ++writes;
             EXPECT_EQ(call.mark, (textscreen::trace::Mark{c.cursor, 1, false}));
             ASSERT_EQ(c.cells.size(), 1u);
-            EXPECT_EQ(c.cells[0].first, c.cursor.row * 80 + c.cursor.column);
+            EXPECT_EQ(c.cells[0].first, c.cursor.row * screen_columns + c.cursor.column);
         } else if (call.function == "AH=02h") {
             ++moves;
             EXPECT_EQ(call.mark, (textscreen::trace::Mark{c.cursor, 1, true}));

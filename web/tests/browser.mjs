@@ -3,6 +3,8 @@
 // 127.0.0.1 for as long as the caller needs it.
 import puppeteer from "puppeteer-core";
 import { before, after, afterEach } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -90,8 +92,16 @@ export async function clickButton(page, text) {
   await button.dispose();
 }
 
-// How many pixels of canvas `index` differ from the PNG, and the first that does; `size` is the
-// canvas's.
+// The snapshot tool `tool` run with `args` and "--format png", which must succeed: its picture
+// (base64, as canvasDifferences takes it) and its account of the run (what it wrote to stderr).
+export function snapshotPng(tool, args) {
+  const run = spawnSync(tool, [...args, "--format", "png"]);
+  assert.equal(run.status, 0, run.stderr.toString());
+  return { png: run.stdout.toString("base64"), account: run.stderr.toString() };
+}
+
+// How many pixels of canvas `index` differ from the PNG (in colour or in opacity; -1 where the
+// sizes differ), and the first that does; `size` is the canvas's.
 export async function canvasDifferences(page, png, index = 0) {
   return page.evaluate(
     async ([png, index]) => {
@@ -114,11 +124,11 @@ export async function canvasDifferences(page, png, index = 0) {
       let count = 0;
       let first = null;
       for (let i = 0; i < want.length; i += 4) {
-        if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) {
+        if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2] || want[i + 3] !== got[i + 3]) {
           count++;
           if (!first) {
             const p = i / 4;
-            first = { x: p % image.width, y: Math.floor(p / image.width), got: [...got.slice(i, i + 3)], want: [...want.slice(i, i + 3)] };
+            first = { x: p % image.width, y: Math.floor(p / image.width), got: [...got.slice(i, i + 4)], want: [...want.slice(i, i + 4)] };
           }
         }
       }

@@ -6,8 +6,7 @@
 //                                    [--browser chromium|firefox]
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { browserSuite, openProgram as open, clickButton, press, settled } from "./browser.mjs";
+import { browserSuite, openProgram as open, canvasDifferences, clickButton, press, settled, snapshotPng } from "./browser.mjs";
 
 const suite = browserSuite();
 const { options, site } = suite;
@@ -44,24 +43,8 @@ async function keyCentre(page, code) {
 
 // Whether the canvas is the snapshot's PNG for these keys.
 async function sameAsSnapshot(page, program, keys) {
-  const run = spawnSync(options.snapshot, [program, "--keys", keys, "--format", "png"]);
-  assert.equal(run.status, 0, run.stderr.toString());
-  return page.evaluate(async (png) => {
-    const image = new Image();
-    image.src = "data:image/png;base64," + png;
-    await image.decode();
-    const read = (source) => {
-      const c = document.createElement("canvas");
-      c.width = 720;
-      c.height = 400;
-      const context = c.getContext("2d", { willReadFrequently: true });
-      context.drawImage(source, 0, 0);
-      return context.getImageData(0, 0, 720, 400).data;
-    };
-    const want = read(image);
-    const got = read(document.querySelector(".textscreen canvas"));
-    return want.every((v, i) => v === got[i]);
-  }, run.stdout.toString("base64"));
+  const { png } = snapshotPng(options.snapshot, [program, "--keys", keys]);
+  return (await canvasDifferences(page, png)).count === 0;
 }
 
 test("on a phone the drawn keyboard is there by itself, and taps give the PC's codes", {

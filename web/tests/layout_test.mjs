@@ -10,12 +10,15 @@ import { browserSuite, openBrowser, openProgram, clickButton } from "./browser.m
 const suite = browserSuite();
 const { options, site } = suite;
 
-// The canvas's box in CSS pixels and the page's device pixel ratio.
+// The canvas's box in CSS pixels, its picture's size in VGA pixels (`pixels`: the canvas's width
+// and height) and the page's device pixel ratio.
 async function canvasBox(page) {
   return page.evaluate(() => {
-    const b = document.querySelector(".textscreen canvas").getBoundingClientRect();
+    const canvas = document.querySelector(".textscreen canvas");
+    const b = canvas.getBoundingClientRect();
     return {
       left: b.left, top: b.top, width: b.width, height: b.height,
+      pixels: { width: canvas.width, height: canvas.height },
       ratio: devicePixelRatio, innerWidth, innerHeight,
       scrollWidth: document.documentElement.scrollWidth,
     };
@@ -58,35 +61,37 @@ for (const ratio of [1, 1.25, 1.5, 1.75, 2, 2.625, 3]) {
     const page = await openProgram(suite.browser, "rowcol", { width: 1000, height: 1400, deviceScaleFactor: ratio });
     assert.equal(await page.evaluate(() => document.documentElement.scrollHeight <= innerHeight), true);
     const box = await canvasBox(page);
-    const times = Math.round((box.width * ratio) / 720);
+    const { width, height } = box.pixels;
+    const times = Math.round((box.width * ratio) / width);
     assert.ok(times >= 1);
     // The layout keeps CSS pixels in 64ths: the box is whole device pixels to within those.
     const slack = ratio / 64;
-    assert.ok(Math.abs(box.width * ratio - 720 * times) < slack, `width ${box.width * ratio} device pixels`);
-    assert.ok(Math.abs(box.height * ratio - 400 * times) < slack, `height ${box.height * ratio}`);
+    assert.ok(Math.abs(box.width * ratio - width * times) < slack, `width ${box.width * ratio} device pixels`);
+    assert.ok(Math.abs(box.height * ratio - height * times) < slack, `height ${box.height * ratio}`);
     // A checkerboard of single pixels over the whole canvas.
     await page.evaluate(() => {
-      const pixels = new ImageData(720, 400);
-      for (let y = 0; y < 400; y++) {
-        for (let x = 0; x < 720; x++) {
+      const canvas = document.querySelector(".textscreen canvas");
+      const pixels = new ImageData(canvas.width, canvas.height);
+      for (let y = 0; y < canvas.height; y++) {
+        for (let x = 0; x < canvas.width; x++) {
           const v = (x + y) % 2 ? 255 : 0;
-          pixels.data.set([v, v, v, 255], (y * 720 + x) * 4);
+          pixels.data.set([v, v, v, 255], (y * canvas.width + x) * 4);
         }
       }
-      document.querySelector(".textscreen canvas").getContext("2d").putImageData(pixels, 0, 0);
+      canvas.getContext("2d").putImageData(pixels, 0, 0);
     });
     // The window as it is (no resize to the whole page for the picture).
     const png = await page.screenshot({ encoding: "base64", captureBeyondViewport: false });
     const left = Math.round(box.left * ratio);
     const top = Math.round(box.top * ratio);
-    for (const row of [0, 1, 200, 399]) {
-      const lengths = await runs(page, png, { x: left, y: top + row * times, across: true, length: 720 * times });
-      assert.equal(lengths.length, 720, `row ${row}: ${lengths.length} columns seen`);
+    for (const row of [0, 1, height / 2, height - 1]) {
+      const lengths = await runs(page, png, { x: left, y: top + row * times, across: true, length: width * times });
+      assert.equal(lengths.length, width, `row ${row}: ${lengths.length} columns seen`);
       assert.ok(lengths.every((n) => n === times), `row ${row}: runs ${[...new Set(lengths)]}`);
     }
-    for (const column of [0, 1, 360, 719]) {
-      const lengths = await runs(page, png, { x: left + column * times, y: top, across: false, length: 400 * times });
-      assert.equal(lengths.length, 400, `column ${column}: ${lengths.length} rows seen`);
+    for (const column of [0, 1, width / 2, width - 1]) {
+      const lengths = await runs(page, png, { x: left + column * times, y: top, across: false, length: height * times });
+      assert.equal(lengths.length, height, `column ${column}: ${lengths.length} rows seen`);
       assert.ok(lengths.every((n) => n === times), `column ${column}: runs ${[...new Set(lengths)]}`);
     }
     assert.deepEqual(page.errors, []);
@@ -114,21 +119,24 @@ for (const { width, height, ratio } of [
 async function fullScreenAt(screenBrowser, { width, height, ratio }) {
     const page = await openProgram(screenBrowser, "keytest", { width, height, deviceScaleFactor: ratio });
     const before = await canvasBox(page);
+    const { pixels } = before;
     await clickButton(page, "Full screen");
     await page.waitForFunction(() => document.fullscreenElement === document.querySelector(".textscreen .stage"));
     await page.waitForFunction(
       (w) => Math.abs(document.querySelector(".textscreen .stage").clientWidth - w) < 1, {}, width);
     // The canvas is scaled once the full-screen element has its size, an event later than the
     // element itself: wait for the scale that fits (or fail at the wait's end), then check it.
-    const fits = Math.floor(Math.min((width * ratio) / 720, (height * ratio) / 400));
+    const fits = Math.floor(Math.min((width * ratio) / pixels.width, (height * ratio) / pixels.height));
     await page
       .waitForFunction(
-        (ratio, fits) =>
-          Math.round((document.querySelector(".textscreen canvas").getBoundingClientRect().width * ratio) / 720) === fits,
+        (ratio, fits) => {
+          const canvas = document.querySelector(".textscreen canvas");
+          return Math.round((canvas.getBoundingClientRect().width * ratio) / canvas.width) === fits;
+        },
         { timeout: 5000 }, ratio, fits)
       .catch(() => {});
     const box = await canvasBox(page);
-    const times = (box.width * ratio) / 720;
+    const times = (box.width * ratio) / pixels.width;
     assert.ok(Math.abs(times - Math.round(times)) < 0.001, `scale ${times}`);
     assert.equal(Math.round(times), fits, "the largest whole scale that fits");
     assert.ok(box.left >= 0 && box.top >= 0, `at ${box.left}, ${box.top}`);
@@ -146,7 +154,7 @@ async function fullScreenAt(screenBrowser, { width, height, ratio }) {
       return { top: c.top, width: c.width, bottom: k.bottom, right: Math.max(c.right, k.right) };
     });
     assert.ok(withKeys.top >= 0 && withKeys.bottom <= height && withKeys.right <= width, JSON.stringify(withKeys));
-    const scaled = (withKeys.width * ratio) / 720;
+    const scaled = (withKeys.width * ratio) / pixels.width;
     assert.ok(Math.abs(scaled - Math.round(scaled)) < 0.001, `scale ${scaled} with the keyboard`);
     await page.evaluate(() => document.querySelector(".textscreen").textscreen.showKeyboard(false));
     await page.evaluate(() => document.exitFullscreen());
@@ -171,7 +179,7 @@ test("a phone's page does not scroll sideways, and the screen is crisp on it", a
     const box = await canvasBox(page);
     assert.ok(box.scrollWidth <= viewport.width, `the page is ${box.scrollWidth} wide in ${viewport.width}`);
     assert.ok(box.left >= 0 && box.left + box.width <= viewport.width);
-    const times = (box.width * box.ratio) / 720;
+    const times = (box.width * box.ratio) / box.pixels.width;
     assert.ok(Math.abs(times - Math.round(times)) < 0.001, `scale ${times}`);
     // The drawn keyboard (there by itself on a touch screen): the screen and it fit together.
     await page.evaluate(() => document.querySelector(".textscreen").textscreen.showKeyboard(true));

@@ -9,10 +9,9 @@
 //                                [--browser chromium|firefox]
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { browserSuite, press, clickButton, canvasDifferences, settled, holdStill, keyShown } from "./browser.mjs";
+import { browserSuite, press, clickButton, canvasDifferences, openProgram, settled, holdStill, snapshotPng, keyShown } from "./browser.mjs";
 
 const suite = browserSuite();
 const { options, site } = suite;
@@ -20,24 +19,13 @@ const firefox = options.browser === "firefox";
 
 // The snapshot tool's picture and account of a program run with these keys.
 function snapshot(program, keys) {
-  const run = spawnSync(options.snapshot, [program, "--keys", keys, "--format", "png"]);
-  assert.equal(run.status, 0, run.stderr.toString());
-  const account = run.stderr.toString();
+  const { png, account } = snapshotPng(options.snapshot, [program, "--keys", keys]);
   const ended = /ended with exit status (\d+)/.exec(account);
-  return { png: run.stdout.toString("base64"), status: ended ? Number(ended[1]) : null };
+  return { png, status: ended ? Number(ended[1]) : null };
 }
 
 async function newPage(viewport) {
   return suite.browser.newPage(viewport);
-}
-
-// The page with one program, its blinks held in their visible phase as in the snapshot.
-async function openProgram(program, url = suite.browser.address + "#" + program) {
-  const page = await newPage();
-  await page.goto(url);
-  await settled(page);
-  await holdStill(page);
-  return page;
 }
 
 // The state of screen `index`: its root's data-state.
@@ -51,9 +39,6 @@ async function typeAltNumber(page, digits) {
   for (const d of digits) await page.keyboard.press("Numpad" + d);
   await page.keyboard.up("Alt");
 }
-
-// How many pixels of canvas `index` differ from the PNG, and the first that does.
-const differences = canvasDifferences;
 
 async function statusOf(page, index = 0) {
   return page.$$eval(".status", (all, index) => all[index].textContent, index);
@@ -93,12 +78,12 @@ test("every program's canvas is the snapshot's PNG, and its status the program's
   }
   for (const run of runs) {
     await t.test(`${run.program} after ${run.keys}`, async () => {
-      const page = await openProgram(run.program);
+      const page = await openProgram(suite.browser, run.program);
       for (const key of run.typed) await press(page, key);
       await settled(page);
       const want = snapshot(run.program, run.keys);
       assert.equal(want.status, run.status, "the snapshot's status");
-      const d = await differences(page, want.png);
+      const d = await canvasDifferences(page, want.png);
       assert.equal(d.count, 0, JSON.stringify(d));
       const status = await statusOf(page);
       if (run.status === null) {
@@ -140,7 +125,7 @@ const keyCodes = [
 // Each key's code as the drawn keyboard's line says it (the key's own line: nothing for the program
 // leaves "CODE: nothing for the program" there).
 test("the browser's keys reach the program as the PC's KeyCodes", async (t) => {
-  const page = await openProgram("keytest");
+  const page = await openProgram(suite.browser, "keytest");
   for (const k of keyCodes) {
     await t.test(k.name, async () => {
       if (k.press) {
@@ -173,7 +158,7 @@ test("the browser's keys reach the program as the PC's KeyCodes", async (t) => {
 test("full screen locks the keyboard: the keys a browser keeps reach the program", {
   skip: firefox && "Firefox cannot lock the keyboard",
 }, async () => {
-  const page = await openProgram("keytest");
+  const page = await openProgram(suite.browser, "keytest");
   await clickButton(page, "Full screen");
   await page.waitForFunction(() => document.fullscreenElement !== null);
   await page.waitForFunction(() => /keyboard locked/.test(document.querySelector(".key-note").textContent));
@@ -190,7 +175,7 @@ test("full screen locks the keyboard: the keys a browser keeps reach the program
 // The way out of the screen (no keyboard trap): every key a program can read stays on the screen,
 // F12 (which the basic read never delivers) leaves it, and F12 comes back to it.
 test("F12 leaves the screen and comes back; the program's keys stay on the screen", async () => {
-  const page = await openProgram("keytest");
+  const page = await openProgram(suite.browser, "keytest");
   const focused = () => page.evaluate(() => {
     const e = document.activeElement;
     return e.tagName === "CANVAS" ? "screen" : e.textContent;
@@ -206,7 +191,7 @@ test("F12 leaves the screen and comes back; the program's keys stay on the scree
   }
   assert.deepEqual(got, [0x0f09, 0x0f00, 0x4000, 0x6300, 0x011b]);
   const afterKeys = snapshot("keytest", "<Tab> <Shift+Tab> <F6> <Ctrl+F6> <Esc>").png;
-  assert.equal((await differences(page, afterKeys)).count, 0);
+  assert.equal((await canvasDifferences(page, afterKeys)).count, 0);
   await page.keyboard.press("F12");
   assert.equal(await focused(), "Run again");
   await page.keyboard.press("Tab");
@@ -219,17 +204,17 @@ test("F12 leaves the screen and comes back; the program's keys stay on the scree
   assert.equal(await focused(), "screen");
   // None of these reached the program: it still waits at its exit prompt.
   await settled(page);
-  assert.equal((await differences(page, afterKeys)).count, 0);
+  assert.equal((await canvasDifferences(page, afterKeys)).count, 0);
   // The program's own button runs it again, while it runs.
   await page.click("button[data-program=keytest]");
   await settled(page);
   await holdStill(page);
-  assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
+  assert.equal((await canvasDifferences(page, snapshot("keytest", "").png)).count, 0);
   assert.deepEqual(page.errors, []);
 });
 
 test("a beep before the user's first gesture is shown in the status line", async () => {
-  const page = await openProgram("keymenu");
+  const page = await openProgram(suite.browser, "keymenu");
   // A key the page makes itself is no gesture of the user's: no sound may start.
   await page.evaluate(() => {
     const e = { code: "KeyX", key: "x", bubbles: true, cancelable: true };
@@ -240,7 +225,7 @@ test("a beep before the user's first gesture is shown in the status line", async
 });
 
 test("a program that cannot be loaded says so in the status", async () => {
-  const page = await openProgram("rowcol");
+  const page = await openProgram(suite.browser, "rowcol");
   // No such module on the site: its script is not found.
   await page.evaluate(() => document.querySelector(".textscreen").textscreen.run("nosuchprogram"));
   await settled(page);
@@ -282,12 +267,12 @@ async function openTrace(page) {
 }
 
 test("the trace shows every call the program made, under the key that led to it", async () => {
-  const page = await openProgram("keytest");
+  const page = await openProgram(suite.browser, "keytest");
   await openTrace(page);
   await focusScreen(page);
   await page.keyboard.press("a");
   await settled(page);
-  assert.equal((await differences(page, snapshot("keytest", "a").png)).count, 0);
+  assert.equal((await canvasDifferences(page, snapshot("keytest", "a").png)).count, 0);
   const trace = await page.$eval(".trace-lines", (e) => e.textContent);
   assert.match(trace, /^; Every call of the program/);
   assert.match(trace, /-- start --\n.*INT 10h AH=00h AL=03h/s);
@@ -308,31 +293,31 @@ async function dispatchKeys(page, keys) {
 }
 
 test("opening and closing the trace: the session goes on where it was", async () => {
-  const page = await openProgram("digitfield");
+  const page = await openProgram(suite.browser, "digitfield");
   const digits = "1234567890".repeat(4);
   await dispatchKeys(page, [...digits].map((d) => ["Digit" + d, d]));
   await settled(page);
   const want = snapshot("digitfield", [...digits].join(" ")).png;
-  assert.equal((await differences(page, want)).count, 0);
+  assert.equal((await canvasDifferences(page, want)).count, 0);
   // Opened, the traced module shows the calls of the 40 keys typed again; closed, the default
   // module runs again, and the panel's lines are gone.
   await openTrace(page);
-  assert.equal((await differences(page, want)).count, 0, "opened");
+  assert.equal((await canvasDifferences(page, want)).count, 0, "opened");
   assert.match(await page.$eval(".trace-lines", (e) => e.textContent), /-- key 40: '0' 0B30h --/);
   await page.click(".trace summary");
   await page.waitForFunction(() => document.querySelector(".trace-lines").textContent === "");
   await settled(page);
   await holdStill(page);
-  assert.equal((await differences(page, want)).count, 0, "closed");
+  assert.equal((await canvasDifferences(page, want)).count, 0, "closed");
   // The session still takes keys: C clears the field.
   await page.keyboard.press("c");
   await settled(page);
-  assert.equal((await differences(page, snapshot("digitfield", [...digits, "c"].join(" ")).png)).count, 0);
+  assert.equal((await canvasDifferences(page, snapshot("digitfield", [...digits, "c"].join(" ")).png)).count, 0);
   assert.deepEqual(page.errors, []);
 });
 
 test("the trace panel keeps the latest records after 500 keys, the older groups folded", async () => {
-  const page = await openProgram("keytest");
+  const page = await openProgram(suite.browser, "keytest");
   await openTrace(page);
   for (let i = 0; i < 5; i++) {
     await dispatchKeys(page, Array(100).fill(["KeyA", "a"]));
@@ -351,7 +336,7 @@ test("the trace panel keeps the latest records after 500 keys, the older groups 
 });
 
 test("a program runs again after its end, as a new instance", async () => {
-  const page = await openProgram("keytest");
+  const page = await openProgram(suite.browser, "keytest");
   await page.keyboard.press("Escape");
   await page.keyboard.press("x");
   await settled(page);
@@ -359,7 +344,7 @@ test("a program runs again after its end, as a new instance", async () => {
   await clickButton(page, "Run again");
   await settled(page);
   assert.equal(await stateOf(page), "waiting");
-  assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
+  assert.equal((await canvasDifferences(page, snapshot("keytest", "").png)).count, 0);
   await page.keyboard.press("Escape");
   await page.keyboard.press("y");
   await settled(page);
@@ -368,7 +353,7 @@ test("a program runs again after its end, as a new instance", async () => {
 });
 
 test("two programs run on one page at once", async () => {
-  const page = await openProgram("keytest");
+  const page = await openProgram(suite.browser, "keytest");
   await page.evaluate(() => {
     const root = document.createElement("div");
     document.body.appendChild(root);
@@ -382,8 +367,8 @@ test("two programs run on one page at once", async () => {
   await focusScreen(page, 0);
   await page.keyboard.press("a");
   await settled(page);
-  assert.equal((await differences(page, snapshot("keytest", "a").png, 0)).count, 0);
-  assert.equal((await differences(page, snapshot("keymenu", "1").png, 1)).count, 0);
+  assert.equal((await canvasDifferences(page, snapshot("keytest", "a").png, 0)).count, 0);
+  assert.equal((await canvasDifferences(page, snapshot("keymenu", "1").png, 1)).count, 0);
   await focusScreen(page, 1);
   await page.keyboard.press("q");
   await settled(page);
@@ -393,7 +378,7 @@ test("two programs run on one page at once", async () => {
 });
 
 test("a burst of keys typed before the program reads any is read whole", async () => {
-  const page = await openProgram("digitfield");
+  const page = await openProgram(suite.browser, "digitfield");
   const digits = "1234567890".repeat(4) + "12345";
   // All the events in one task: the program cannot read between them.
   await page.evaluate((digits) => {
@@ -406,11 +391,11 @@ test("a burst of keys typed before the program reads any is read whole", async (
   }, digits);
   await settled(page);
   const keys = [...digits].join(" ");
-  assert.equal((await differences(page, snapshot("digitfield", keys).png)).count, 0);
+  assert.equal((await canvasDifferences(page, snapshot("digitfield", keys).png)).count, 0);
 });
 
 test("keys typed while a program's module loads wait for it", async () => {
-  const page = await openProgram("keytest");
+  const page = await openProgram(suite.browser, "keytest");
   await page.evaluate(() => {
     const root = document.querySelector(".textscreen");
     root.textscreen.run("keymenu");
@@ -422,24 +407,24 @@ test("keys typed while a program's module loads wait for it", async () => {
   await settled(page);
   assert.equal(await page.$eval(".textscreen", (root) => root.dataset.program), "keymenu");
   await holdStill(page);
-  assert.equal((await differences(page, snapshot("keymenu", "1 2").png)).count, 0);
+  assert.equal((await canvasDifferences(page, snapshot("keymenu", "1 2").png)).count, 0);
 });
 
 // Past its bound the key log stops, and the status line says so: a replay (the trace opened)
 // then types the keys kept, the first thousand.
 test("the key log keeps the first 1000 keys, and the status line says so", async () => {
-  const page = await openProgram("keytest");
+  const page = await openProgram(suite.browser, "keytest");
   await dispatchKeys(page, [...Array(999).fill(["KeyA", "a"]), ["KeyB", "b"]]);
   await settled(page);
   assert.doesNotMatch(await statusOf(page), /keys are kept/);
   await dispatchKeys(page, [["KeyC", "c"]]);
   await settled(page);
   assert.match(await statusOf(page), /the first 1000 keys are kept for a replay or a lesson's link$/);
-  assert.equal((await differences(page, snapshot("keytest", "c").png)).count, 0);
+  assert.equal((await canvasDifferences(page, snapshot("keytest", "c").png)).count, 0);
   await openTrace(page);
   assert.match(await page.$eval(".trace-lines", (e) => e.textContent), /-- key 1000: 'b' 3062h --/);
   assert.doesNotMatch(await page.$eval(".trace-lines", (e) => e.textContent), /-- key 1001/);
-  assert.equal((await differences(page, snapshot("keytest", "b").png)).count, 0);
+  assert.equal((await canvasDifferences(page, snapshot("keytest", "b").png)).count, 0);
   assert.deepEqual(page.errors, []);
 });
 
@@ -448,7 +433,7 @@ test("the self-contained page runs from file://", async () => {
   await page.goto(pathToFileURL(resolve(site, "keytest.html")).href);
   await settled(page);
   await holdStill(page);
-  assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
+  assert.equal((await canvasDifferences(page, snapshot("keytest", "").png)).count, 0);
   await focusScreen(page);
   await typeAltNumber(page, "130");
   await settled(page);
@@ -460,6 +445,6 @@ test("the self-contained page runs from file://", async () => {
   assert.match(await statusOf(page), /ended with status 13/);
   await clickButton(page, "Run again");
   await settled(page);
-  assert.equal((await differences(page, snapshot("keytest", "").png)).count, 0);
+  assert.equal((await canvasDifferences(page, snapshot("keytest", "").png)).count, 0);
   assert.deepEqual(page.errors, []);
 });

@@ -5,42 +5,23 @@
 // request.
 //   node web/tests/study_test.mjs --site BUILD-WEB/site --snapshot BUILD/bin/snapshot
 //                                 [--browser chromium|firefox]
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { parseArgs } from "node:util";
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { openBrowser, clickButton, canvasDifferences, closeAfterEachTest, settled, holdStill } from "./browser.mjs";
+import { browserSuite, clickButton, canvasDifferences, settled, holdStill, snapshotPng } from "./browser.mjs";
 
-const { values: options } = parseArgs({
-  options: {
-    site: { type: "string" },
-    snapshot: { type: "string" },
-    browser: { type: "string", default: "chromium" },
-  },
-});
-const site = resolve(options.site);
+const suite = browserSuite();
+const { options, site } = suite;
 
 // The snapshot tool's PNG of `program` right after its `calls`-th firmware call.
 function pngAfterCalls(program, calls) {
-  const run = spawnSync(options.snapshot, [program, "--calls", String(calls), "--format", "png"]);
-  assert.equal(run.status, 0, run.stderr.toString());
-  return run.stdout.toString("base64");
+  return snapshotPng(options.snapshot, [program, "--calls", String(calls)]).png;
 }
-
-let browser;
-before(async () => {
-  browser = await openBrowser(site, options.browser);
-});
-closeAfterEachTest(() => browser);
-after(async () => {
-  await browser.close();
-});
 
 // The page at `url` with its source open, once the program's source is shown.
 async function openStudy(url) {
-  const page = await browser.newPage({ width: 1500, height: 1000 });
+  const page = await suite.browser.newPage({ width: 1500, height: 1000 });
   await page.goto(url);
   await settled(page);
   await holdStill(page);
@@ -78,7 +59,7 @@ function shown(page) {
 }
 
 test("stepping through rowcol, each screen is the virtual PC's after as many calls", async () => {
-  const page = await openStudy(browser.address + "#rowcol");
+  const page = await openStudy(suite.browser.address + "#rowcol");
   await clickButton(page, "Step from the start");
   await stoppedAfter(page, 0);
   const made = await callsShown(page, 10);
@@ -102,7 +83,7 @@ test("stepping through rowcol, each screen is the virtual PC's after as many cal
 });
 
 test("a key typed while the program stands still waits in the queue, as on the PC", async () => {
-  const page = await openStudy(browser.address + "#rowcol");
+  const page = await openStudy(suite.browser.address + "#rowcol");
   await clickButton(page, "Step from the start");
   await stoppedAfter(page, 0);
   await page.focus("canvas");
@@ -146,7 +127,7 @@ async function messageCall(page) {
 }
 
 test("keytest after a: the call that writes the message marks the line that writes it", async () => {
-  const page = await openStudy(browser.address + "#keytest");
+  const page = await openStudy(suite.browser.address + "#keytest");
   const i = await messageCall(page);
   assert.ok(i > 0, "no call writes the message's P on row 23");
   await page.click(`.calls-list .call[data-call="${i}"]`);
@@ -179,7 +160,7 @@ test("keytest after a: the call that writes the message marks the line that writ
 });
 
 test("a write's outline covers the cells it wrote, and the rows a longer write runs on to", async () => {
-  const page = await openStudy(browser.address + "#rowcol");
+  const page = await openStudy(suite.browser.address + "#rowcol");
   // Rows of {the call's mark, the outline in cells}.
   const cases = [
     [{ row: 23, column: 20, count: 1, cursor: false }, { row: 23, column: 20, width: 1, height: 1 }],
@@ -196,7 +177,7 @@ test("a write's outline covers the cells it wrote, and the rows a longer write r
 });
 
 test("a lesson's link brings back the same screen and the same call", async () => {
-  const first = await openStudy(browser.address + "#keytest");
+  const first = await openStudy(suite.browser.address + "#keytest");
   const i = await messageCall(first);
   await first.click(`.calls-list .call[data-call="${i}"]`);
   await stoppedAfter(first, i);
@@ -204,7 +185,7 @@ test("a lesson's link brings back the same screen and the same call", async () =
   const pixels = (page) => page.evaluate(() => document.querySelector(".textscreen canvas").toDataURL());
   const want = { pixels: await pixels(first), shown: await shown(first) };
 
-  const second = await browser.newPage({ width: 1500, height: 1000 });
+  const second = await suite.browser.newPage({ width: 1500, height: 1000 });
   await second.goto(link);
   await second.waitForSelector(".source-view .line");
   await stoppedAfter(second, i);
@@ -216,8 +197,8 @@ test("a lesson's link brings back the same screen and the same call", async () =
 });
 
 test("a link whose keys are not keys says so, and the program starts with none", async () => {
-  const page = await browser.newPage({ width: 1500, height: 1000 });
-  await page.goto(browser.address + "#rowcol/keys=a<Foo>");
+  const page = await suite.browser.newPage({ width: 1500, height: 1000 });
+  await page.goto(suite.browser.address + "#rowcol/keys=a<Foo>");
   await page.waitForSelector(".source-view .line");
   await page.waitForFunction(() => document.querySelector(".source .line.waiting"));
   await settled(page);
@@ -229,7 +210,7 @@ test("a link whose keys are not keys says so, and the program starts with none",
 });
 
 test("the self-contained page shows the source from file:// with no request", async () => {
-  const page = await browser.newPage({ width: 1500, height: 1000 });
+  const page = await suite.browser.newPage({ width: 1500, height: 1000 });
   const requests = [];
   page.on("request", (r) => requests.push(r.url()));
   const address = pathToFileURL(resolve(site, "keytest.html")).href;
