@@ -101,7 +101,7 @@ test("a key typed while the program stands still waits in the queue, as on the P
 });
 
 test("the trace panel opened and closed leaves the stepper its traced module", async () => {
-  const page = await openStudy(browser.address + "#rowcol");
+  const page = await openStudy(suite.browser.address + "#rowcol");
   for (let i = 0; i < 2; i++) {
     await page.click("details.trace summary");
     await settled(page);
