@@ -3,9 +3,9 @@
 // and a text it takes is a screen: written out again and read back, it is the same screen, and
 // the text written is written the same again; cut short after any of its lines, it is refused
 // with a reason; a text refused is refused at a place within it. A violated invariant prints what
-// happened and aborts, which libFuzzer reports as a finding.
+// happened and aborts, which libFuzzer reports as a finding. Every screen is written in one form
+// or the other, whatever its attributes.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,22 +41,6 @@ bool within(std::string_view text, const textscreen::ScreenFault& fault) {
     return fault.column >= 1 && fault.column <= characters + 1;
 }
 
-// The writer names as many attributes besides 07h as it has symbols; a screen with more is
-// written with '?' for the rest, which the reader refuses by design.
-bool writable(const textscreen::VideoMemory& video) {
-    std::array<bool, 256> seen{};
-    int count = 0;
-    for (const auto& row : video.cells) {
-        for (const textscreen::Cell& c : row) {
-            if (c.attribute != 0x07 && !seen[c.attribute]) {
-                seen[c.attribute] = true;
-                ++count;
-            }
-        }
-    }
-    return count <= static_cast<int>(textscreen::screen_attribute_symbols.size());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -78,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (fault.why.empty()) fail("a text cut short refused without a reason", std::string(cut));
         if (!within(cut, fault)) fail("a fault placed outside the cut text", fault.text());
     }
-    if (!writable(*screen)) return 0;
     const std::string written = textscreen::format_screen(*screen);
     auto back = textscreen::parse_screen(written, &fault);
     if (!back) fail("the screen written does not read back", fault.text() + "\n" + written);
-    std::string differences = textscreen::describe_differences(*screen, *back);
+    std::string differences =
+        textscreen::describe_differences(*screen, *back, textscreen::CursorRule::exactly);
     if (!differences.empty()) fail("the screen read back differs", differences);
     if (textscreen::format_screen(*back) != written) fail("written twice, two texts", written);
     return 0;

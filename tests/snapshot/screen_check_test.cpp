@@ -10,6 +10,7 @@
 
 #include "cli.hpp"
 #include "scratch_folder.hpp"
+#include "screen_check.hpp"
 #include "table_case.hpp"
 
 namespace fs = std::filesystem;
@@ -109,7 +110,7 @@ TEST_F(ScreenCheck, AMalformedFileGivesItsLineAndColumn) {
          "line 5, column 11: row 2 column 7 holds a character outside code page 437"},
         {{45, [](std::string l) { return l.replace(3 + 79, 1, "Z"); }},
          "line 45, column 83: row 16 column 79 has an attribute symbol missing"},
-        {{54, [](std::string) { return std::string("status soon"); }}, "line 54, column 1: "},
+        {{54, [](std::string) { return std::string("status soon"); }}, "line 54, column 8: "},
     };
     const std::string screen = screen_of_keymenu();
     for_each_row(cases, [&](const Case& k) {
@@ -121,6 +122,76 @@ TEST_F(ScreenCheck, AMalformedFileGivesItsLineAndColumn) {
     });
     // Bad keys are refused as for a picture.
     EXPECT_EQ(run({"keymenu", "--keys", "<Nope>", "--expect", write(screen).string()}), 2);
+}
+
+// Every word of the cursor line and of the lines after the screen is read, and each number within
+// its range: a file that says anything else is a bad file, never "the same" or "different".
+TEST_F(ScreenCheck, AWordMoreOrANumberOutOfRangeIsABadFile) {
+    // keymenu after "x": line 1 "cursor 12 69 shape 20 00 hidden", 54 "status waiting", 55
+    // "beeps 1". Rows of {the line and what it becomes, where the fault is and why}.
+    using Case = TableCase<std::pair<int, std::string>, std::string>;
+    const Case cases[] = {
+        {{1, "cursor 12 69 shape 20 00 visible"},
+         "line 1, column 26: shape 20 00 is a hidden cursor"},
+        {{1, "cursor 12 69 shape 20 00 hidden, as before"},
+         "line 1, column 26: the cursor is 'visible' or 'hidden', not 'hidden,'"},
+        {{1, "cursor 12 69 shape 20 00 hidden as before"}, "line 1, column 33: "},
+        {{54, "status 4294967296"}, "line 54, column 8: the status is 'waiting' or 0 to 255"},
+        {{54, "status 256"}, "line 54, column 8: "},
+        {{54, "status -1"}, "line 54, column 8: "},
+        {{54, "status waiting still"}, "line 54, column 16: the line ends after its number"},
+        {{55, "beeps 4294967297"}, "line 55, column 7: the beeps are 0 to 1000000, not"},
+        {{55, "beeps -1"}, "line 55, column 7: "},
+        {{55, "beeps 1000001"}, "line 55, column 7: "},
+        {{55, "beeps 1 beep"}, "line 55, column 9: "},
+        {{55, "status waiting"}, "line 55, column 1: a second 'status' line"},
+    };
+    const std::string screen = screen_of_keymenu();
+    for_each_row(cases, [&](const Case& k) {
+        std::string bad =
+            with_line(screen, k.input.first, [&](std::string& l) { l = k.input.second; });
+        EXPECT_EQ(run({"keymenu", "--keys", "x", "--expect", write(bad).string()}), 2) << out.str();
+        EXPECT_NE(err.str().find("expected.screen: " + k.expected), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "");
+    });
+}
+
+// Where the cursor is hidden its place cannot be seen: an expected hidden cursor anywhere agrees
+// with the program's hidden one; a shown one is checked where it stands.
+TEST_F(ScreenCheck, AHiddenCursorIsCheckedOnlyAsHidden) {
+    // Rows of {the cursor line expected (keymenu's own: "cursor 12 69 shape 20 00 hidden"), the
+    // check's status}.
+    using Case = TableCase<std::string, int>;
+    const Case cases[] = {
+        {"cursor 12 69 shape 20 00 hidden", 0}, {"cursor 0 0 shape 20 00 hidden", 0},
+        {"cursor 0 46 shape 20 07 hidden", 0},  {"cursor 12 69 shape 06 07 visible", 1},
+        {"cursor 0 0 shape 06 07 visible", 1},
+    };
+    const std::string screen = screen_of_keymenu();
+    for_each_row(cases, [&](const Case& k) {
+        std::string expected = with_line(screen, 1, [&](std::string& l) { l = k.input; });
+        EXPECT_EQ(run({"keymenu", "--keys", "x", "--expect", write(expected).string()}), k.expected)
+            << out.str() << err.str();
+    });
+}
+
+// A screen of every attribute, as a table of them draws it, and what the run came to: the file
+// written is read back as the same run.
+TEST(ScreenFileOfARun, EveryAttributeAndTheEndReadBack) {
+    snapshot::Snapshot s;
+    s.video.set_mode();
+    for (int a = 0; a < 256; ++a)
+        s.video.cells[a / 16][a % 16 * 5] = {0xDB, static_cast<std::uint8_t>(a)};
+    s.ended = true;
+    s.status = 200;
+    s.beeps = {0, 0, 1};
+    const std::string text = snapshot::screen_file(s);
+    textscreen::ScreenFault fault;
+    auto run = snapshot::parse_expected_run(text, &fault);
+    ASSERT_TRUE(run) << fault.text() << "\n" << text;
+    EXPECT_EQ(run->status, 200);
+    EXPECT_EQ(run->beeps, 3u);
+    EXPECT_EQ(snapshot::run_differences(*run, s), "");
 }
 
 // The file's own bytes in a fault reach the terminal escaped, as every name in a message does: a

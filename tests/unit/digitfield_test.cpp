@@ -165,7 +165,7 @@ TEST(Digitfield, ADigitOnAFullFieldShowsTheFullMessageAndIsNotTaken) {
     }
     // Further digit keys draw the same message again and change nothing else.
     FieldRun again = run_with(digits(forty + "7" + "0123456789"));
-    EXPECT_EQ(describe_differences(run.video, again.video), "");
+    EXPECT_EQ(describe_differences(run.video, again.video, CursorRule::exactly), "");
     EXPECT_EQ(again.digit_count, 40);
 }
 
@@ -183,7 +183,7 @@ TEST(Digitfield, ClearGivesTheStartScreenBackInEveryState) {
         for (KeyCode clear : {clear_c, clear_small_c}) {
             FieldRun run = run_with(prefix + std::vector<KeyCode>{clear});
             EXPECT_FALSE(run.outcome.ended);
-            EXPECT_EQ(describe_differences(start.video, run.video), "")
+            EXPECT_EQ(describe_differences(start.video, run.video, CursorRule::exactly), "")
                 << "after " << prefix.size() << " keys";
             EXPECT_EQ(run.digit_count, 0);
             EXPECT_TRUE(run.beeps.empty());
@@ -217,7 +217,8 @@ TEST(Digitfield, EveryOtherKeyBeepsOnceAndChangesNothing) {
             FieldRun run = run_with(prefix + std::vector<KeyCode>{key});
             EXPECT_FALSE(run.outcome.ended) << std::hex << key;
             EXPECT_EQ(run.beeps, (std::vector<int>{int(prefix.size()) + 1})) << std::hex << key;
-            EXPECT_EQ(describe_differences(before.video, run.video), "") << std::hex << key;
+            EXPECT_EQ(describe_differences(before.video, run.video, CursorRule::exactly), "")
+                << std::hex << key;
             EXPECT_EQ(run.digit_count, before.digit_count);
         }
     }
@@ -245,7 +246,8 @@ TEST(Digitfield, AKeypadDigitOutsideZeroToNineChangesNothing) {
         code = c;
         VirtualPc pc;
         pc.run(start_then_show);
-        EXPECT_EQ(describe_differences(start.video, pc.video), "") << std::hex << int(c);
+        EXPECT_EQ(describe_differences(start.video, pc.video, CursorRule::exactly), "")
+            << std::hex << int(c);
         EXPECT_EQ(pc.video.cursor, start.video.cursor) << std::hex << int(c);
     }
 }

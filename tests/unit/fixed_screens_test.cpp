@@ -99,7 +99,7 @@ TEST_P(FixedScreen, AnyKeyEndsItWithTheKeysCharacterCodeAndThePictureKept) {
         EXPECT_TRUE(outcome.ended);
         EXPECT_EQ(outcome.status, k.expected);
         EXPECT_EQ(pc.keys_read, 1);  // one key, and nothing drawn after it
-        EXPECT_EQ(describe_differences(expected, pc.video), "");
+        EXPECT_EQ(describe_differences(expected, pc.video, CursorRule::exactly), "");
     });
 }
 
@@ -358,7 +358,7 @@ TEST(FrameDemos, BothLeaveTheSameScreenCursorAndAttribute) {
     EXPECT_EQ(routine.run(frame::run).status, 27);
     std::uint8_t routine_attribute = current_attribute;
     EXPECT_EQ(inline_steps.run(frameinline::run).status, 27);
-    EXPECT_EQ(describe_differences(routine.video, inline_steps.video), "");
+    EXPECT_EQ(describe_differences(routine.video, inline_steps.video, CursorRule::exactly), "");
     EXPECT_EQ(routine_attribute, 0x0E);
     EXPECT_EQ(current_attribute, 0x0E);
     EXPECT_EQ(inline_steps.video.cursor, (CursorPosition{17, 47}));

@@ -27,7 +27,9 @@ inline ::testing::AssertionResult matches(const std::string& name,
                << error << " (UPDATE_GOLDEN=1 writes the golden screens); the screen is:\n"
                << textscreen::format_screen(actual);
     }
-    std::string differences = textscreen::describe_differences(*expected, actual);
+    // The golden screens hold where the library leaves the cursor, hidden or not.
+    std::string differences =
+        textscreen::describe_differences(*expected, actual, textscreen::CursorRule::exactly);
     if (differences.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << path << " differs:\n"
                                          << differences << "the screen is:\n"

@@ -129,7 +129,8 @@ TEST(Keytest, AnExtendedKeyOutsideTheTablesChangesNothingAndTheNextKeyIsRead) {
         auto outcome = pc.run(keytest::run);
         EXPECT_FALSE(outcome.ended);
         EXPECT_EQ(pc.keys_read, 3);
-        EXPECT_EQ(describe_differences(before, pc.video), "") << std::hex << unknown;
+        EXPECT_EQ(describe_differences(before, pc.video, CursorRule::exactly), "")
+            << std::hex << unknown;
 
         VideoMemory then = after({unknown, 0x1E41});
         EXPECT_EQ(message_bar(then),

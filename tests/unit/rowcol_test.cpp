@@ -32,7 +32,7 @@ TEST(Rowcol, AnyKeyEndsItWithTheCharacterCodeAndTheScreenUnchanged) {
             EXPECT_TRUE(outcome.ended);
             EXPECT_EQ(outcome.status, k.expected) << std::hex << k.input;
             // Ended directly: the cursor stays hidden at (10, 60), the line stays.
-            EXPECT_EQ(describe_differences(waiting.video, pc.video), "");
+            EXPECT_EQ(describe_differences(waiting.video, pc.video, CursorRule::exactly), "");
             EXPECT_FALSE(pc.video.shape.visible());
             EXPECT_TRUE(pc.beeps.empty());
         });

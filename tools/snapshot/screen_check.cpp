@@ -1,6 +1,6 @@
 #include "screen_check.hpp"
 
-#include <cstdio>
+#include <cstdint>
 #include <functional>
 #include <sstream>
 #include <vector>
@@ -14,6 +14,10 @@ namespace {
 
 // A screen file is some 6 KB; anything past this is no screen file.
 constexpr std::size_t max_screen_file_size = std::size_t{1} << 20;
+
+// The most beeps a file may expect: far more than any run of a course's program sounds, and
+// little enough that no count is ever read modulo a word's size.
+constexpr std::uint32_t max_expected_beeps = 1'000'000;
 
 std::string ended(int status) {
     return status < 0 ? "waits for its next key" : "ended with status " + std::to_string(status);
@@ -29,38 +33,49 @@ std::string screen_file(const Snapshot& s) {
 
 std::optional<ExpectedRun> parse_expected_run(std::string_view text,
                                               textscreen::ScreenFault* fault) {
-    std::vector<std::string> lines;
-    std::istringstream in{std::string(text)};
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    const std::size_t screen_lines = textscreen::screen_text_lines;
-    std::string screen_part;
-    for (std::size_t i = 0; i < lines.size() && i < screen_lines; ++i)
-        screen_part += lines[i] + "\n";
     ExpectedRun run;
-    std::optional<textscreen::VideoMemory> video = textscreen::parse_screen(screen_part, fault);
+    int screen_lines = 0;
+    std::optional<textscreen::VideoMemory> video =
+        textscreen::parse_screen(text, fault, &screen_lines);
     if (!video) return std::nullopt;
     run.video = *video;
-    for (std::size_t i = screen_lines; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        const int number = static_cast<int>(i) + 1;
-        unsigned value = 0;
-        char rest = 0;
-        if (line.empty()) continue;
-        if (line == "status waiting" && !run.status) {
-            run.status = -1;
-        } else if (std::sscanf(line.c_str(), "status %u%c", &value, &rest) == 1 && value < 256 &&
-                   !run.status) {
-            run.status = static_cast<int>(value);
-        } else if (std::sscanf(line.c_str(), "beeps %u%c", &value, &rest) == 1 && !run.beeps) {
-            run.beeps = value;
-        } else {
-            if (fault) {
-                *fault = {number, 1,
-                          "not 'status N', 'status waiting' or 'beeps N', each at most once"};
-            }
+    std::istringstream in{std::string(text)};
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (++number <= screen_lines) continue;
+        const std::vector<textscreen::ScreenWord> words = textscreen::screen_words(line);
+        if (words.empty()) continue;
+        auto refuse = [&](int column, const std::string& why) {
+            if (fault) *fault = {number, column, why};
             return std::nullopt;
+        };
+        const bool status = words[0].text == "status";
+        if ((!status && words[0].text != "beeps") || words.size() < 2)
+            return refuse(1, "not 'status N', 'status waiting' or 'beeps N', each at most once");
+        if (status ? run.status.has_value() : run.beeps.has_value())
+            return refuse(1, "a second '" + std::string(words[0].text) +
+                                 "' line: 'status' and 'beeps' come at most once each");
+        if (words.size() > 2) {
+            return refuse(words[2].column, "the line ends after its number: '" +
+                                               std::string(words[2].text) + "' is one word more");
         }
+        const std::string_view value = words[1].text;
+        if (status && value == "waiting") {
+            run.status = -1;
+            continue;
+        }
+        std::optional<std::uint32_t> n =
+            textscreen::read_number(value, 10, status ? 255 : max_expected_beeps);
+        if (!n) {
+            return refuse(words[1].column,
+                          (status ? std::string("the status is 'waiting' or 0 to 255")
+                                  : "the beeps are 0 to " + std::to_string(max_expected_beeps)) +
+                              ", not '" + std::string(value) + "'");
+        }
+        if (status)
+            run.status = static_cast<int>(*n);
+        else
+            run.beeps = *n;
     }
     return run;
 }

@@ -3,8 +3,10 @@
 // The screen file of a run is the golden-screen form (virtual/screen_file.hpp) and two more
 // lines, what the run came to and how many beeps it made, each one optional in a file that is
 // checked against:
-//   status 27          (the exit status; "status waiting" while the program waits for a key)
-//   beeps 1
+//   status 27          (the exit status, 0 to 255; "status waiting" while the program waits for a
+//                       key)
+//   beeps 1            (0 to 1000000)
+// Each word of them is read: a number out of its range or a word more is a fault of the file.
 #pragma once
 
 #include <cstddef>
