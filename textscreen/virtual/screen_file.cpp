@@ -121,8 +121,7 @@ std::optional<std::uint32_t> read_field(const ScreenWord& word, int line, int ba
 bool read_cursor_line(std::string_view line, VideoMemory& video, ScreenFault* fault) {
     const std::vector<ScreenWord> words = screen_words(line);
     const std::string form =
-        "the first line is not 'cursor ROW COLUMN shape START END "
-        "visible|hidden'";
+        "the first line is not 'cursor ROW COLUMN shape START END visible|hidden'";
     if (words.size() < 7 || words[0].text != "cursor") return fail(fault, cursor_line, 1, form);
     if (words[3].text != "shape") return fail(fault, cursor_line, words[3].column, form);
     auto row = read_field(words[1], cursor_line, 10, screen_rows - 1, "the cursor's row is 0 to 24",
