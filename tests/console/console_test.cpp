@@ -320,7 +320,7 @@ void start_screens_match_their_golden_screens(const std::string& golden_dir) {
         Run run = run_on_console(program->run, {});
         check(!run.ended && run.window_80x25,
               std::string(s.program) + " waits on a screen buffer and window of 80x25");
-        std::string differences = describe_differences(*golden, run.screen);
+        std::string differences = describe_differences(*golden, run.screen, CursorRule::exactly);
         check(differences.empty(), std::string(s.program) + ": the console shows " + s.golden,
               differences + format_screen(run.screen));
         check(run.writes <= 1, std::string(s.program) + ": its start screen is one console write",
@@ -471,7 +471,7 @@ void keytest_shows_the_keys(const std::string& golden_dir) {
         writes += run.writes;
         key_reads += run.key_reads;
         VideoMemory expected = on_virtual_pc(keytest, {step.code});
-        std::string differences = describe_differences(expected, run.screen);
+        std::string differences = describe_differences(expected, run.screen, CursorRule::exactly);
         check(!run.ended && differences.empty(),
               std::string("keytest after ") + step.name + " shows what the PC shows for " +
                   hex(step.code),
@@ -486,9 +486,9 @@ void keytest_shows_the_keys(const std::string& golden_dir) {
     std::string error;
     auto prompt = read_screen_file(golden_dir + "/keytest_exit_prompt.screen", &error);
     Run run = run_on_console(keytest, tap(VK_ESCAPE, 0x01, 0x1B));
-    check(prompt && describe_differences(*prompt, run.screen).empty(),
+    check(prompt && describe_differences(*prompt, run.screen, CursorRule::exactly).empty(),
           "keytest after Esc shows its exit prompt",
-          error + (prompt ? describe_differences(*prompt, run.screen) : ""));
+          error + (prompt ? describe_differences(*prompt, run.screen, CursorRule::exactly) : ""));
     ConsoleState user = make_user_console();
     Run ended = run_on_console(keytest, tap(VK_ESCAPE, 0x01, 0x1B) + tap(VK_RETURN, 0x1C, 0x0D));
     check(ended.ended && ended.status == 13, "keytest ends on Enter at its exit prompt with 13",
@@ -502,7 +502,7 @@ void a_refused_key_beeps_and_changes_no_cell() {
     auto keymenu = program_list::find("keymenu")->run;
     Run run = run_on_console(keymenu, tap('X', 0x2D, 'x'));
     VideoMemory expected = on_virtual_pc(keymenu, {0x2D78});
-    std::string differences = describe_differences(expected, run.screen);
+    std::string differences = describe_differences(expected, run.screen, CursorRule::exactly);
     check(!run.ended && differences.empty(), "keymenu after x shows its refusal, as the PC",
           differences + format_screen(run.screen));
 }
