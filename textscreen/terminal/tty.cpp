@@ -89,8 +89,8 @@ void install(int sig, void (*handler)(int)) {
     sigaction(sig, &sa, nullptr);
 }
 
-// A signal that ends the process gets the hand-back, but where it is ignored (nohup's SIGHUP, a
-// SIGPIPE the program meets as an error of its writes), where it stays ignored.
+// A signal that ends the process gets the hand-back; one that is ignored (nohup's SIGHUP, a
+// SIGPIPE that the program is to meet as an error of its writes) stays ignored.
 void install_ending(int sig) {
     struct sigaction now;
     if (sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
