@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,15 +70,120 @@ TEST_P(EndBySignal, HandsTheTerminalBackAndEndsByThatSignal) {
     EXPECT_EQ(end_of_restore(s.raw_output()), s.raw_output().size()) << "bytes after the restore";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
-                         ::testing::Combine(::testing::ValuesIn(kPrograms),
-                                            ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT,
-                                                              SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
-                                                              SIGPIPE)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    sigabbrev_np(std::get<1>(info.param));
-                         });
+// The name of a signal in a test's name: TERM, RTMIN ...
+std::string signal_name(int sig) {
+    if (sig == SIGRTMIN) return "RTMIN";
+    if (sig == SIGRTMAX) return "RTMAX";
+    return sigabbrev_np(sig);
+}
+
+// Every signal whose default action ends the process, one row each, sent from outside: the
+// faults' signals too, which then say no line of a crash.
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndBySignal,
+    ::testing::Combine(::testing::ValuesIn(kPrograms),
+                       ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,
+                                         SIGFPE, SIGPIPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
+                                         SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGPWR,
+                                         SIGSTKFLT, SIGIO, SIGRTMIN, SIGRTMAX)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" +
+               signal_name(std::get<1>(info.param));
+    });
+
+// How a program of one's own (tests/in_pty/ending_program.cpp, its arguments the way it ends)
+// ends.
+struct Ended {
+    ExitStatus status;
+    bool final_frame;   // the frame drawn after the last key is shown
+    std::string after;  // what comes after the hand-back (standard error is the terminal)
+};
+using Ending = TableCase<std::vector<std::string>, Ended>;
+
+// Every way a program ends hands the terminal back: through the library, past it (std::exit,
+// quick_exit), a return from run(), an exception (its message with its control bytes shown),
+// and a crash, which says what happened after the hand-back and ends by its signal.
+TEST(ExitPaths, EachHandsTheTerminalBackAndKeepsItsStatus) {
+    const Ending endings[] = {
+        {{"exit_program", "5"}, {ExitStatus::exited_with(5), true, ""}},
+        {{"exit", "3"}, {ExitStatus::exited_with(3), true, ""}},
+        {{"quick_exit", "4"}, {ExitStatus::exited_with(4), true, ""}},
+        {{"return"}, {ExitStatus::exited_with(0), true, ""}},
+        {{"throw"},
+         {ExitStatus::exited_with(70), true,
+          "ending_program: boom \\x1b]0;PWNED\\x07\\x1b[2J\\x1b[?1049h\r\n"}},
+        {{"abort"},
+         {ExitStatus::killed_by(SIGABRT), false,
+          "ending_program: crashed (SIGABRT: the program aborted)\r\n"}},
+        {{"raise", std::to_string(SIGSEGV)},
+         {ExitStatus::killed_by(SIGSEGV), false,
+          "ending_program: crashed (SIGSEGV: a bad memory access)\r\n"}},
+        {{"raise", std::to_string(SIGBUS)},
+         {ExitStatus::killed_by(SIGBUS), false,
+          "ending_program: crashed (SIGBUS: a memory access the hardware cannot make)\r\n"}},
+        {{"raise", std::to_string(SIGFPE)},
+         {ExitStatus::killed_by(SIGFPE), false,
+          "ending_program: crashed (SIGFPE: an arithmetic error, such as a division by zero)\r\n"}},
+        {{"raise", std::to_string(SIGILL)},
+         {ExitStatus::killed_by(SIGILL), false,
+          "ending_program: crashed (SIGILL: an illegal instruction)\r\n"}},
+        {{"raise", std::to_string(SIGTRAP)},
+         {ExitStatus::killed_by(SIGTRAP), false,
+          "ending_program: crashed (SIGTRAP: a breakpoint or trap instruction)\r\n"}},
+        {{"raise", std::to_string(SIGSYS)},
+         {ExitStatus::killed_by(SIGSYS), false,
+          "ending_program: crashed (SIGSYS: a bad system call)\r\n"}},
+        // Not a fault: it ends as from outside, with no line.
+        {{"raise", std::to_string(SIGUSR1)}, {ExitStatus::killed_by(SIGUSR1), false, ""}},
+    };
+    for_each_row(endings, [](const Ending& row) {
+        const Ended& e = row.expected;
+        std::vector<std::string> argv{ENDING_PROGRAM};
+        argv.insert(argv.end(), row.input.begin(), row.input.end());
+        PtySession s(argv, 25, 80, {{"ASAN_OPTIONS", "handle_abort=0"}});
+        ASSERT_TRUE(s.wait_for_text(10, "Any key ends it", kWait)) << s.terminal().screen_text();
+        s.send("a");
+        auto status = s.wait_exit(kWait);
+        ASSERT_TRUE(status) << "still running";
+        EXPECT_EQ(*status, e.status);
+        EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
+        EXPECT_TRUE(s.terminal().cursor().visible);
+        EXPECT_NE(s.terminal().row_text(10).find("Any key ends it"), std::string::npos)
+            << s.terminal().screen_text();
+        if (e.final_frame) {
+            EXPECT_NE(s.terminal().row_text(12).find("the final frame"), std::string::npos)
+                << s.terminal().screen_text();
+        }
+        const std::string& raw = s.raw_output();
+        std::size_t end = end_of_restore(raw);
+        ASSERT_NE(end, std::string::npos) << "no hand-back";
+        EXPECT_EQ(raw.substr(end), e.after);
+    });
+}
+
+// A Ctrl+C typed after the hand-back, while the process is still ending (here in a handler of
+// the program's own that waits for it), leaves the status the program chose.
+TEST(ExitPaths, ACtrlCTypedAsTheProcessEndsLeavesItsStatus) {
+    using Case = TableCase<std::vector<std::string>, int>;
+    const Case cases[] = {
+        {{"exit_program", "5"}, 5},
+        {{"exit", "3"}, 3},
+        {{"throw"}, 70},
+    };
+    for_each_row(cases, [](const Case& c) {
+        std::vector<std::string> argv{ENDING_PROGRAM, "--wait-at-exit"};
+        argv.insert(argv.end(), c.input.begin(), c.input.end());
+        PtySession s(argv);
+        ASSERT_TRUE(s.wait_for_text(10, "Any key ends it", kWait)) << s.terminal().screen_text();
+        s.send("a");
+        ASSERT_TRUE(s.wait_until(
+            [&] { return s.raw_output().find("waiting for Ctrl+C") != std::string::npos; }, kWait));
+        s.send("\x03");
+        auto status = s.wait_exit(kWait);
+        ASSERT_TRUE(status) << "still running";
+        EXPECT_EQ(*status, ExitStatus::exited_with(c.expected));
+    });
+}
 
 // Whether the terminal shows the notice that it is too small for the picture.
 bool notice_shown(const PtySession& s) {

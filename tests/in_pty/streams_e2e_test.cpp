@@ -205,7 +205,8 @@ TEST_P(Streams, OutputThatCannotBeWrittenOrErrorClosedTheKeysStillEndIt) {
 INSTANTIATE_TEST_SUITE_P(AllEleven, Streams, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A crash on a full stack: the handler runs on a stack of its own and hands the terminal back.
+// A crash on a full stack: the handler runs on a stack of its own, hands the terminal back and
+// says what happened.
 // Under the address sanitizer the fault is left to the program's handler, and the sanitizer
 // sets up no signal stack of its own, so that the program's is the one that counts.
 TEST(StackOverflow, HandsTheTerminalBack) {
@@ -218,13 +219,14 @@ TEST(StackOverflow, HandsTheTerminalBack) {
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, ExitStatus::killed_by(SIGSEGV));
     EXPECT_EQ(termios_differences(s.termios_at_start(), s.termios_now()), "");
-    CursorState c = s.terminal().cursor();
-    EXPECT_TRUE(c.visible);
-    EXPECT_EQ(c.row, 12);
-    EXPECT_EQ(c.col, 5);
+    EXPECT_TRUE(s.terminal().cursor().visible);
+    // The hand-back left the cursor where the program's stood, (12, 5): the line starts there.
+    EXPECT_EQ(s.terminal().row_text(12).find("stack_overflow_program: crashed"), 5u)
+        << s.terminal().screen_text();
     EXPECT_NE(s.terminal().row_text(10).find("Any key fills the stack"), std::string::npos);
     const std::string& raw = s.raw_output();
-    EXPECT_EQ(end_of_restore(raw), raw.size());
+    EXPECT_EQ(raw.substr(end_of_restore(raw)),
+              "stack_overflow_program: crashed (SIGSEGV: a bad memory access)\r\n");
 }
 
 }  // namespace

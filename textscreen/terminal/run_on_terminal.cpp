@@ -102,6 +102,17 @@ std::optional<TraceFile> open_trace(const char* name) {
     return trace;
 }
 
+// The trace's sink, once there is one.
+trace::TextSink* trace_sink = nullptr;
+TerminalFirmware* ending_firmware = nullptr;
+
+// A program that ends past the firmware (std::exit, quick_exit): its trace written out, the
+// final frame and the terminal handed back.
+void hand_back_at_exit() {
+    if (trace_sink) trace_sink->flush();
+    ending_firmware->hand_back_at_exit();
+}
+
 // The tracer in front of the firmware, writing to the trace's file. For the life of the
 // process, as the firmware: it ends inside terminate, which writes the trace out before it
 // passes the call on.
@@ -128,6 +139,7 @@ Firmware& tracer_in_front(TerminalFirmware& firmware, const char* name, const Tr
         }
     };
     static trace::TracingFirmware tracer(firmware, sink);
+    trace_sink = &sink;
     return tracer;
 }
 
@@ -138,6 +150,10 @@ void run_on_terminal(const char* name, void (*program)()) {
     static TracedTerminalFirmware firmware(name, STDIN_FILENO, STDOUT_FILENO);
     Firmware* front = &firmware;
     if (trace) front = &tracer_in_front(firmware, name, *trace);
+    // Registered after the firmware and the tracer are made, so that it runs before they go.
+    ending_firmware = &firmware;
+    std::atexit(hand_back_at_exit);
+    std::at_quick_exit(hand_back_at_exit);
     run_program(program, *front, firmware);
 }
 

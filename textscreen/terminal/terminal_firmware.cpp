@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "crash/crash.hpp"
 #include "files/files.hpp"
 #include "keyboard/pc_keyboard.hpp"
 #include "terminal/terminal_environment.hpp"
@@ -83,6 +84,7 @@ TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd
       renderer_(colour_mode_from_environment(), erase_uses_background()),
       frame_interval_(frame_interval),
       monochrome_(colour_unwanted()) {
+    crash::set_program_name(name);
     tty::enter(input_fd, output_fd);
     check_size();
     // Only a terminal on both sides can answer, and a dumb one is not asked.
@@ -186,7 +188,7 @@ void TerminalFirmware::flush(std::string_view extra) {
     held_since_.reset();
 }
 
-void TerminalFirmware::end(int status, const char* message) {
+int TerminalFirmware::hand_back(int status, const char* message) {
     // The answer to the queries is read here rather than echoed into the shell after the end,
     // and so is a reply that has begun, however slowly it comes; keys typed meanwhile are read
     // with it and dropped.
@@ -217,7 +219,9 @@ void TerminalFirmware::end(int status, const char* message) {
     // Output that cannot be written ends with its own line and status, after any other.
     if (int error = tty::leave(out_); output_lost(error) && !output_error_) output_error_ = error;
     std::string lines;
-    if (message) lines = std::string(name_) + ": " + message + "\n";
+    // A message may carry outside text (an exception's what()): its control bytes are shown,
+    // never sent to the terminal as sequences of their own.
+    if (message) lines = std::string(name_) + ": " + files::shown(message) + "\n";
     if (output_error_) {
         lines += output_error_line(output_error_);
         status = output_failed_status;
@@ -225,7 +229,15 @@ void TerminalFirmware::end(int status, const char* message) {
     if (!lines.empty()) {
         [[maybe_unused]] bool said = files::write_all(STDERR_FILENO, lines);
     }
-    std::exit(status);
+    return status;
+}
+
+void TerminalFirmware::end(int status, const char* message) {
+    std::exit(hand_back(status, message));
+}
+
+void TerminalFirmware::hand_back_at_exit() {
+    if (!ending_) hand_back(0, nullptr);
 }
 
 void TerminalFirmware::set_video_mode(std::uint8_t mode) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "crash/crash.hpp"
 #include "files/files.hpp"
 
 namespace textscreen::terminal::tty {
@@ -28,8 +29,12 @@ char restore_bytes[max_restore_length];
 volatile sig_atomic_t restore_length = 0;
 int wake_pipe[2] = {-1, -1};
 
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE,
-                                  SIGSEGV, SIGBUS, SIGFPE, SIGILL,  SIGABRT};
+// The signals from outside whose default action ends the process (and SIGRTMIN to SIGRTMAX,
+// numbered at run time): each hands the terminal back, then ends the process by that same
+// signal. SIGXFSZ (a file written past `ulimit -f`) and SIGXCPU (`ulimit -t`) are among them.
+constexpr int outside_ending_signals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT,   SIGPIPE,
+                                          SIGALRM, SIGUSR1,   SIGUSR2, SIGVTALRM, SIGPROF,
+                                          SIGPWR,  SIGSTKFLT, SIGIO,   SIGXCPU,   SIGXFSZ};
 
 // Writes all of the bytes, 0 when done, else the error that stopped it. A terminal left
 // non-blocking (O_NONBLOCK, as a program that crashed can leave it) that reads slowly is waited
@@ -53,21 +58,15 @@ void wake() {
     }
 }
 
-void reraise(int sig) {
-    signal(sig, SIG_DFL);
-    sigset_t s;
-    sigemptyset(&s);
-    sigaddset(&s, sig);
-    sigprocmask(SIG_UNBLOCK, &s, nullptr);
-    raise(sig);
-}
-
-void on_ending_signal(int sig) {
+// An end by a signal: the terminal handed back, then what a crash of the program says, then the
+// end by that signal.
+void on_ending_signal(int sig, siginfo_t* info, void*) {
     if (!restored) {
         restored = 1;
         hand_back();
     }
-    reraise(sig);
+    if (const crash::Fault* fault = crash::crash_of(*info)) crash::say_crashed(*fault);
+    crash::raise_default(sig);
 }
 
 void on_resize(int) {
@@ -76,35 +75,44 @@ void on_resize(int) {
 
 // Every handler runs with all signals blocked, and on the alternate stack: a fault on a full
 // stack still hands the terminal back.
-void install(int sig, void (*handler)(int)) {
+struct sigaction action_of(void (*handler)(int)) {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = handler;
     sigfillset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART | SA_ONSTACK;
+    return sa;
+}
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction sa = action_of(handler);
+    sigaction(sig, &sa, nullptr);
+}
+
+// A signal that ends the process gets the hand-back; one that is ignored (nohup's SIGHUP, a
+// SIGPIPE that the program is to meet as an error of its writes) stays ignored.
+void install_ending(int sig) {
+    struct sigaction now;
+    if (sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+        now.sa_handler == SIG_IGN) {
+        return;
+    }
+    struct sigaction sa = action_of(nullptr);
+    sa.sa_sigaction = on_ending_signal;
+    sa.sa_flags |= SA_SIGINFO;
     sigaction(sig, &sa, nullptr);
 }
 
 void on_stop(int) {
     int saved_errno = errno;
     if (!restored) hand_back();
-    reraise(SIGTSTP);
+    crash::raise_default(SIGTSTP);
     // Continued: raw mode again, and a full repaint once the key loop wakes.
     install(SIGTSTP, on_stop);
     if (!restored && have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &raw_modes);
     continued = 1;
     wake();
     errno = saved_errno;
-}
-
-// The handlers' own stack. Large enough for a handler built with the sanitizers.
-alignas(16) char signal_stack[64 * 1024];
-
-void use_signal_stack() {
-    stack_t stack{};
-    stack.ss_sp = signal_stack;
-    stack.ss_size = sizeof signal_stack;
-    sigaltstack(&stack, nullptr);
 }
 
 // One pipe for the life of the process, however often the terminal layer starts.
@@ -124,14 +132,23 @@ void open_wake_pipe() {
     wake_pipe[1] = write_end;
 }
 
+// The signals from outside that end the process, SIGRTMIN to SIGRTMAX among them.
+template <typename Each>
+void for_each_outside_ending_signal(Each each) {
+    for (int sig : outside_ending_signals)
+        each(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        each(sig);
+}
+
 // The signals that can arrive from outside at any moment; the faults of the program itself
 // (SIGSEGV and the like) are never blocked.
 sigset_t handled_signals() {
     sigset_t s;
     sigemptyset(&s);
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGWINCH, SIGTSTP, SIGCONT}) {
+    for_each_outside_ending_signal([&s](int sig) { sigaddset(&s, sig); });
+    for (int sig : {SIGWINCH, SIGTSTP, SIGCONT})
         sigaddset(&s, sig);
-    }
     return s;
 }
 
@@ -140,7 +157,7 @@ sigset_t handled_signals() {
 void enter(int input_fd, int output_fd) {
     restore_fd = output_fd;
     open_wake_pipe();
-    use_signal_stack();
+    crash::use_signal_stack();
     if (isatty(input_fd) && tcgetattr(input_fd, &saved_modes) == 0) {
         terminal_fd = input_fd;
         raw_modes = saved_modes;
@@ -154,8 +171,9 @@ void enter(int input_fd, int output_fd) {
         have_saved_modes = 1;
         tcsetattr(input_fd, TCSADRAIN, &raw_modes);
     }
-    for (int sig : ending_signals)
-        install(sig, on_ending_signal);
+    for_each_outside_ending_signal(install_ending);
+    for (const crash::Fault& fault : crash::faults)
+        install_ending(fault.signal);
     install(SIGWINCH, on_resize);
     install(SIGTSTP, on_stop);
     install(SIGCONT, on_resize);
@@ -174,15 +192,16 @@ bool set_restore_sequence(std::string_view bytes) {
 int leave(std::string_view picture) {
     std::string last(picture);
     int error = 0;
-    sigset_t all = handled_signals(), old;
-    sigprocmask(SIG_BLOCK, &all, &old);
+    // Blocked for good: a Ctrl+C typed once the terminal's own modes are back (ISIG on again)
+    // waits, and the process ends with the status its program chose.
+    sigset_t all = handled_signals();
+    sigprocmask(SIG_BLOCK, &all, nullptr);
     if (!restored) {
         restored = 1;
         last.append(restore_bytes, static_cast<std::size_t>(restore_length));
         if (restore_fd >= 0) error = write_fully(restore_fd, last);
         if (have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &saved_modes);
     }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
     return error;
 }
 

@@ -1,7 +1,10 @@
 #include "snapshot.hpp"
 
+#include <exception>
 #include <optional>
 
+#include "crash/crash.hpp"
+#include "textscreen/run_program.hpp"
 #include "virtual/virtual_pc.hpp"
 
 namespace snapshot {
@@ -94,9 +97,15 @@ Snapshot take_snapshot(const Program& program, std::vector<textscreen::keyboard:
     }
     textscreen::VirtualPc::Outcome outcome;
     try {
+        // A crash of the program says so, as on the terminal, and ends the tool by its signal.
+        textscreen::crash::Report report(program.name);
         outcome = pc.run(program.run, tracer ? &*tracer : nullptr);
     } catch (const CountedCalls::Enough&) {
         s.stopped_after_calls = tracing.stop_after_calls;
+    } catch (const std::exception& e) {
+        // The program failed, as a terminal's program does: ended with the failure's status.
+        outcome = {true, textscreen::failure_status};
+        s.failure = e.what();
     }
     if (tracing.keep && (outcome.ended || s.stopped_after_calls > 0)) {
         s.group_screens.push_back(pc.video);
@@ -123,6 +132,7 @@ std::vector<std::string> describe(const Snapshot& s) {
             s.program + " ended with exit status " + std::to_string(s.status) + ", " + read;
         std::size_t unread = s.keys.size() - static_cast<std::size_t>(s.keys_read);
         if (unread > 0) line += "; " + count_of(unread, "key") + " left unread";
+        if (s.failure) line += "; it failed: " + *s.failure;
         lines.push_back(line);
     } else {
         lines.push_back(s.program + " waits for its next key, " + read);

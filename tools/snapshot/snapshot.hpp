@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct Snapshot {
     bool ended = false;
     std::uint8_t status = 0;
     std::size_t stopped_after_calls = 0;  // not 0: the run stopped right after this many calls
+    // The message of an exception that ended the program (with status 70), as the terminal's
+    // programs end on one.
+    std::optional<std::string> failure;
     // Kept for the HTML page only: every firmware call of the run, and the screen at the end of
     // each group of calls (the start, then after each key read), as the program waits for its
     // next key or as it ended.

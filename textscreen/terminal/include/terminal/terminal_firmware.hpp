@@ -32,6 +32,11 @@ class TerminalFirmware : public VgaFirmware {
     // Ends the process after a fault of the program itself, with the terminal handed back.
     [[noreturn]] void fail(const char* why);
 
+    // For a process that ends past the firmware (std::exit, quick_exit): the final frame and the
+    // hand-back as terminate gives them, the status left as the process ends with it. Does
+    // nothing once the firmware has ended the program. Registered with atexit and at_quick_exit.
+    void hand_back_at_exit();
+
   private:
     // Brings the terminal up to date (or shows the too-small notice), with `extra` bytes after
     // the picture, in one write.
@@ -58,6 +63,9 @@ class TerminalFirmware : public VgaFirmware {
     bool output_lost(int error) const;
     [[noreturn]] void end_on_output_error(int error);
     std::string output_error_line(int error) const;
+    // The final frame, the terminal handed back and the lines of the end (`message`, then an
+    // output that failed); the status to end with, 74 where the output failed.
+    int hand_back(int status, const char* message);
     [[noreturn]] void end(int status, const char* message);
 
     const char* name_;
