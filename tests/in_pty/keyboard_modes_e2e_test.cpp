@@ -5,9 +5,11 @@
 #include <signal.h>
 
 #include <chrono>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -277,8 +279,16 @@ void send_slowly(PtySession& s, const SlowAnswer& answer) {
     }
 }
 
-bool queries_seen(PtySession& s) {
-    return s.wait_until([&] { return s.raw_output().find("\x1b[c") != std::string::npos; }, kWait);
+// `program` on a local terminal that answers nothing by itself, once its queries have gone out.
+std::unique_ptr<PtySession> asked_on_silent_terminal(const std::string& program) {
+    PtyOptions options;
+    options.answer_queries = false;
+    auto s = std::make_unique<PtySession>(std::vector<std::string>{BIN_DIR "/" + program}, 25, 80,
+                                          PtySession::Env{{"SSH_CONNECTION", ""}, {"SSH_TTY", ""}},
+                                          options);
+    EXPECT_TRUE(
+        s->wait_until([&] { return s->raw_output().find("\x1b[c") != std::string::npos; }, kWait));
+    return s;
 }
 
 const std::string kXtermAnswer = "\x1b[>41;390;0c\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c";
@@ -297,11 +307,8 @@ TEST(SlowReplies, AreNeverReadAsKeys) {
     };
     for (const SlowAnswer& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c));
-        PtyOptions options;
-        options.answer_queries = false;
-        PtySession s({BIN_DIR "/keymenu"}, 25, 80, {{"SSH_CONNECTION", ""}, {"SSH_TTY", ""}},
-                     options);
-        ASSERT_TRUE(queries_seen(s));
+        std::unique_ptr<PtySession> session = asked_on_silent_terminal("keymenu");
+        PtySession& s = *session;
         send_slowly(s, c);
         s.pump(kSettle);
         EXPECT_FALSE(s.wait_exit(0ms)) << "a byte of the reply was read as Esc or q";
@@ -324,11 +331,8 @@ TEST(SlowReplies, AreReadToTheirEndBeforeTheShellGetsTheTerminal) {
     };
     for (const SlowAnswer& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c));
-        PtyOptions options;
-        options.answer_queries = false;
-        PtySession s({BIN_DIR "/rowcol"}, 25, 80, {{"SSH_CONNECTION", ""}, {"SSH_TTY", ""}},
-                     options);
-        ASSERT_TRUE(queries_seen(s));
+        std::unique_ptr<PtySession> session = asked_on_silent_terminal("rowcol");
+        PtySession& s = *session;
         s.send("x");
         send_slowly(s, c);
         auto status = s.wait_exit(kWait);
