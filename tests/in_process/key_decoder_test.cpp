@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -11,9 +12,11 @@
 
 #include "printable.hpp"
 #include "table_case.hpp"
+#include "terminal/timed_decoder.hpp"
 
 using textscreen::KeyCode;
 using textscreen::terminal::KeyDecoder;
+using textscreen::terminal::TimedDecoder;
 
 namespace {
 
@@ -608,6 +611,157 @@ TEST(KeyDecoder, RandomInputIsSplitProofAndGivesOnlyDeliverableKeys) {
             }
         }
     }
+}
+
+// Bytes as the terminal sends them over time: each read, the milliseconds after the queries went
+// out at which it comes.
+struct TimedRead {
+    int at;
+    std::string bytes;
+    friend void PrintTo(const TimedRead& read, std::ostream* os) {
+        *os << read.at << "ms " << printable(read.bytes);
+    }
+};
+using TimedReads = std::vector<TimedRead>;
+
+// Each byte of `bytes` as a read of its own, `gap` milliseconds apart, the first at `from`.
+TimedReads byte_by_byte(std::string_view bytes, int from, int gap) {
+    TimedReads reads;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        reads.push_back({from + static_cast<int>(i) * gap, std::string(1, bytes[i])});
+    return reads;
+}
+
+TimedReads operator+(TimedReads first, const TimedReads& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+TimedDecoder::Time at(int milliseconds) {
+    return TimedDecoder::Time{} + std::chrono::hours(1) + std::chrono::milliseconds(milliseconds);
+}
+
+constexpr std::chrono::milliseconds kLocalEscDelay{10};
+
+// The reads fed at their times (waiting out each deadline that comes before the next read, as
+// the firmware does), with the queries asked at 0 where `asked`; then the time passes.
+Keys decode_timed(const TimedReads& reads, bool asked) {
+    TimedDecoder decoder(kLocalEscDelay);
+    if (asked) decoder.asked(at(0));
+    Keys keys;
+    for (const TimedRead& read : reads) {
+        while (decoder.deadline() && *decoder.deadline() < at(read.at))
+            decoder.wait_over(*decoder.deadline(), keys);
+        decoder.feed(read.bytes, at(read.at), keys);
+    }
+    decoder.wait_over(at(reads.empty() ? 0 : reads.back().at) + std::chrono::seconds(10), keys);
+    EXPECT_FALSE(decoder.pending()) << "bytes held after their deadline";
+    return keys;
+}
+
+// The same reads, each split in two at every byte (both halves at the same time).
+std::vector<TimedReads> splits_of(const TimedReads& reads) {
+    std::vector<TimedReads> splits;
+    for (std::size_t r = 0; r < reads.size(); ++r) {
+        for (std::size_t cut = 1; cut < reads[r].bytes.size(); ++cut) {
+            TimedReads split = reads;
+            split[r].bytes.resize(cut);
+            split.insert(split.begin() + static_cast<std::ptrdiff_t>(r) + 1,
+                         {reads[r].at, reads[r].bytes.substr(cut)});
+            splits.push_back(split);
+        }
+    }
+    return splits;
+}
+
+struct TimedInput {
+    bool asked;  // the queries went out at 0 ms
+    TimedReads reads;
+    friend void PrintTo(const TimedInput& input, std::ostream* os) {
+        *os << (input.asked ? "asked, " : "not asked, ") << ::testing::PrintToString(input.reads);
+    }
+};
+
+// What the terminal sends slowly is read by the times its bytes come at: a reply waits 500 ms for
+// each next byte, and while the answer to the queries is awaited so do the first bytes of a
+// reply's form (ESC, ESC [, ESC P 1 $), which have no shape of their own yet; keys wait the Esc
+// delay.
+TEST(TimedDecoder, ReadsSlowRepliesWholeAndKeysByTheirOwnTiming) {
+    const std::string xterm_answer = "\x1b[>41;390;0c\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c";
+    using TimedCase = TableCase<TimedInput, Keys>;
+    const TimedCase table[] = {
+        // The cursor style's answer, 100 ms a byte, then the device attributes at once.
+        {{true, byte_by_byte("\x1bP1$r2 q\x1b\\", 0, 100) + TimedReads{{1100, "\x1b[?62;22c"}}},
+         {}},
+        // The device attributes and the keyboard protocol's flags, 300 ms a byte.
+        {{true, byte_by_byte("\x1b[?64;1;2;6;9;15;18;21;22c", 0, 300)}, {}},
+        {{true, byte_by_byte("\x1b[?0u\x1b[?62c", 0, 300)}, {}},
+        // An answer that begins late, 240 ms after asking, at 60 ms a byte.
+        {{true, byte_by_byte(xterm_answer, 240, 60)}, {}},
+        // Within a reply its next byte is waited for 500 ms, and no longer.
+        {{true, {{0, "\x1b[?64"}, {600, ";1c"}}}, {0x273B, 0x0231, 0x2E63}},
+        // Where nothing is awaited, ESC is the Esc key after the Esc delay.
+        {{false, {{0, "\x1b"}, {300, "["}}}, {0x011B, 0x1A5B}},
+        {{false, {{0, "\x1b"}, {5, "a"}}}, {0x1E00}},
+        {{false, {{0, "\x1b"}, {20, "a"}}}, {0x011B, 0x1E61}},
+        {{false, {{0, "\x1bP1"}, {100, "$"}}}, {0x1900, 0x0231, 0x0524}},
+        // Nor once the answer is in, or its wait is over with nothing come.
+        {{true, {{0, "\x1b[?62c"}, {10, "\x1b"}, {300, "["}}}, {0x011B, 0x1A5B}},
+        {{true, {{300, "\x1b"}, {400, "["}}}, {0x011B, 0x1A5B}},
+        // An Esc typed while the answer is awaited counts after 500 ms; a key's whole sequence
+        // at once.
+        {{true, {{100, "\x1b"}, {700, "a"}}}, {0x011B, 0x1E61}},
+        {{true, {{100, "\x1b[A"}, {400, "\x1bOP"}}}, {0x4800, 0x3B00}},
+        // Bytes that are no reply's start wait the Esc delay, also while the answer is awaited.
+        {{true, {{0, "\x1bO"}, {100, "P"}}}, {0x1950}},
+        {{true, {{0, "\x1b[1;"}, {100, "5D"}}}, {0x0635, 0x2044}},
+        // A string that keeps coming is held 250 ms in all: then it was typed.
+        {{false, byte_by_byte("\x1b]" + std::string(58, 'a'), 0, 5)}, Keys(10, 0x1E61)},
+    };
+    for_each_row(table, [](const TimedCase& c) {
+        EXPECT_EQ(decode_timed(c.input.reads, c.input.asked), c.expected);
+        for (const TimedReads& split : splits_of(c.input.reads)) {
+            EXPECT_EQ(decode_timed(split, c.input.asked), c.expected)
+                << ::testing::PrintToString(split);
+        }
+    });
+}
+
+// A program that ends reads on while the answer to its queries may still come, within the same
+// bounds, so that none of it is left for the shell; keys typed after it are.
+TEST(TimedDecoder, TheAnswerIsReadToItsEndBeforeTheShellGetsTheInput) {
+    // The reads, and the bytes left unread when a program that ends 10 ms after asking stops
+    // reading.
+    using EndCase = TableCase<TimedReads, std::string>;
+    const EndCase table[] = {
+        {byte_by_byte("\x1b[>41;390;0c\x1b[?65;1;2c", 240, 60), ""},
+        {byte_by_byte("\x1bP1$r2 q\x1b\\\x1b[?62;22c", 20, 100), ""},
+        {byte_by_byte("\x1b[?0u", 0, 300) + byte_by_byte("\x1b[?62c", 1600, 400), ""},
+        {{{300, "x"}}, "x"},
+        {{{40, "\x1b[?62c"}, {60, "x"}}, "x"},
+        {{{30, "\x1b[>0;1c"}, {600, "\x1b[?62c"}}, "\x1b[?62c"},
+        {{{0, "\x1b[?6"}, {700, "2c"}}, "2c"},
+    };
+    for_each_row(table, [](const EndCase& c) {
+        TimedDecoder decoder(kLocalEscDelay);
+        decoder.asked(at(0));
+        Keys keys;
+        TimedDecoder::Time now = at(10);
+        std::size_t next = 0;
+        while (std::optional<TimedDecoder::Time> due = decoder.answer_due(now)) {
+            if (next < c.input.size() && at(c.input[next].at) <= *due) {
+                now = std::max(now, at(c.input[next].at));
+                decoder.feed(c.input[next++].bytes, now, keys);
+            } else {
+                now = *due;
+                decoder.wait_over(now, keys);
+            }
+        }
+        std::string left;
+        for (; next < c.input.size(); ++next)
+            left += c.input[next].bytes;
+        EXPECT_EQ(printable(left), printable(c.expected));
+    });
 }
 
 }  // namespace

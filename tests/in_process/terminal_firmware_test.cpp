@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "pty_output.hpp"
 #include "table_case.hpp"
@@ -202,6 +206,91 @@ TEST(TerminalFirmwareBurst, ABeepWritesThePictureUpToItThenBel) {
 TEST(TerminalFirmwareBurst, ShowsAFrameWheneverTheFrameIntervalHasPassed) {
     EXPECT_EQ(output_of_burst("abc", std::chrono::microseconds(0)),
               expected_frames("abc", "", true));
+}
+
+// What a program gets of `keys` typed while the terminal is 40x10, once it is 80x25: the
+// characters of the keys read (each sent by the program on `report`), and the beeps the
+// terminal got. It runs in a child process, which the end of input ends.
+std::pair<std::string, std::size_t> keys_held_while_too_small(const std::string& keys) {
+    int input[2], report[2];
+    if (pipe(input) != 0 || pipe(report) != 0) return {"pipe failed", 0};
+    if (write(input[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+        return {"write failed", 0};
+    }
+    close(input[1]);
+    int master = -1, slave = -1;
+    winsize size{};
+    size.ws_row = 10;
+    size.ws_col = 40;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {"openpty failed", 0};
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(master);
+        close(report[0]);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);  // the line about the end of input
+        TerminalFirmware terminal("held", input[0], slave);
+        install_firmware(terminal);
+        set_text_mode();
+        for (;;) {
+            char character = static_cast<char>(read_key() & 0xFF);
+            if (write(report[1], &character, 1) != 1) _exit(98);
+        }
+    }
+    close(slave);
+    close(report[1]);
+    // Once the program has read all the keys, the terminal grows to 80x25 (the program is not
+    // in the terminal's process group: it is told as its own).
+    std::string out;
+    for (int waited = 0; waited < 10000; ++waited) {
+        int unread = 0;
+        if (ioctl(input[0], FIONREAD, &unread) != 0 || unread == 0) break;
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 1) > 0) {
+            char buffer[4096];
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(input[0]);
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ioctl(master, TIOCSWINSZ, &size);
+    kill(child, SIGWINCH);
+    std::string read;
+    std::thread reader([&] {
+        char c;
+        while (::read(report[0], &c, 1) == 1)
+            read += c;
+    });
+    if (!read_pty_to_end(master, out)) kill(child, SIGKILL);
+    reader.join();
+    close(report[0]);
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 1)
+        return {"did not end at the end of input", 0};
+    return {read, static_cast<std::size_t>(std::count(out.begin(), out.end(), '\a'))};
+}
+
+// While the too-small notice shows, the keys typed are held for the picture up to the 15 of the
+// PC's type-ahead buffer; the rest are dropped with a beep, so that what is held never grows.
+TEST(TerminalFirmwareTooSmall, HoldsFifteenKeysAndDropsTheRestWithABeep) {
+    std::string letters;
+    for (int i = 0; i < 20000; ++i)
+        letters += static_cast<char>('a' + i % 26);
+    // How many keys are typed (the first of `letters`), and how many of them the program reads.
+    using Case = TableCase<std::size_t, std::size_t>;
+    const Case cases[] = {{3, 3}, {15, 15}, {16, 15}, {20000, 15}};
+    for_each_row(cases, [&](const Case& c) {
+        auto [read, beeps] = keys_held_while_too_small(letters.substr(0, c.input));
+        EXPECT_EQ(read, letters.substr(0, c.expected));
+        EXPECT_EQ(beeps > 0, c.input > c.expected) << beeps << " beeps";
+        // One beep at most for each read of the input.
+        EXPECT_LE(beeps, c.input / 512 + 1);
+    });
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <signal.h>
 
 #include <chrono>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -255,36 +257,89 @@ TEST(KeyboardModes, AreHandedBackForAStopAndSetAgainOnReturn) {
     EXPECT_TRUE(k.shows("Lettera Minuscola ~a~")) << k.s.terminal().screen_text();
 }
 
+// The terminal's answer as a slow terminal sends it: the first piece in one write, this long after
+// the queries were seen, then the rest a byte at a time with this gap.
+struct SlowAnswer {
+    Millis after;
+    std::string first;
+    Millis gap;
+    std::string rest;
+};
+std::ostream& operator<<(std::ostream& os, const SlowAnswer& a) {
+    return os << a.after.count() << "ms, " << ::testing::PrintToString(a.first) << ", then "
+              << a.gap.count() << "ms a byte";
+}
+
+void send_slowly(PtySession& s, const SlowAnswer& answer) {
+    std::this_thread::sleep_for(answer.after);
+    s.send(answer.first);
+    for (char byte : answer.rest) {
+        std::this_thread::sleep_for(answer.gap);
+        s.send(std::string(1, byte));
+    }
+}
+
+// `program` on a local terminal that answers nothing by itself, once its queries have gone out.
+std::unique_ptr<PtySession> asked_on_silent_terminal(const std::string& program) {
+    PtyOptions options;
+    options.answer_queries = false;
+    auto s = std::make_unique<PtySession>(std::vector<std::string>{BIN_DIR "/" + program}, 25, 80,
+                                          PtySession::Env{{"SSH_CONNECTION", ""}, {"SSH_TTY", ""}},
+                                          options);
+    EXPECT_TRUE(
+        s->wait_until([&] { return s->raw_output().find("\x1b[c") != std::string::npos; }, kWait));
+    return s;
+}
+
+const std::string kXtermAnswer = "\x1b[>41;390;0c\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c";
+
 // A reply sent slowly, a byte at a time with pauses longer than the Esc delay, is a reply all
 // the same: none of its bytes reaches the program (keymenu beeps at a key it refuses, and ends on
-// Esc). Its first bytes may come apart too, while the answer is awaited.
+// Esc and on q). Its first bytes may come apart too, and it may begin late, while the answer is
+// awaited.
 TEST(SlowReplies, AreNeverReadAsKeys) {
-    // The reply's first piece, sent as one write, then the rest a byte at a time.
-    using Case = TableCase<std::string, std::string>;
-    const Case cases[] = {
-        {"\x1b[", ">0;100;0c\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c"},
-        {"\x1b", "[>0;100;0c\x1b[?62;22c"},
+    const SlowAnswer cases[] = {
+        {0ms, "\x1b[", 40ms, ">0;100;0c\x1b[?65;1;2;6;9;15;16;17;18;21;22;28;29c"},
+        {0ms, "\x1b", 40ms, "[>0;100;0c\x1b[?62;22c"},
+        {0ms, "\x1b", 100ms, "P1$r2 q\x1b\\\x1b[?62;22c"},  // the cursor style, then the rest
+        {0ms, "\x1b", 300ms, "[?1;2c"},
+        {200ms, "\x1b", 60ms, kXtermAnswer.substr(1)},
     };
-    for_each_row(cases, [](const Case& c) {
-        PtyOptions options;
-        options.answer_queries = false;
-        PtySession s({BIN_DIR "/keymenu"}, 25, 80, {{"SSH_CONNECTION", ""}, {"SSH_TTY", ""}},
-                     options);
-        ASSERT_TRUE(s.wait_until([&] { return s.raw_output().find("\x1b[c") != std::string::npos; },
-                                 kWait));
-        s.send(c.input);
-        for (char byte : c.expected) {
-            std::this_thread::sleep_for(40ms);
-            s.send(std::string(1, byte));
-        }
+    for (const SlowAnswer& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c));
+        std::unique_ptr<PtySession> session = asked_on_silent_terminal("keymenu");
+        PtySession& s = *session;
+        send_slowly(s, c);
         s.pump(kSettle);
-        EXPECT_FALSE(s.wait_exit(0ms)) << "a byte of the reply was read as Esc";
+        EXPECT_FALSE(s.wait_exit(0ms)) << "a byte of the reply was read as Esc or q";
         s.send("q");
         auto status = s.wait_exit(kWait);
         ASSERT_TRUE(status);
         EXPECT_EQ(*status, ExitStatus::exited_with(81));
         EXPECT_EQ(s.raw_output().find('\a'), std::string::npos) << "a byte was refused as a key";
-    });
+    }
+}
+
+// A program that ends before the terminal has answered reads the answer to its end, however
+// slowly it comes, and drops it: nothing of it is left for the shell as typing (rowcol ends on
+// its one key).
+TEST(SlowReplies, AreReadToTheirEndBeforeTheShellGetsTheTerminal) {
+    const SlowAnswer cases[] = {
+        {200ms, "\x1b", 60ms, kXtermAnswer.substr(1)},
+        {0ms, "\x1b", 100ms, "P1$r2 q\x1b\\\x1b[?62;22c"},
+        {0ms, "\x1b", 300ms, "[?1;2c"},
+    };
+    for (const SlowAnswer& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c));
+        std::unique_ptr<PtySession> session = asked_on_silent_terminal("rowcol");
+        PtySession& s = *session;
+        s.send("x");
+        send_slowly(s, c);
+        auto status = s.wait_exit(kWait);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, ExitStatus::exited_with('x'));
+        EXPECT_EQ(::testing::PrintToString(s.unread_input()), "\"\"");
+    }
 }
 
 // The cursor's style is asked for with the other queries and put back as the terminal answered

@@ -500,6 +500,31 @@ termios PtySession::termios_now() const {
     return t;
 }
 
+std::string PtySession::unread_input() {
+    // Without the canonical mode the program handed back, the bytes of an unfinished line can
+    // be read too.
+    termios handed_back = termios_now();
+    termios raw = handed_back;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(slave_, TCSANOW, &raw) != 0) fail("tcsetattr");
+    std::string unread;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(slave_, buffer, sizeof buffer);
+        if (n > 0) {
+            unread.append(buffer, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    if (tcsetattr(slave_, TCSANOW, &handed_back) != 0) fail("tcsetattr");
+    return unread;
+}
+
 std::size_t end_of_restore(std::string_view raw) {
     constexpr std::string_view shown = "\x1b[?25h";
     std::size_t at = raw.rfind(shown);

@@ -125,6 +125,10 @@ class PtySession {
     // With PtyOptions::kitty_keyboard: the flags the program has pushed and not popped (0: none).
     unsigned keyboard_flags() const { return keyboard_flags_.empty() ? 0 : keyboard_flags_.back(); }
 
+    // What the program left unread on the terminal's input, read once it has ended: what a shell
+    // started after it would read as typing.
+    std::string unread_input();
+
     // The pty's modes now (also after the child's end) and right after the pty was created.
     termios termios_now() const;
     const termios& termios_at_start() const { return termios_at_start_; }

@@ -518,6 +518,26 @@ bool KeyDecoder::reply_open() const {
     return opens_status_report(string_introducer_, {string_bytes_.data(), string_length_});
 }
 
+bool KeyDecoder::reply_may_begin() const {
+    switch (state_) {
+        case State::escape:
+            return true;
+        case State::csi:
+            return marker_ == '?' || marker_ == '>' ||
+                   (parameter_length_ == 0 && marker_ == 0 && !intermediate_seen_ && !alt_prefix_);
+        case State::string:
+        case State::string_escape: {
+            std::string_view text(string_bytes_.data(), string_length_);
+            if (opens_status_report(string_introducer_, text)) return true;
+            if (string_introducer_ != 'P' || state_ == State::string_escape) return false;
+            return std::string_view("0$r").starts_with(text) ||
+                   std::string_view("1$r").starts_with(text);
+        }
+        default:
+            return false;
+    }
+}
+
 // A string has ended: the answer to the cursor style's query (DCS Ps $ r style SP q ST) is kept;
 // any other string is dropped.
 void KeyDecoder::finish_string() {

@@ -23,17 +23,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The longest the decoder holds bytes however fast more come: a terminal string that never
-// ends gives the keyboard back after it.
-constexpr int max_hold_ms = 250;
-// A reply that has begun (known by its shape) waits this long for each next byte, however long
-// it takes in all: a slow line or a loaded connection never turns its tail into keys. So does
-// any byte held while the answer to the queries is awaited (within answer_wait_ms of asking),
-// since the reply's first bytes (ESC, ESC [) have no shape of their own yet.
-constexpr int reply_gap_ms = 500;
-// How long the end of a program waits for the terminal's answer to the queries, so that it does
-// not reach the user's shell as typing; a terminal that never answers costs this once.
-constexpr int answer_wait_ms = 250;
+// The keys held for the picture while the too-small notice shows: as many as the PC's own
+// type-ahead buffer holds. They are typed blind; past them a key is dropped with a beep, as the
+// PC beeps at a key its full buffer cannot take, and the memory they take never grows.
+constexpr std::size_t held_keys_while_too_small = 15;
 
 // The queries: the kitty keyboard protocol's flags, the terminal's type, the cursor's style
 // (DECRQSS for DECSCUSR, put back at the end), then the primary device attributes, which every
@@ -66,9 +59,10 @@ constexpr unsigned xterm_type = 41;
 constexpr int output_failed_status = 74;
 constexpr int notice_quit_status = 130;
 
-int milliseconds_since(Clock::time_point then) {
-    return static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then).count());
+// The milliseconds from now to `then`, rounded up, so that a wait of them reaches it.
+int milliseconds_until(Clock::time_point then) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(then - Clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
 }
 
 }  // namespace
@@ -80,10 +74,10 @@ TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd
       output_fd_(output_fd),
       output_is_terminal_(isatty(output_fd) == 1),
       input_is_terminal_(isatty(input_fd) == 1),
-      esc_delay_ms_(esc_delay_ms_from_environment()),
       renderer_(colour_mode_from_environment(), erase_uses_background()),
       frame_interval_(frame_interval),
-      monochrome_(colour_unwanted()) {
+      monochrome_(colour_unwanted()),
+      input_(std::chrono::milliseconds(esc_delay_ms_from_environment())) {
     crash::set_program_name(name);
     tty::enter(input_fd, output_fd);
     check_size();
@@ -100,7 +94,7 @@ void TerminalFirmware::update_restore_sequence() {
     CursorPosition cursor = too_small_ ? CursorPosition{4, 0} : video_.cursor;
     // Fits by construction (the static_assert above); refused, it would leave the last one.
     [[maybe_unused]] bool kept = tty::set_restore_sequence(
-        modes_restore_ + renderer_.restore_sequence(cursor, decoder_.replies().cursor_style));
+        modes_restore_ + renderer_.restore_sequence(cursor, input_.replies().cursor_style));
 }
 
 // A terminal that has hung up (EIO) shows nothing more; its input ends too, which ends the
@@ -136,14 +130,14 @@ void TerminalFirmware::set_keyboard_modes(std::string set, std::string restore) 
 
 void TerminalFirmware::take_replies() {
     if (probe_ != Probe::asked) return;
-    const TerminalReplies& replies = decoder_.replies();
+    const TerminalReplies& replies = input_.replies();
     if (!replies.device_attributes) return;
     probe_ = Probe::answered;
     if (replies.keyboard_flags) {
         set_keyboard_modes(std::string(kitty_push), std::string(kitty_pop));
     } else if (replies.terminal_type == xterm_type) {
         set_keyboard_modes(std::string(xterm_set), std::string(xterm_restore));
-        decoder_.set_bs_is_ctrl_backspace(true);
+        input_.set_bs_is_ctrl_backspace(true);
     } else if (mode_set_) {
         update_restore_sequence();  // with the cursor's style as the terminal answered
     }
@@ -181,7 +175,7 @@ void TerminalFirmware::flush(std::string_view extra) {
         queries += attributes_query;
         out_.insert(0, queries);
         probe_ = Probe::asked;
-        asked_at_ = Clock::now();
+        input_.asked(Clock::now());
     }
     if (output_is_terminal_) out_ += extra;
     if (!out_.empty()) write_out(out_);
@@ -196,14 +190,9 @@ int TerminalFirmware::hand_back(int status, const char* message) {
     ending_ = true;
     if (probe_ == Probe::asked && first_end) {
         while (!input_ended_) {
-            int left = answer_wait_ms - milliseconds_since(asked_at_);
-            if (reply_may_be_open()) {
-                read_input(reply_gap_ms);
-            } else if (!decoder_.replies().device_attributes && left > 0) {
-                read_input(left);
-            } else {
-                break;
-            }
+            std::optional<Clock::time_point> due = input_.answer_due(Clock::now());
+            if (!due) break;
+            read_input(milliseconds_until(*due));
         }
         probe_ = Probe::answered;
     }
@@ -266,16 +255,6 @@ void TerminalFirmware::repaint() {
     flush(tty::take_continued() ? std::string_view(modes_set_) : std::string_view());
 }
 
-bool TerminalFirmware::reply_may_be_open() const {
-    if (decoder_.reply_open()) return true;
-    if (!decoder_.pending() || probe_ != Probe::asked || decoder_.replies().device_attributes) {
-        return false;
-    }
-    // The answer is awaited: within answer_wait_ms of asking, or while its replies keep coming.
-    return milliseconds_since(asked_at_) < answer_wait_ms ||
-           (reply_seen_at_ && milliseconds_since(*reply_seen_at_) < reply_gap_ms);
-}
-
 bool TerminalFirmware::key_waiting() {
     bool watch = !too_small_ && !input_ended_;
     pollfd fds[2] = {{watch ? input_fd_ : -1, POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}};
@@ -294,22 +273,22 @@ void TerminalFirmware::wait_for_input() {
                                 ctrl_c) != keys_.end()) {
         end(notice_quit_status, "ended with Ctrl+C while the terminal was too small");
     }
+    // The keys that came past those the notice holds are dropped, with one beep for the read
+    // that brought them.
+    std::size_t kept = std::max(held, held_keys_while_too_small);
+    if (too_small_ && keys_.size() > kept) {
+        keys_.resize(kept);
+        flush("\a");
+    }
 }
 
 void TerminalFirmware::read_input(int timeout_ms) {
     // Input is read and decoded as it comes in every state, the too-small notice included, so
-    // that a lone ESC is Esc by its own timing. Bytes held wait for the next byte only as long
-    // as the Esc delay, and in all no longer than the bound on held bytes; a reply that has
-    // begun waits for each next byte up to its own bound, however long it takes in all.
+    // that a lone ESC is Esc by its own timing: bytes held are waited for up to the time the
+    // decoder settles them (the Esc delay, or a reply's wait for its next byte).
     bool watch = !input_ended_;
-    bool reply = reply_may_be_open();
-    if (!decoder_.pending() || reply) bytes_held_since_.reset();
-    if (watch && reply) {
-        timeout_ms = timeout_ms < 0 ? reply_gap_ms : std::min(timeout_ms, reply_gap_ms);
-    } else if (watch && decoder_.pending()) {
-        if (!bytes_held_since_) bytes_held_since_ = Clock::now();
-        int left = std::max(0, max_hold_ms - milliseconds_since(*bytes_held_since_));
-        int wait = std::min(esc_delay_ms_, left);
+    if (std::optional<Clock::time_point> deadline = input_.deadline(); watch && deadline) {
+        int wait = milliseconds_until(*deadline);
         timeout_ms = timeout_ms < 0 ? wait : std::min(timeout_ms, wait);
     }
     pollfd fds[2] = {{watch ? input_fd_ : -1, POLLIN, 0}, {tty::wake_fd(), POLLIN, 0}};
@@ -319,29 +298,20 @@ void TerminalFirmware::read_input(int timeout_ms) {
         if (errno != EINTR && errno != EAGAIN) end(1, "cannot wait for input");
         return;
     }
-    if (ready == 0 && watch && decoder_.pending()) {
-        decoder_.timeout(decoded);
-    }
+    if (ready == 0 && watch) input_.wait_over(Clock::now(), decoded);
     if (fds[1].revents & POLLIN) repaint();
     if (fds[0].revents & POLLNVAL) {
         // A closed standard input: its end, as with an empty one.
-        decoder_.timeout(decoded);
+        input_.input_ended(decoded);
         input_ended_ = true;
     } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
         char buffer[512];
         ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
         if (n > 0) {
-            TerminalReplies before = decoder_.replies();
-            decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), decoded);
-            if (decoder_.reply_open() || !(decoder_.replies() == before)) {
-                reply_seen_at_ = Clock::now();
-            }
-            if (decoder_.pending() && !reply_may_be_open() && bytes_held_since_ &&
-                milliseconds_since(*bytes_held_since_) >= max_hold_ms) {
-                decoder_.timeout(decoded);
-            }
+            input_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), Clock::now(),
+                        decoded);
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-            decoder_.timeout(decoded);
+            input_.input_ended(decoded);
             input_ended_ = true;
         }
     }

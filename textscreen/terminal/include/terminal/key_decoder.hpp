@@ -1,6 +1,6 @@
 // The terminal's input bytes turned into PC key codes, as the keyboard firmware's basic read
-// reports them. Pure: bytes in, keys out; the caller reads the terminal and measures the Esc
-// delay.
+// reports them. Pure: bytes in, keys out; the times the bytes come at (the Esc delay, the waits
+// for the terminal's replies) are TimedDecoder's (timed_decoder.hpp).
 //
 // It reads every encoding a terminal may use: the legacy one (Alt as an ESC prefix, xterm's
 // modified keys `CSI 1;5D`), xterm's modifyOtherKeys (`CSI 27;5;13~`) and the kitty keyboard
@@ -59,6 +59,11 @@ class KeyDecoder {
     // protocol's flags are), or a status report (DCS 0 $ r or DCS 1 $ r ...). No key starts so, and
     // a terminal that sends its answer slowly is to be waited for byte by byte.
     bool reply_open() const;
+    // True while the bytes held are a reply's start or may still become one: ESC alone, ESC [
+    // with nothing after it, DCS with the first bytes of `1 $ r` (or `0 $ r`), or a reply open
+    // by its shape. Keys start so too: the caller takes them for a reply's start only while it
+    // awaits an answer.
+    bool reply_may_begin() const;
 
     const TerminalReplies& replies() const { return replies_; }
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "terminal/key_decoder.hpp"
 #include "terminal/renderer.hpp"
+#include "terminal/timed_decoder.hpp"
 #include "textscreen/vga_firmware.hpp"
 
 namespace textscreen::terminal {
@@ -48,12 +48,9 @@ class TerminalFirmware : public VgaFirmware {
     // bytes readable on the input. Never waits.
     bool key_waiting();
     void wait_for_input();
-    // Reads what the terminal sent within `timeout_ms` (-1: until something comes), with the Esc
-    // delay and the bound on held bytes applied.
+    // Reads what the terminal sent within `timeout_ms` (-1: until something comes), and no
+    // longer than the decoder holds its bytes.
     void read_input(int timeout_ms);
-    // True while the bytes held are, or may be, the start of the terminal's reply: they wait for
-    // their next byte however slowly it comes.
-    bool reply_may_be_open() const;
     // Once the terminal has answered the queries: asks for the keyboard modes it offers.
     void take_replies();
     void set_keyboard_modes(std::string set, std::string restore);
@@ -73,7 +70,6 @@ class TerminalFirmware : public VgaFirmware {
     int output_fd_;
     bool output_is_terminal_;
     bool input_is_terminal_;
-    int esc_delay_ms_;
     int output_error_ = 0;  // the error of a write to the output that failed
     bool ending_ = false;
     bool mode_set_ = false;
@@ -81,26 +77,22 @@ class TerminalFirmware : public VgaFirmware {
     bool notice_shown_ = false;
     bool input_ended_ = false;
     Renderer renderer_;
-    KeyDecoder decoder_;
     std::deque<KeyCode> keys_;
     std::string out_;
     std::chrono::microseconds frame_interval_;
     // Since when the terminal has not been brought up to date because keys were waiting.
     std::optional<std::chrono::steady_clock::time_point> held_since_;
-    // Since when the decoder has held bytes that a later byte or a timeout will settle.
-    std::optional<std::chrono::steady_clock::time_point> bytes_held_since_;
 
     // The keyboard modes: the queries go out with the first frame; the answer decides what is
     // set, and what puts the terminal back.
     enum class Probe : std::uint8_t { off, to_ask, asked, answered };
     Probe probe_ = Probe::off;
-    std::chrono::steady_clock::time_point asked_at_;
-    // When a byte of a reply last came.
-    std::optional<std::chrono::steady_clock::time_point> reply_seen_at_;
     std::string modes_set_;
     std::string modes_restore_;
     bool ask_style_ = false;
     bool monochrome_ = false;
+    // The keys decoded from the input as it comes, with the times it comes at.
+    TimedDecoder input_;
 };
 
 }  // namespace textscreen::terminal
