@@ -5,10 +5,10 @@
 
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
 #include <utility>
 
+#include "cursor_styles.hpp"
 #include "table_case.hpp"
 #include "terminal/renderer.hpp"
 #include "textscreen/attribute.hpp"
@@ -274,16 +274,6 @@ TEST(Renderer, DrawsNothingBeyondThe80x25Area) {
     });
 }
 
-// The cursor styles (DECSCUSR, CSI n SP q) that `out` sets, in order.
-std::string styles_set(const std::string& out) {
-    static const std::regex style("\x1b\\[[0-9]* q");
-    std::string found;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), style);
-         it != std::sregex_iterator(); ++it)
-        found += it->str();
-    return found;
-}
-
 // The cursor's style while a program runs and at the hand-back, by whether the terminal reported
 // its style and whether the program shows its cursor: the PC's underline is set only while the
 // cursor shows and only once the terminal has reported the style, which the hand-back then puts
@@ -323,7 +313,7 @@ TEST(Renderer, SetsThePcCursorShapeOnlyWhileShownAndPutsBackTheReportedStyle) {
         renderer.frame(video, out);
         video.shape = normal_cursor;  // the program's end shows the cursor
         renderer.last_frame(video, out);
-        EXPECT_EQ(styles_set(out), c.expected.while_running);
+        EXPECT_EQ(cursor_styles_set(out), c.expected.while_running);
         std::string restore = renderer.restore_sequence(c.input.cursor);
         EXPECT_EQ(restore, c.expected.hand_back) << ::testing::PrintToString(restore);
         EXPECT_LE(restore.size(), Renderer::max_restore_length);
@@ -342,10 +332,10 @@ TEST(Renderer, SetsThePcCursorShapeAgainAfterARepaint) {
         video.shape = shape;
         renderer.frame(video, out);
     }
-    EXPECT_EQ(styles_set(out), "\x1b[3 q");
+    EXPECT_EQ(cursor_styles_set(out), "\x1b[3 q");
     renderer.invalidate();
     renderer.frame(video, out);
-    EXPECT_EQ(styles_set(out), "\x1b[3 q\x1b[3 q");
+    EXPECT_EQ(cursor_styles_set(out), "\x1b[3 q\x1b[3 q");
 }
 
 }  // namespace

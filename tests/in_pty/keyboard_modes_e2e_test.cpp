@@ -6,12 +6,12 @@
 
 #include <chrono>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "cursor_styles.hpp"
 #include "printable.hpp"
 #include "pty_session.hpp"
 #include "table_case.hpp"
@@ -325,14 +325,6 @@ TEST(CursorStyle, IsSetOnlyWhereTheTerminalReportedItAndPutBackExactly) {
         {{"rowcol", "\x1b[6 q", Answers::style}, {"", "", CursorShape::bar, false}},
         {{"rowcol", "\x1b[6 q", Answers::others}, {"", "", CursorShape::bar, false}},
     };
-    const std::regex style("\x1b\\[[0-9]* q");
-    auto styles_in = [&style](std::string_view bytes) {
-        std::string found;
-        for (std::cregex_iterator it(bytes.data(), bytes.data() + bytes.size(), style), end;
-             it != end; ++it)
-            found += it->str();
-        return found;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input.program) + ", style " +
                      ::testing::PrintToString(std::string(c.input.style_before)) + ", answers " +
@@ -353,7 +345,8 @@ TEST(CursorStyle, IsSetOnlyWhereTheTerminalReportedItAndPutBackExactly) {
         std::string_view out = s.raw_output();
         std::size_t shown = out.rfind("\x1b[?25h");
         ASSERT_NE(shown, std::string::npos);
-        EXPECT_EQ(printable(styles_in(out.substr(0, shown))), printable(c.expected.while_running));
+        EXPECT_EQ(printable(cursor_styles_set(out.substr(0, shown))),
+                  printable(c.expected.while_running));
         EXPECT_EQ(printable(std::string(out.substr(shown + 6, end_of_restore(out) - shown - 6))),
                   printable(c.expected.hand_back));
         CursorState cursor = s.terminal().cursor();
