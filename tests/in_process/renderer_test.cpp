@@ -277,9 +277,9 @@ TEST(Renderer, DrawsNothingBeyondThe80x25Area) {
 // The cursor's style while a program runs and at the hand-back, by whether the terminal reported
 // its style and whether the program shows its cursor: the PC's underline is set only while the
 // cursor shows and only once the terminal has reported the style, which the hand-back then puts
-// back exactly. The frame before the report, and the last frame (whose cursor, shown by the
-// program's end, is the hand-back's), set none. The hand-back shows the cursor where the
-// program's stood, as near as the 80x25 area allows.
+// back (a reported 1 as 0, the terminal's own default). The frame before the report, and the last
+// frame (whose cursor, shown by the program's end, is the hand-back's), set none. The hand-back
+// shows the cursor where the program's stood, as near as the 80x25 area allows.
 TEST(Renderer, SetsThePcCursorShapeOnlyWhileShownAndPutsBackTheReportedStyle) {
     struct Input {
         std::optional<unsigned> reported;  // after the first frame; none: never
@@ -297,7 +297,7 @@ TEST(Renderer, SetsThePcCursorShapeOnlyWhileShownAndPutsBackTheReportedStyle) {
         {{6, true, {0, 0}}, {"\x1b[3 q", "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[6 q"}},
         {{6, false, {0, 0}}, {"", "\x1b[0m\x1b[1;1H\x1b[?25h"}},
         {{2, true, {0, 0}}, {"\x1b[3 q", "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[2 q"}},
-        {{1, true, {0, 0}}, {"\x1b[3 q", "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[1 q"}},
+        {{1, true, {0, 0}}, {"\x1b[3 q", "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[0 q"}},  // the default
         {{0, true, {0, 0}}, {"\x1b[3 q", "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[0 q"}},
         {{99, true, {200, 200}}, {"\x1b[3 q", "\x1b[0m\x1b[25;80H\x1b[?25h\x1b[99 q"}},
         {{100, true, {200, 200}}, {"", "\x1b[0m\x1b[25;80H\x1b[?25h"}},  // no style

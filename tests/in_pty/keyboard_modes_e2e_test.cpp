@@ -294,7 +294,8 @@ TEST(SlowReplies, AreNeverReadAsKeys) {
 // and screen do), or answers nothing; and by whether the program shows its cursor (digitfield)
 // or keeps it hidden until its end (keytest, rowcol). The PC's underline is set only while the
 // cursor shows and only where the terminal said which style to put back, and the hand-back puts
-// back exactly that one: the user's style is the terminal's after every program.
+// back that one (a reported 1 as 0, the terminal's default): the user's style is the terminal's
+// after every program.
 TEST(CursorStyle, IsSetOnlyWhereTheTerminalReportedItAndPutBackExactly) {
     enum class Answers { style, others, nothing };
     struct Input {
@@ -317,8 +318,8 @@ TEST(CursorStyle, IsSetOnlyWhereTheTerminalReportedItAndPutBackExactly) {
         {{"digitfield", "\x1b[6 q", Answers::nothing}, {"", "", CursorShape::bar, false}},
         {{"digitfield", "\x1b[4 q", Answers::style},
          {underline, "\x1b[4 q", CursorShape::underline, false}},
-        // The emulator's own style, a blinking block, reported as 1.
-        {{"digitfield", "", Answers::style}, {underline, "\x1b[1 q", CursorShape::block, true}},
+        // The emulator's own style, a blinking block, reported as 1: put back as the default.
+        {{"digitfield", "", Answers::style}, {underline, "\x1b[0 q", CursorShape::block, true}},
         {{"keytest", "\x1b[6 q", Answers::style}, {"", "", CursorShape::bar, false}},
         {{"keytest", "\x1b[6 q", Answers::others}, {"", "", CursorShape::bar, false}},
         {{"keytest", "\x1b[6 q", Answers::nothing}, {"", "", CursorShape::bar, false}},

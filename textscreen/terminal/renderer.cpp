@@ -224,7 +224,9 @@ std::string Renderer::restore_sequence(CursorPosition cursor) const {
     std::string out = csi("0m") +
                       csi(std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H") +
                       csi("?25h");
-    if (style_set_) out += csi(std::to_string(*reported_style_) + " q");
+    // A reported 1 is put back as 0: kitty reports 1 for its own configured style (and 0 for a
+    // blinking block that a program set), and in xterm 0 and 1 are the same blinking block.
+    if (style_set_) out += csi(std::to_string(*reported_style_ == 1 ? 0 : *reported_style_) + " q");
     return out;
 }
 

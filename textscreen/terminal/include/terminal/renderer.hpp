@@ -54,7 +54,8 @@ class Renderer {
 
     // Hands the terminal back: default colours, the cursor visible at the program's cursor
     // position (or as near as the 80x25 area allows) and, where a frame set the PC's shape, the
-    // style the terminal reported, exactly. Never longer than max_restore_length.
+    // style the terminal reported (1 as 0, the terminal's own default). Never longer than
+    // max_restore_length.
     std::string restore_sequence(CursorPosition cursor) const;
     static constexpr std::size_t max_restore_length =
         std::string_view("\x1b[0m\x1b[25;80H\x1b[?25h\x1b[99 q").size();
