@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "cursor_styles.hpp"
 #include "table_case.hpp"
 #include "terminal/renderer.hpp"
 #include "textscreen/attribute.hpp"
@@ -273,36 +274,68 @@ TEST(Renderer, DrawsNothingBeyondThe80x25Area) {
     });
 }
 
-// The restore: default colours, the cursor shown where the program's stood (as near as the
-// 80x25 area allows), and the cursor's style put back only where a frame set one: as the
-// terminal answered it, else the terminal's default.
-TEST(Renderer, RestoreShowsTheCursorAndPutsBackOnlyTheStyleItSet) {
+// The cursor's style while a program runs and at the hand-back, by whether the terminal reported
+// its style and whether the program shows its cursor: the PC's underline is set only while the
+// cursor shows and only once the terminal has reported the style, which the hand-back then puts
+// back (a reported 1 as 0, the terminal's own default). The frame before the report, and the last
+// frame (whose cursor, shown by the program's end, is the hand-back's), set none. The hand-back
+// shows the cursor where the program's stood, as near as the 80x25 area allows.
+TEST(Renderer, SetsThePcCursorShapeOnlyWhileShownAndPutsBackTheReportedStyle) {
     struct Input {
+        std::optional<unsigned> reported;  // after the first frame; none: never
+        bool shown;                        // the program shows its cursor while it runs
         CursorPosition cursor;
-        bool shown;  // a frame showed the cursor, in the PC's shape
-        std::optional<unsigned> answered;
     };
-    using RestoreCase = TableCase<Input, std::string>;
-    const RestoreCase table[] = {
-        {{{10, 60}, false, std::nullopt}, "\x1b[0m\x1b[11;61H\x1b[?25h"},
-        {{{10, 60}, false, 2}, "\x1b[0m\x1b[11;61H\x1b[?25h"},
-        {{{10, 60}, true, std::nullopt}, "\x1b[0m\x1b[11;61H\x1b[?25h\x1b[0 q"},
-        {{{0, 0}, true, 2}, "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[2 q"},
-        {{{0, 0}, true, 1}, "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[0 q"},  // 1: also the default
-        {{{200, 200}, true, 99}, "\x1b[0m\x1b[25;80H\x1b[?25h\x1b[99 q"},
-        {{{200, 200}, true, 100}, "\x1b[0m\x1b[25;80H\x1b[?25h\x1b[0 q"},
+    struct Expected {
+        std::string while_running;  // the styles the frames set
+        std::string hand_back;
     };
-    for (const RestoreCase& c : table) {
+    using StyleCase = TableCase<Input, Expected>;
+    const StyleCase table[] = {
+        {{std::nullopt, true, {10, 60}}, {"", "\x1b[0m\x1b[11;61H\x1b[?25h"}},
+        {{std::nullopt, false, {10, 60}}, {"", "\x1b[0m\x1b[11;61H\x1b[?25h"}},
+        {{6, true, {0, 0}}, {"\x1b[3 q", "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[6 q"}},
+        {{6, false, {0, 0}}, {"", "\x1b[0m\x1b[1;1H\x1b[?25h"}},
+        {{2, true, {0, 0}}, {"\x1b[3 q", "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[2 q"}},
+        {{1, true, {0, 0}}, {"\x1b[3 q", "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[0 q"}},  // the default
+        {{0, true, {0, 0}}, {"\x1b[3 q", "\x1b[0m\x1b[1;1H\x1b[?25h\x1b[0 q"}},
+        {{99, true, {200, 200}}, {"\x1b[3 q", "\x1b[0m\x1b[25;80H\x1b[?25h\x1b[99 q"}},
+        {{100, true, {200, 200}}, {"", "\x1b[0m\x1b[25;80H\x1b[?25h"}},  // no style
+    };
+    for_each_row(table, [](const StyleCase& c) {
         Renderer renderer(ColourMode::ansi16);
         VideoMemory video;
         video.set_mode();
         video.shape = c.input.shown ? normal_cursor : hidden_cursor;
         std::string out;
         renderer.frame(video, out);
-        std::string restore = renderer.restore_sequence(c.input.cursor, c.input.answered);
-        EXPECT_EQ(restore, c.expected) << ::testing::PrintToString(c.expected);
+        if (c.input.reported) renderer.set_reported_style(*c.input.reported);
+        renderer.frame(video, out);
+        video.shape = normal_cursor;  // the program's end shows the cursor
+        renderer.last_frame(video, out);
+        EXPECT_EQ(cursor_styles_set(out), c.expected.while_running);
+        std::string restore = renderer.restore_sequence(c.input.cursor);
+        EXPECT_EQ(restore, c.expected.hand_back) << ::testing::PrintToString(restore);
         EXPECT_LE(restore.size(), Renderer::max_restore_length);
+    });
+}
+
+// The underline is set once while the cursor comes and goes, and again after a repaint (as after
+// a stop, whose hand-back put the terminal's style back).
+TEST(Renderer, SetsThePcCursorShapeAgainAfterARepaint) {
+    Renderer renderer(ColourMode::ansi16);
+    renderer.set_reported_style(6);
+    VideoMemory video;
+    video.set_mode();
+    std::string out;
+    for (const CursorShape& shape : {normal_cursor, hidden_cursor, normal_cursor}) {
+        video.shape = shape;
+        renderer.frame(video, out);
     }
+    EXPECT_EQ(cursor_styles_set(out), "\x1b[3 q");
+    renderer.invalidate();
+    renderer.frame(video, out);
+    EXPECT_EQ(cursor_styles_set(out), "\x1b[3 q\x1b[3 q");
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cursor_styles.hpp"
+#include "printable.hpp"
 #include "pty_session.hpp"
 #include "table_case.hpp"
 
@@ -342,45 +344,70 @@ TEST(SlowReplies, AreReadToTheirEndBeforeTheShellGetsTheTerminal) {
     }
 }
 
-// The cursor's style is asked for with the other queries and put back as the terminal answered
-// (1, which terminals also report for the user's own default, as that default), only where the
-// program set one; where the terminal does not answer, the terminal's default is put back. rowcol
-// never shows the PC's cursor and sets none.
-TEST(CursorStyle, IsPutBackAsTheTerminalAnsweredOnlyWhereItWasSet) {
+// The cursor's style, by whether the terminal answers its query with the user's style (set on
+// it before the program starts), answers only the others (as urxvt, st, alacritty, konsole, tmux
+// and screen do), or answers nothing; and by whether the program shows its cursor (digitfield)
+// or keeps it hidden until its end (keytest, rowcol). The PC's underline is set only while the
+// cursor shows and only where the terminal said which style to put back, and the hand-back puts
+// back that one (a reported 1 as 0, the terminal's default): the user's style is the terminal's
+// after every program.
+TEST(CursorStyle, IsSetOnlyWhereTheTerminalReportedItAndPutBackExactly) {
+    enum class Answers { style, others, nothing };
     struct Input {
         const char* program;
         const char* style_before;  // set on the terminal before the program starts ("": none)
-        bool answers;
+        Answers answers;
     };
-    using Case = TableCase<Input, std::string>;
+    struct Expected {
+        std::string while_running;  // the styles set before the hand-back
+        std::string hand_back;      // the style the hand-back puts back
+        CursorShape shape;          // the terminal's cursor after the end
+        bool blink;
+    };
+    using Case = TableCase<Input, Expected>;
+    const std::string underline = "\x1b[3 q";
     const Case cases[] = {
-        {{"keytest", "", true}, "\x1b[0 q"},  // 1, the emulator's own, as the default
-        {{"keytest", "\x1b[4 q", true}, "\x1b[4 q"},
-        {{"keytest", "\x1b[6 q", true}, "\x1b[6 q"},
-        {{"keytest", "\x1b[4 q", false}, "\x1b[0 q"},
-        {{"rowcol", "\x1b[4 q", true}, ""},
-        {{"rowcol", "", false}, ""},
+        {{"digitfield", "\x1b[6 q", Answers::style},
+         {underline, "\x1b[6 q", CursorShape::bar, false}},
+        {{"digitfield", "\x1b[6 q", Answers::others}, {"", "", CursorShape::bar, false}},
+        {{"digitfield", "\x1b[6 q", Answers::nothing}, {"", "", CursorShape::bar, false}},
+        {{"digitfield", "\x1b[4 q", Answers::style},
+         {underline, "\x1b[4 q", CursorShape::underline, false}},
+        // The emulator's own style, a blinking block, reported as 1: put back as the default.
+        {{"digitfield", "", Answers::style}, {underline, "\x1b[0 q", CursorShape::block, true}},
+        {{"keytest", "\x1b[6 q", Answers::style}, {"", "", CursorShape::bar, false}},
+        {{"keytest", "\x1b[6 q", Answers::others}, {"", "", CursorShape::bar, false}},
+        {{"keytest", "\x1b[6 q", Answers::nothing}, {"", "", CursorShape::bar, false}},
+        {{"rowcol", "\x1b[6 q", Answers::style}, {"", "", CursorShape::bar, false}},
+        {{"rowcol", "\x1b[6 q", Answers::others}, {"", "", CursorShape::bar, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input.program) + ", style " +
-                     ::testing::PrintToString(std::string(c.input.style_before)) +
-                     (c.input.answers ? ", answered" : ", no answer"));
+                     ::testing::PrintToString(std::string(c.input.style_before)) + ", answers " +
+                     std::to_string(static_cast<int>(c.input.answers)));
         PtyOptions options;
-        options.answer_queries = c.input.answers;
+        options.answer_queries = c.input.answers != Answers::nothing;
+        options.answer_cursor_style = c.input.answers == Answers::style;
         PtySession s({std::string(BIN_DIR "/") + c.input.program}, 25, 80, {}, options);
         s.feed_emulator(c.input.style_before);  // before the program's queries are read
         ASSERT_TRUE(s.wait_until([&] { return s.raw_output().find("\x1b[c") != std::string::npos; },
                                  kWait));
         // Past the wait for an answer that does not come, where a lone Esc waits longer.
-        s.pump(c.input.answers ? kSettle : kPastHoldBound);
+        s.pump(c.input.answers == Answers::nothing ? kPastHoldBound : kSettle);
         s.send("\x1b");
         std::this_thread::sleep_for(kSettle);
-        s.send("x");  // keytest: after Esc, the key that ends it; rowcol ends on Esc
+        if (std::string_view(c.input.program) == "keytest") s.send("x");  // after Esc, the last key
         ASSERT_TRUE(s.wait_exit(kWait));
-        const std::string& out = s.raw_output();
+        std::string_view out = s.raw_output();
         std::size_t shown = out.rfind("\x1b[?25h");
         ASSERT_NE(shown, std::string::npos);
-        EXPECT_EQ(out.substr(shown + 6, end_of_restore(out) - shown - 6), c.expected);
+        EXPECT_EQ(printable(cursor_styles_set(out.substr(0, shown))),
+                  printable(c.expected.while_running));
+        EXPECT_EQ(printable(std::string(out.substr(shown + 6, end_of_restore(out) - shown - 6))),
+                  printable(c.expected.hand_back));
+        CursorState cursor = s.terminal().cursor();
+        EXPECT_EQ(cursor.shape, c.expected.shape);
+        EXPECT_EQ(cursor.blink, c.expected.blink);
     }
 }
 

@@ -69,17 +69,20 @@ class KeyboardProgram : public ::testing::Test {
         EXPECT_EQ(bells(), before + 1) << testing::PrintToString(std::string(bytes));
     }
 
-    // While a program runs its normal cursor is an underline; after the end the terminal has
-    // its own default shape back.
+    // While a program runs its normal cursor is an underline, from the moment the terminal has
+    // reported its own style (the emulator's answer comes just after the first picture); after
+    // the end the terminal has its own shape back.
     void expect_cursor(int row, int column, bool visible, bool running = true) {
+        if (visible && running) {
+            EXPECT_TRUE(s().wait_until(
+                [&] { return s().terminal().cursor().shape == CursorShape::underline; }, kWait))
+                << "the cursor is not the PC's underline";
+        }
         CursorState c = s().terminal().cursor();
         EXPECT_EQ(c.visible, visible);
         if (visible) {
             EXPECT_EQ(c.row, row);
             EXPECT_EQ(c.col, column);
-            if (running) {
-                EXPECT_EQ(c.shape, CursorShape::underline);
-            }
         }
     }
 

@@ -4,13 +4,13 @@
 
 #include <chrono>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cursor_styles.hpp"
 #include "pty_session.hpp"
 #include "table_case.hpp"
 
@@ -30,11 +30,6 @@ constexpr Millis kPause = 300ms;
 // the cursor's style: it knows no kitty keyboard protocol, says it is no xterm, and that its
 // cursor is a blinking block.
 constexpr std::string_view kKeyboardQueryAnswers = "\x1b[>0;100;0c\x1bP1$r1 q\x1b\\\x1b[?1;2c";
-
-// True where `out` sets the cursor's style (DECSCUSR, CSI n SP q).
-bool sets_cursor_style(const std::string& out) {
-    return std::regex_search(out, std::regex("\x1b\\[[0-9]* q"));
-}
 
 // The colours as the terminal must hold them: always explicit, never the terminal's defaults.
 struct Palette {
@@ -144,7 +139,7 @@ TEST_F(RowcolTerminal, EndsWithTheKeysCharacterCode) {
         expect_handed_back(*s);
         EXPECT_EQ(s->terminal().replies(), kKeyboardQueryAnswers);
         // It never sets a style (the PC's cursor stays hidden), so it puts none back.
-        EXPECT_FALSE(sets_cursor_style(s->raw_output())) << "a cursor style was sent";
+        EXPECT_EQ(cursor_styles_set(s->raw_output()), "") << "a cursor style was sent";
     });
 }
 

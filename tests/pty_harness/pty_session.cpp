@@ -203,10 +203,16 @@ void PtySession::start(std::vector<std::string> argv, const Env& env, const PtyO
     answer_queries_ = options.answer_queries;
     kitty_keyboard_ = options.kitty_keyboard;
     xterm_ = options.xterm;
+    answer_cursor_style_ = options.answer_cursor_style;
     // The emulator answers queries as a terminal does: to the program.
     emulator_.on_reply([this](std::string_view reply) {
         if (xterm_ && reply.starts_with("\x1b[>") && reply.ends_with("c")) {
             reply = "\x1b[>41;379;0c";
+        }
+        // The emulator makes each answer whole in one piece: a status report of the cursor
+        // style is DCS 1 $ r Ps SP q ST.
+        if (!answer_cursor_style_ && reply.starts_with("\x1bP1$r") && reply.ends_with(" q\x1b\\")) {
+            return;
         }
         if (answer_queries_) answer(reply);
     });

@@ -71,6 +71,9 @@ struct PtyOptions {
     bool kitty_keyboard = false;
     // The terminal says it is xterm in its secondary device attributes (CSI > 41 ; 379 ; 0 c).
     bool xterm = false;
+    // The terminal answers the query for its cursor style (DECRQSS for DECSCUSR); without, it
+    // answers the other queries alone, as many terminals do.
+    bool answer_cursor_style = true;
 };
 
 class PtySession {
@@ -158,6 +161,7 @@ class PtySession {
     bool answer_queries_ = true;
     bool kitty_keyboard_ = false;
     bool xterm_ = false;
+    bool answer_cursor_style_ = true;
     std::vector<unsigned> keyboard_flags_;
     std::size_t keyboard_scan_ = 0;
     Emulator emulator_;

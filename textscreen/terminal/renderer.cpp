@@ -108,6 +108,8 @@ void Renderer::clear(std::string& out) {
     }
     row_ = column_ = -1;
     cursor_visible_ = -1;
+    // After a hand-back (a stop) the terminal shows its own style again.
+    pc_shape_shown_ = false;
     // Where the terminal erases in its default colours, no cell is known: every one is written.
     Cell blank{' ', 0x07};
     for (auto& row : known_)
@@ -179,7 +181,19 @@ void Renderer::update_row(int r, const std::array<Cell, screen_columns>& want, s
     }
 }
 
+void Renderer::set_reported_style(unsigned style) {
+    if (style <= 99) reported_style_ = style;
+}
+
 void Renderer::frame(const VideoMemory& video, std::string& out) {
+    draw(video, out, true);
+}
+
+void Renderer::last_frame(const VideoMemory& video, std::string& out) {
+    draw(video, out, false);
+}
+
+void Renderer::draw(const VideoMemory& video, std::string& out, bool may_set_style) {
     if (!valid_) {
         clear(out);
         valid_ = true;
@@ -192,27 +206,27 @@ void Renderer::frame(const VideoMemory& video, std::string& out) {
     move_to(video.cursor.row < screen_rows ? video.cursor.row : screen_rows - 1,
             video.cursor.column < screen_columns ? video.cursor.column : screen_columns - 1, out);
     if (cursor_visible_ != static_cast<int>(visible)) {
-        // The PC's cursor is a blinking underline: DECSCUSR 3.
-        out += visible ? csi("?25h") + csi("3 q") : csi("?25l");
+        out += visible ? csi("?25h") : csi("?25l");
         cursor_visible_ = visible;
-        style_set_ = style_set_ || visible;
+    }
+    // The PC's cursor is a blinking underline: DECSCUSR 3, set while the cursor shows and left
+    // as it is while it is hidden.
+    if (visible && may_set_style && reported_style_ && !pc_shape_shown_) {
+        out += csi("3 q");
+        pc_shape_shown_ = true;
+        style_set_ = true;
     }
 }
 
-std::string Renderer::restore_sequence(CursorPosition cursor,
-                                       std::optional<unsigned> terminal_style) const {
+std::string Renderer::restore_sequence(CursorPosition cursor) const {
     int row = cursor.row < screen_rows ? cursor.row : screen_rows - 1;
     int column = cursor.column < screen_columns ? cursor.column : screen_columns - 1;
     std::string out = csi("0m") +
                       csi(std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H") +
                       csi("?25h");
-    if (style_set_) {
-        // 1, a blinking block, is also what a terminal reports for the user's own style while no
-        // program has set one (kitty): 0 puts that back, and is the same blinking block where 1
-        // means only that (xterm).
-        unsigned style = terminal_style && *terminal_style <= 99 ? *terminal_style : 0;
-        out += csi(std::to_string(style == 1 ? 0 : style) + " q");
-    }
+    // A reported 1 is put back as 0: kitty reports 1 for its own configured style (and 0 for a
+    // blinking block that a program set), and in xterm 0 and 1 are the same blinking block.
+    if (style_set_) out += csi(std::to_string(*reported_style_ == 1 ? 0 : *reported_style_) + " q");
     return out;
 }
 

@@ -29,9 +29,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t held_keys_while_too_small = 15;
 
 // The queries: the kitty keyboard protocol's flags, the terminal's type, the cursor's style
-// (DECRQSS for DECSCUSR, put back at the end), then the primary device attributes, which every
-// terminal answers, and answers last. The Linux console reads DCS as a palette of its own: it
-// is not asked for the style.
+// (DECRQSS for DECSCUSR: only a terminal that answers it is given the PC's cursor shape, and
+// its answer is put back at the end), then the primary device attributes, which every terminal
+// answers, and answers last. The Linux console reads DCS as a palette of its own: it is not
+// asked for the style.
 constexpr std::string_view keyboard_queries = "\x1b[?u\x1b[>c";
 constexpr std::string_view style_query = "\x1bP$q q\x1b\\";
 constexpr std::string_view attributes_query = "\x1b[c";
@@ -93,8 +94,8 @@ void TerminalFirmware::update_restore_sequence() {
     // Over the too-small notice the shell goes on below the notice's four lines.
     CursorPosition cursor = too_small_ ? CursorPosition{4, 0} : video_.cursor;
     // Fits by construction (the static_assert above); refused, it would leave the last one.
-    [[maybe_unused]] bool kept = tty::set_restore_sequence(
-        modes_restore_ + renderer_.restore_sequence(cursor, input_.replies().cursor_style));
+    [[maybe_unused]] bool kept =
+        tty::set_restore_sequence(modes_restore_ + renderer_.restore_sequence(cursor));
 }
 
 // A terminal that has hung up (EIO) shows nothing more; its input ends too, which ends the
@@ -133,13 +134,13 @@ void TerminalFirmware::take_replies() {
     const TerminalReplies& replies = input_.replies();
     if (!replies.device_attributes) return;
     probe_ = Probe::answered;
+    // The style the terminal had: from now on the PC's shape can be set and this put back.
+    if (replies.cursor_style) renderer_.set_reported_style(*replies.cursor_style);
     if (replies.keyboard_flags) {
         set_keyboard_modes(std::string(kitty_push), std::string(kitty_pop));
     } else if (replies.terminal_type == xterm_type) {
         set_keyboard_modes(std::string(xterm_set), std::string(xterm_restore));
         input_.set_bs_is_ctrl_backspace(true);
-    } else if (mode_set_) {
-        update_restore_sequence();  // with the cursor's style as the terminal answered
     }
 }
 
@@ -201,7 +202,7 @@ int TerminalFirmware::hand_back(int status, const char* message) {
         if (!output_is_terminal_) {
             out_ = video_.plain_text();  // for an output that is not a terminal
         } else if (!too_small_) {
-            renderer_.frame(video_, out_);
+            renderer_.last_frame(video_, out_);
         }
         update_restore_sequence();
     }

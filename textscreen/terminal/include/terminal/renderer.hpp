@@ -38,24 +38,30 @@ class Renderer {
     // frame clears the terminal and paints all 2000 cells with explicit colours.
     void invalidate() { valid_ = false; }
 
+    // The cursor style the terminal reported at the start (DECSCUSR, up to 99; anything else
+    // counts as no report). Only once it is known does a frame that shows the cursor give it the
+    // PC's shape, since only then can the hand-back put the terminal's own back; until then, and
+    // on a terminal that never reports it, the cursor is shown in the terminal's own style.
+    void set_reported_style(unsigned style);
+
     // Appends the bytes that make the terminal show `video`: the cells that changed, then the
-    // cursor, placed where the program's cursor stands, and its visibility.
+    // cursor, placed where the program's cursor stands, and its visibility; a cursor shown in
+    // the PC's shape (an underline) where the terminal reported its style.
     void frame(const VideoMemory& video, std::string& out);
+    // The frame that the hand-back follows at once: as frame(), but a cursor shown here is the
+    // hand-back's own and keeps the terminal's style.
+    void last_frame(const VideoMemory& video, std::string& out);
 
     // Hands the terminal back: default colours, the cursor visible at the program's cursor
-    // position (or as near as the 80x25 area allows) and, where a frame set the cursor's style,
-    // the style the terminal had: `terminal_style` as it answered (DECSCUSR, up to 99; 1 as the
-    // terminal's default), else the terminal's default style. Never longer than
+    // position (or as near as the 80x25 area allows) and, where a frame set the PC's shape, the
+    // style the terminal reported (1 as 0, the terminal's own default). Never longer than
     // max_restore_length.
-    std::string restore_sequence(CursorPosition cursor,
-                                 std::optional<unsigned> terminal_style = std::nullopt) const;
+    std::string restore_sequence(CursorPosition cursor) const;
     static constexpr std::size_t max_restore_length =
         std::string_view("\x1b[0m\x1b[25;80H\x1b[?25h\x1b[99 q").size();
 
-    // True once a frame has set the cursor's style.
-    bool style_set() const { return style_set_; }
-
   private:
+    void draw(const VideoMemory& video, std::string& out, bool may_set_style);
     void clear(std::string& out);
     void update_row(int row, const std::array<Cell, screen_columns>& want, std::string& out);
     void move_to(int row, int column, std::string& out);
@@ -79,6 +85,10 @@ class Renderer {
     int column_ = -1;
     int attribute_ = -1;
     int cursor_visible_ = -1;
+    // Whether the terminal shows the PC's shape now, as far as it is known.
+    bool pc_shape_shown_ = false;
+    // The style the terminal reported, and whether a frame has set another since.
+    std::optional<unsigned> reported_style_;
     bool style_set_ = false;
 };
 

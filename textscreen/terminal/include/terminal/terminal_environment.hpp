@@ -20,7 +20,8 @@ bool colour_unwanted();
 bool terminal_answers_queries();
 
 // True where the cursor style is asked for among those queries: not on the Linux console (TERM
-// linux or linux-*), which does not answer that one.
+// linux or linux-*), which does not answer that one. A terminal not asked, or that does not
+// answer, is never given a cursor style: its cursor is shown in its own.
 bool cursor_style_answered();
 
 // How long a lone ESC waits for the rest of a sequence before it counts as the Esc key, where
