@@ -163,8 +163,9 @@ TEST_P(Streams, InputFromTheTerminalThatHangsUp) {
     EXPECT_LT(s.cpu_time(), kCpuBound);
 }
 
-// With output that cannot be written (closed, or a full device) the keys still end the program,
-// with status 74 and one line that says why; with error closed, as always.
+// With output that cannot be written (closed, a full device, or a pipe whose reader has left)
+// the keys still end the program, with status 74 and one line that says why, and the terminal on
+// standard input is handed back; with error closed, as always.
 TEST_P(Streams, OutputThatCannotBeWrittenOrErrorClosedTheKeysStillEndIt) {
     const Program& p = GetParam();
     // Standard output closed, to /dev/full, or error closed; and the line on standard error.
@@ -173,6 +174,8 @@ TEST_P(Streams, OutputThatCannotBeWrittenOrErrorClosedTheKeysStillEndIt) {
     const Case cases[] = {
         {"output closed", name + ": cannot write to standard output: it is closed\r\n"},
         {"output full", name + ": cannot write to standard output: No space left on device\r\n"},
+        {"output to a pipe whose reader left",
+         name + ": cannot write to standard output: Broken pipe\r\n"},
         {"error closed", ""},
     };
     for (const Case& c : cases) {
@@ -181,6 +184,7 @@ TEST_P(Streams, OutputThatCannotBeWrittenOrErrorClosedTheKeysStillEndIt) {
         PtyOptions options;
         options.stdout_closed = c.input == "output closed";
         if (c.input == "output full") options.stdout_file = "/dev/full";
+        options.stdout_reader_gone = c.input == "output to a pipe whose reader left";
         options.stderr_closed = !output_closed;
         PtySession s({path(p)}, 25, 80, {}, options);
         // Keys typed before the program has the terminal would be echoed by the terminal itself.

@@ -101,9 +101,10 @@ TEST_F(TraceFile, APathThatIsNotARegularFileOrGoesThroughALinkIsRefused) {
     EXPECT_FALSE(fs::exists(dir_ / "sub" / "new.trace"));
 }
 
-// Every way the trace's writing fails. Refused at the start (status 1, one line); or, once the
-// program runs, the trace stopped with one line on standard error after the terminal is handed
-// back, the program going on to its end on its keys. Rows of {what, its line}.
+// Every way the trace's writing fails. Refused at the start (status 1, one line, nothing
+// written anywhere); or, once the program runs, the trace stopped with one line on standard error
+// after the terminal is handed back, the program going on to its end on its keys. Rows of {what,
+// its line}.
 TEST_F(TraceFile, AnOutputThatFailsStopsTheTraceWithOneLine) {
     struct Failure {
         std::string path;              // TEXTMODE_TRACE, under the folder
@@ -112,7 +113,13 @@ TEST_F(TraceFile, AnOutputThatFailsStopsTheTraceWithOneLine) {
         std::string line;              // on standard error
         std::string trace_end;         // how the trace ends, where it goes on
         bool needs_small_file_system;  // the trace's folder holds 64 KB
+        PtyOptions options;            // the program's streams and limits
     };
+    const std::string own_comm = "/proc/" + std::to_string(::getpid()) + "/comm";
+    const std::string own_name = file_contents(own_comm);
+    PtyOptions stdout_into, file_size_limited;
+    stdout_into.stdout_file = (dir_ / "s.txt").string();
+    file_size_limited.file_size_limit = 64 * 1024;
     const fs::path full = dir_ / "full";
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((dir_ / "fifo-read").c_str(), 0600), 0);
@@ -124,30 +131,40 @@ TEST_F(TraceFile, AnOutputThatFailsStopsTheTraceWithOneLine) {
           true,
           "cannot write the trace to /dev/full: Not a regular file",
           "",
-          false}},
+          false,
+          {}}},
         {"a FIFO with no reader (which would hang the start)",
-         {"fifo", {}, true, "cannot write the trace to DIR/fifo: Not a regular file", "", false}},
+         {"fifo",
+          {},
+          true,
+          "cannot write the trace to DIR/fifo: Not a regular file",
+          "",
+          false,
+          {}}},
         {"a FIFO whose reader can leave",
          {"fifo-read",
           {},
           true,
           "cannot write the trace to DIR/fifo-read: Not a regular file",
           "",
-          false}},
+          false,
+          {}}},
         {"a limit that is not a size",
          {"t.trace",
           {{"TEXTMODE_TRACE_LIMIT", "12 MB"}},
           true,
           "TEXTMODE_TRACE_LIMIT is not a size: '12 MB' (bytes, or a number with K, M or G)",
           "",
-          false}},
+          false,
+          {}}},
         {"the trace reaches its limit",
          {"t.trace",
           {{"TEXTMODE_TRACE_LIMIT", "64K"}},
           false,
           "the trace to DIR/t.trace stopped at its limit of 64 KB (TEXTMODE_TRACE_LIMIT)",
           "\n; the trace stops here: it reached its limit of 64 KB (TEXTMODE_TRACE_LIMIT)\n",
-          false}},
+          false,
+          {}}},
         {"the trace fills its file system",
          {"full/t.trace",
           {},
@@ -155,7 +172,33 @@ TEST_F(TraceFile, AnOutputThatFailsStopsTheTraceWithOneLine) {
           "cannot write the trace to DIR/full/t.trace: No space left on device; the program goes "
           "on without it",
           "",
-          true}},
+          true,
+          {}}},
+        {"a file the kernel makes up (a process's name)",
+         {own_comm,
+          {},
+          true,
+          "cannot write the trace to " + own_comm +
+              ": A file of the kernel's (proc), not a regular file",
+          "",
+          false,
+          {}}},
+        {"the file that standard output writes",
+         {"s.txt",
+          {},
+          true,
+          "cannot write the trace to DIR/s.txt: The same file as standard output",
+          "",
+          false,
+          stdout_into}},
+        {"the trace meets the file-size limit",
+         {"t.trace",
+          {},
+          false,
+          "cannot write the trace to DIR/t.trace: File too large; the program goes on without it",
+          "",
+          false,
+          file_size_limited}},
     };
     std::optional<SmallFileSystem> small;
     for_each_row(cases, [&](const Case& k) {
@@ -172,7 +215,7 @@ TEST_F(TraceFile, AnOutputThatFailsStopsTheTraceWithOneLine) {
         const fs::path path = f.path.front() == '/' ? fs::path(f.path) : dir_ / f.path;
         PtySession::Env env = f.env;
         env.emplace_back("TEXTMODE_TRACE", path.string());
-        PtySession s({BIN_DIR "/keytest"}, 25, 80, env);
+        PtySession s({BIN_DIR "/keytest"}, 25, 80, env, f.options);
         std::string line = f.line;
         if (std::size_t at = line.find("DIR"); at != std::string::npos)
             line.replace(at, 3, dir_.string());
@@ -199,12 +242,13 @@ TEST_F(TraceFile, AnOutputThatFailsStopsTheTraceWithOneLine) {
             if (!f.trace_end.empty()) {
                 ASSERT_GE(trace.size(), f.trace_end.size());
                 EXPECT_EQ(trace.substr(trace.size() - f.trace_end.size()), f.trace_end);
-                EXPECT_LE(trace.size(), 64u * 1024 + f.trace_end.size());
+                EXPECT_LE(trace.size(), 64u * 1024);
             }
         }
         if (reader >= 0) ::close(reader);
         small.reset();
     });
+    EXPECT_EQ(file_contents(own_comm), own_name);
 }
 
 // With standard output or error closed, the trace never takes their descriptor: neither the

@@ -98,6 +98,7 @@ struct ChildPlan {
     bool closed[3];  // standard input, output, error left closed
     bool controlling_terminal;
     bool nonblocking;
+    rlim_t file_size_limit;  // 0: as the test runs
 };
 
 // A copy of `fd` numbered 10 or more, without close-on-exec: the standard streams can then be
@@ -121,6 +122,10 @@ int copy_from_10_up(int fd) {
     // A program killed by SIGQUIT or a fault leaves no core file behind.
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
+    if (plan.file_size_limit != 0) {
+        rlimit file_size{plan.file_size_limit, plan.file_size_limit};
+        setrlimit(RLIMIT_FSIZE, &file_size);
+    }
 
     if (setsid() < 0) give_up(1);
     // Its own open of the slave: file status flags (O_NONBLOCK) are not shared with the parent.
@@ -236,8 +241,13 @@ void PtySession::start(std::vector<std::string> argv, const Env& env, const PtyO
         if (stdin_pipe[0] < 0) fail("open " + *options.stdin_file);
     }
     if (options.stdout_file) {
-        stdout_pipe[1] = ::open(options.stdout_file->c_str(), O_WRONLY | O_CLOEXEC);
+        stdout_pipe[1] =
+            ::open(options.stdout_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (stdout_pipe[1] < 0) fail("open " + *options.stdout_file);
+    }
+    if (options.stdout_reader_gone) {
+        if (pipe2(stdout_pipe, O_CLOEXEC) != 0) fail("pipe2");
+        close_fd(stdout_pipe[0]);
     }
     if (pipe2(report_pipe, O_CLOEXEC) != 0) fail("pipe2");
 
@@ -250,7 +260,8 @@ void PtySession::start(std::vector<std::string> argv, const Env& env, const PtyO
                    report_pipe[1],
                    {options.stdin_closed, options.stdout_closed, options.stderr_closed},
                    options.controlling_terminal,
-                   options.nonblocking_terminal};
+                   options.nonblocking_terminal,
+                   static_cast<rlim_t>(options.file_size_limit)};
     for (auto& a : argv)
         plan.argv.push_back(a.data());
     plan.argv.push_back(nullptr);

@@ -49,8 +49,13 @@ struct PtyOptions {
     bool keep_stdin_open = false;
     // Standard output to a pipe, read into piped_stdout(); standard error stays on the pty.
     bool stdout_pipe = false;
-    // Standard output to this file instead of the pty ("/dev/full").
+    // Standard output to this file instead of the pty ("/dev/full"), opened for writing as a
+    // shell's `>` opens it: created where missing, emptied.
     std::optional<std::string> stdout_file;
+    // Standard output to a pipe whose reader has left (`program | head -c0`).
+    bool stdout_reader_gone = false;
+    // The largest file the program may write, in bytes (RLIMIT_FSIZE, `ulimit -f`); 0: no limit.
+    std::uint64_t file_size_limit = 0;
     // Standard input from this file instead of the pty ("/dev/null", or a file of keys).
     std::optional<std::string> stdin_file;
     // The pty is the program's controlling terminal (a hang-up then sends it SIGHUP); without,

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,11 @@ TEST_P(OutputFiles, OpenOnlyRegularFilesNeverThroughALink) {
         {"dir", "Is a directory"},
         {"dir/", "Is a directory"},
         {"missing/file", "No such file or directory"},
+        // Files the kernel makes up: writing one changes a setting (here the test's own name).
+        {"/proc/" + std::to_string(::getpid()) + "/comm",
+         "A file of the kernel's (proc), not a regular file"},
+        {"/proc/" + std::to_string(::getpid()) + "/clear_refs",
+         "A file of the kernel's (proc), not a regular file"},
     };
     for_each_row(cases, [&](const Case& k) {
         fs::path path = dir / k.input;
@@ -57,7 +64,7 @@ TEST_P(OutputFiles, OpenOnlyRegularFilesNeverThroughALink) {
             EXPECT_EQ(file.created, k.input == "new");
             EXPECT_TRUE(textscreen::files::empty_file(file.fd));
             EXPECT_TRUE(textscreen::files::write_all(file.fd, "new\n"));
-            ::close(file.fd);
+            textscreen::files::close_output_file(file);
         } else {
             EXPECT_EQ(file.fd, -1);
             EXPECT_EQ(file.why, k.expected);
@@ -87,7 +94,60 @@ TEST(OutputFile, NeverTakesTheDescriptorOfAStandardStream) {
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);
     EXPECT_GE(file.fd, 3);
-    ::close(file.fd);
+    EXPECT_GE(file.folder, 3);
+    textscreen::files::close_output_file(file);
+}
+
+// A file is removed only from the folder it was opened in, and only while its name there is
+// still that file, whatever has become of the path since. Rows of {what happens between the open
+// and the removal, {removed, the files left under the folder}}.
+TEST(OutputFile, IsRemovedFromItsOwnFolderOnly) {
+    using Change = void (*)(const fs::path&);
+    using Case = TableCase<std::pair<std::string, Change>, std::pair<bool, std::string>>;
+    const Case cases[] = {
+        {{"nothing", [](const fs::path&) {}}, {true, "v/f"}},
+        {{"its folder swapped for a link to another",
+          [](const fs::path& dir) {
+              fs::rename(dir / "d", dir / "d.orig");
+              fs::create_directory_symlink(dir / "v", dir / "d");
+          }},
+         {true, "d v/f"}},
+        {{"its name given to another file",
+          [](const fs::path& dir) {
+              std::ofstream(dir / "other") << "other\n";
+              fs::rename(dir / "other", dir / "d" / "f");
+          }},
+         {false, "d/f v/f"}},
+        {{"its name given to a link",
+          [](const fs::path& dir) {
+              fs::remove(dir / "d" / "f");
+              fs::create_symlink(dir / "v" / "f", dir / "d" / "f");
+          }},
+         {false, "d/f v/f"}},
+    };
+    for_each_row(cases, [&](const Case& k) {
+        ScratchFolder scratch;
+        const fs::path& dir = scratch.path();
+        fs::create_directories(dir / "d");
+        fs::create_directories(dir / "v");
+        std::ofstream(dir / "v" / "f") << "keep me\n";
+        auto file = textscreen::files::open_output_file((dir / "d" / "f").string(), 0600);
+        ASSERT_GE(file.fd, 0) << file.why;
+        k.input.second(dir);
+        EXPECT_EQ(textscreen::files::remove_output_file(file), k.expected.first);
+        textscreen::files::close_output_file(file);
+        std::set<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            if (!entry.is_directory() || entry.is_symlink()) {
+                files.insert(entry.path().lexically_relative(dir).string());
+            }
+        }
+        std::string left;
+        for (const std::string& f : files)
+            left += (left.empty() ? "" : " ") + f;
+        EXPECT_EQ(left, k.expected.second);
+        EXPECT_EQ(file_contents(dir / "v" / "f"), "keep me\n");
+    });
 }
 
 // A non-blocking pipe that is full when the write starts, its reader slower than the writer:

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "digitfield.hpp"
@@ -625,6 +626,29 @@ TEST(TextSink, StopsAtItsLimitOrAtAFailedWrite) {
             EXPECT_EQ(whole.rfind(kept, 0), 0u);  // whole lines, as they were
             EXPECT_EQ(kept.back(), '\n');
         }
+    });
+}
+
+// The limit holds for everything written, the line that says where the trace stopped included;
+// a limit too small for that line (61 bytes here) leaves the trace empty. Rows of {form and limit,
+// whether the closing line is written}.
+TEST(TextSink, TheLimitHoldsForEverythingWritten) {
+    const std::vector<Call> calls = traced_run(keytest::run, {0x1E61, keys::esc, 0x2D78});
+    using Case = TableCase<std::pair<trace::Form, std::uint64_t>, bool>;
+    const Case cases[] = {
+        {{trace::Form::full, 1}, false},      {{trace::Form::full, 60}, false},
+        {{trace::Form::full, 61}, true},      {{trace::Form::full, 1024}, true},
+        {{trace::Form::full, 100'000}, true}, {{trace::Form::summary, 200}, true},
+        {{trace::Form::json, 1024}, true},    {{trace::Form::json, 100'000}, true},
+    };
+    for_each_row(cases, [&](const Case& k) {
+        Emitted emitted;
+        trace::TextSink sink(k.input.first, emitted.emit(), k.input.second, "100000 bytes");
+        feed(sink, calls);
+        EXPECT_EQ(sink.stopped(), trace::TextSink::Stop::limit);
+        const std::string written = emitted.all();
+        EXPECT_LE(written.size(), k.input.second);
+        EXPECT_EQ(written.find("the trace stops here") != std::string::npos, k.expected) << written;
     });
 }
 

@@ -1,15 +1,17 @@
 #include "files/files.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <utility>
 
 #include "textscreen/utf8.hpp"
 
@@ -21,64 +23,99 @@ namespace {
 // hang, one with a reader or a device is seen for what it is before a byte goes to it.
 constexpr int write_flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-int open_without_links(const char* name, int flags, mode_t mode, LinkCheck how) {
+// The folder that holds the path's last name, opened (O_PATH) with no symbolic link followed
+// anywhere on the way, and that last name. -1 with errno (ELOOP for a link) where it cannot be.
+int open_folder(const std::string& path, std::string& last, LinkCheck how) {
+    std::size_t slash = path.rfind('/');
+    last = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
+    constexpr int folder_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     if (how == LinkCheck::best) {
 #ifdef SYS_openat2
         open_how h{};
-        h.flags = static_cast<std::uint64_t>(flags);
-        h.mode = (flags & O_CREAT) ? mode : 0;
+        h.flags = folder_flags;
         h.resolve = RESOLVE_NO_SYMLINKS;
-        long fd = ::syscall(SYS_openat2, AT_FDCWD, name, &h, sizeof h);
+        long fd = ::syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &h, sizeof h);
         // A kernel before 5.6, or a sandbox that forbids the call: the walk below.
         if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
 #endif
     }
-    // One directory at a time, none through a link; then the file itself, not through a link.
-    std::string path(name);
-    std::vector<std::string> parts;
-    for (std::size_t at = 0; at <= path.size();) {
-        std::size_t slash = path.find('/', at);
-        if (slash == std::string::npos) slash = path.size();
-        parts.push_back(path.substr(at, slash - at));
-        at = slash + 1;
-    }
-    int here = ::open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (here < 0) return -1;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        if (parts[i].empty() || parts[i] == ".") continue;
-        int next = ::openat(here, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // One folder at a time, none through a link.
+    int here = ::open(folder.front() == '/' ? "/" : ".", folder_flags);
+    for (std::size_t at = 0; here >= 0 && at < folder.size();) {
+        std::size_t end = folder.find('/', at);
+        if (end == std::string::npos) end = folder.size();
+        std::string part = folder.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".") continue;
+        int next = ::openat(here, part.c_str(), folder_flags | O_NOFOLLOW);
+        int saved = errno;
         if (next < 0) {
             // O_PATH opens a link itself, and O_DIRECTORY then fails: say it is a link.
-            int saved = errno;
             struct stat st {};
-            if (::fstatat(here, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            if (::fstatat(here, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISLNK(st.st_mode)) {
                 saved = ELOOP;
             }
-            ::close(here);
-            errno = saved;
-            return -1;
         }
         ::close(here);
+        errno = saved;
         here = next;
     }
-    const std::string& last = parts.back();
-    int fd = -1;
-    if (last.empty() || last == "." || last == "..") {
-        errno = EISDIR;
-    } else {
-        fd = ::openat(here, last.c_str(), flags | O_NOFOLLOW, mode);
-    }
-    int saved = errno;
-    ::close(here);
-    errno = saved;
-    return fd;
+    return here;
 }
 
-std::string link_reason(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return "A symbolic link";
-    return "A symbolic link in the path";
+// The file systems whose files the kernel makes up as they are read and written (its settings,
+// its processes, its devices' attributes): "regular" files that are no place for a picture or a
+// trace. Two of them have no name in <linux/magic.h>.
+constexpr unsigned long configfs_magic = 0x62656570;
+constexpr unsigned long fusectl_magic = 0x65735543;
+
+struct KernelFileSystem {
+    unsigned long magic;
+    const char* name;
+};
+constexpr KernelFileSystem kernel_file_systems[] = {
+    {PROC_SUPER_MAGIC, "proc"},
+    {SYSFS_MAGIC, "sysfs"},
+    {DEBUGFS_MAGIC, "debugfs"},
+    {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"},
+    {CGROUP_SUPER_MAGIC, "cgroup"},
+    {CGROUP2_SUPER_MAGIC, "cgroup2"},
+    {configfs_magic, "configfs"},
+    {BPF_FS_MAGIC, "bpf"},
+    {PSTOREFS_MAGIC, "pstore"},
+    {EFIVARFS_MAGIC, "efivarfs"},
+    {SELINUX_MAGIC, "selinuxfs"},
+    {SMACK_MAGIC, "smackfs"},
+    {AAFS_MAGIC, "apparmorfs"},
+    {BINFMTFS_MAGIC, "binfmt_misc"},
+    {fusectl_magic, "fusectl"},
+    {RDTGROUP_SUPER_MAGIC, "resctrl"},
+    {NSFS_MAGIC, "nsfs"},
+    {XENFS_SUPER_MAGIC, "xenfs"},
+    {OPENPROM_SUPER_MAGIC, "openpromfs"},
+};
+
+// The name of the kernel's file system that holds `fd`, or nullptr.
+const char* kernel_file_system(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return nullptr;
+    for (const KernelFileSystem& k : kernel_file_systems) {
+        if (static_cast<unsigned long>(fs.f_type) == k.magic) return k.name;
+    }
+    return nullptr;
+}
+
+void close_kept(int fd) {
+    if (fd >= 0) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
 }
 
 }  // namespace
@@ -98,31 +135,68 @@ OutputFile open_output_file(const std::string& path, mode_t mode, LinkCheck how)
         out.why = std::strerror(ENOENT);
         return out;
     }
-    // Created where missing (and known to be new), else opened as it is.
-    int fd = open_without_links(path.c_str(), write_flags | O_CREAT | O_EXCL, mode, how);
-    out.created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = open_without_links(path.c_str(), write_flags, 0, how);
-    if (fd < 0) {
-        out.why = errno == ELOOP   ? link_reason(path)
-                  : errno == ENXIO ? "Not a regular file"
-                                   : std::strerror(errno);
-        return out;
+    auto refuse = [&out](std::string why) {
+        close_kept(out.fd);
+        close_kept(out.folder);
+        out.fd = out.folder = -1;
+        out.why = std::move(why);
+        return std::move(out);
+    };
+    out.folder = above_standard_streams(open_folder(path, out.name, how));
+    if (out.folder < 0) {
+        return refuse(errno == ELOOP ? "A symbolic link in the path" : std::strerror(errno));
+    }
+    if (out.name.empty() || out.name == "." || out.name == "..") {
+        return refuse(std::strerror(EISDIR));
+    }
+    // Created where missing (and known to be new), else opened as it is; the name itself never
+    // a link.
+    const char* name = out.name.c_str();
+    out.fd = ::openat(out.folder, name, write_flags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    out.created = out.fd >= 0;
+    if (out.fd < 0 && errno == EEXIST)
+        out.fd = ::openat(out.folder, name, write_flags | O_NOFOLLOW);
+    if (out.fd < 0) {
+        return refuse(errno == ELOOP   ? "A symbolic link"
+                      : errno == ENXIO ? "Not a regular file"
+                                       : std::strerror(errno));
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        out.why = std::strerror(errno);
-        ::close(fd);
-        return out;
-    }
+    if (::fstat(out.fd, &st) != 0) return refuse(std::strerror(errno));
     if (!S_ISREG(st.st_mode)) {
-        out.why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
-        ::close(fd);
-        return out;
+        return refuse(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    out.fd = above_standard_streams(fd);
-    if (out.fd < 0) out.why = std::strerror(errno);
+    if (const char* kernel = kernel_file_system(out.fd)) {
+        return refuse(std::string("A file of the kernel's (") + kernel + "), not a regular file");
+    }
+    ::fcntl(out.fd, F_SETFL, ::fcntl(out.fd, F_GETFL) & ~O_NONBLOCK);
+    out.fd = above_standard_streams(out.fd);
+    if (out.fd < 0) return refuse(std::strerror(errno));
     return out;
+}
+
+bool remove_output_file(const OutputFile& file) {
+    if (file.fd < 0 || file.folder < 0 || !file.created) return false;
+    struct stat opened {
+    }, named{};
+    if (::fstat(file.fd, &opened) != 0 ||
+        ::fstatat(file.folder, file.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        return false;
+    }
+    return ::unlinkat(file.folder, file.name.c_str(), 0) == 0;
+}
+
+void close_output_file(OutputFile& file) {
+    close_kept(file.fd);
+    close_kept(file.folder);
+    file.fd = file.folder = -1;
+}
+
+int keep_only_the_file(OutputFile& file) {
+    close_kept(file.folder);
+    file.folder = -1;
+    return file.fd;
 }
 
 bool empty_file(int fd) {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "files/files.hpp"
 #include "terminal/terminal_firmware.hpp"
@@ -93,11 +94,22 @@ std::optional<TraceFile> open_trace(const char* name) {
         trace.limit = *size;
     }
     files::OutputFile file = files::open_output_file(trace_path, 0600);
-    if (file.fd < 0 || !files::empty_file(file.fd)) {
-        refuse(std::string(name) + ": cannot write the trace to " + trace.shown_path + ": " +
-               (file.fd < 0 ? file.why : std::strerror(errno)));
+    std::string why = file.why;
+    // Standard output or error already writing into the same file would write over the trace,
+    // and the trace over them.
+    for (auto [stream, fd] : {std::pair{"standard output", STDOUT_FILENO},
+                              std::pair{"standard error", STDERR_FILENO}}) {
+        if (why.empty() && files::same_file(file.fd, fd)) {
+            why = std::string("The same file as ") + stream;
+        }
     }
-    trace.fd = file.fd;
+    if (why.empty() && !files::empty_file(file.fd)) why = std::strerror(errno);
+    if (!why.empty()) {
+        files::remove_output_file(file);
+        files::close_output_file(file);
+        refuse(std::string(name) + ": cannot write the trace to " + trace.shown_path + ": " + why);
+    }
+    trace.fd = files::keep_only_the_file(file);
     std::atexit(say_held_line);
     return trace;
 }

@@ -58,9 +58,19 @@ void wake() {
     }
 }
 
+// A SIGPIPE or SIGXFSZ that a write of the process itself raised (a reader of standard output
+// that has left; the file-size limit met by the trace, or by standard output into a file): the
+// kernel sends it as from the process itself. That write fails with EPIPE or EFBIG, which the
+// firmware and the trace meet as output that cannot be written, with their own line and status;
+// the same signals sent from outside end the process as any other.
+bool raised_by_own_write(int sig, const siginfo_t& info) {
+    return (sig == SIGPIPE || sig == SIGXFSZ) && info.si_code == SI_USER && info.si_pid == getpid();
+}
+
 // An end by a signal: the terminal handed back, then what a crash of the program says, then the
 // end by that signal.
 void on_ending_signal(int sig, siginfo_t* info, void*) {
+    if (raised_by_own_write(sig, *info)) return;
     if (!restored) {
         restored = 1;
         hand_back();

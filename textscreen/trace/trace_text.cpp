@@ -206,12 +206,18 @@ TextSink::~TextSink() {
     finish();
 }
 
+std::string TextSink::closing_line() const {
+    std::string words = "the trace stops here: it reached its limit of " + limit_words_;
+    return form_ == Form::json ? "{\"stopped\":" + json_string(words) + "}\n" : "; " + words + "\n";
+}
+
 void TextSink::add(const std::string& text) {
     if (stopped_ != Stop::none || text.empty()) return;
-    if (text.size() > limit_ - taken_) {
-        std::string words = "the trace stops here: it reached its limit of " + limit_words_;
-        pending_ += form_ == Form::json ? "{\"stopped\":" + json_string(words) + "}\n"
-                                        : "; " + words + "\n";
+    // Room is kept for the closing line, so that it too is within the limit; a limit smaller
+    // than the closing line itself leaves the trace empty.
+    std::uint64_t room = limit_ - taken_;
+    if (limit_ != no_limit && text.size() + closing_line().size() > room) {
+        if (std::string closing = closing_line(); closing.size() <= room) pending_ += closing;
         flush();
         stop(Stop::limit);
         return;

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <tuple>
+#include <utility>
 
 #include "files/files.hpp"
 #include "formats.hpp"
@@ -237,12 +239,8 @@ struct Output {
     Output() = default;
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
-    ~Output() {
-        if (file.fd >= 0) ::close(file.fd);
-    }
-    void discard() {
-        if (file.fd >= 0 && file.created) ::unlink(path.c_str());
-    }
+    ~Output() { textscreen::files::close_output_file(file); }
+    void discard() { textscreen::files::remove_output_file(file); }
 };
 
 // The bytes to a stream; false with errno where they could not be written.
@@ -409,6 +407,19 @@ std::optional<int> Command::open_files() {
         picture_file_->discard();
         return refuse(same, false);
     }
+    // Nor into the file that standard error already writes (the account of the run), or
+    // standard output where the picture goes there: each would write over the other.
+    for (auto [option, f] : {std::pair{"--out", &picture_file_}, {"--trace-out", &trace_file_}}) {
+        for (auto [stream, fd] :
+             {std::pair{"standard output", STDOUT_FILENO}, {"standard error", STDERR_FILENO}}) {
+            if (!*f || (fd == STDOUT_FILENO && o_.out)) continue;
+            if (textscreen::files::same_file((*f)->file.fd, fd)) {
+                if (picture_file_) picture_file_->discard();
+                if (trace_file_) trace_file_->discard();
+                return refuse(std::string(option) + " and " + stream + " are the same file", false);
+            }
+        }
+    }
     for (std::optional<Output>* f : {&picture_file_, &trace_file_}) {
         if (*f && !textscreen::files::empty_file((*f)->file.fd)) {
             say("cannot write " + (*f)->path + ": " + std::strerror(errno));
@@ -499,6 +510,8 @@ void Command::write_picture(const std::string& picture) {
         say("cannot write the picture to " +
             (picture_file_ ? picture_file_->path : std::string("standard output")) + ": " +
             std::strerror(errno));
+        // What the picture's file holds is not the picture: it goes, as on every refusal.
+        if (picture_file_) picture_file_->discard();
         status_ = 1;
     }
 }
@@ -507,6 +520,10 @@ void Command::write_picture(const std::string& picture) {
 
 int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 bool out_is_terminal) {
+    // A reader that left (a closed pipe) and the file-size limit make the writes fail, with
+    // EPIPE and EFBIG, as a full disk does: one line and status 1 rather than a silent end.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     return Command(out, err).run(args, out_is_terminal);
 }
 

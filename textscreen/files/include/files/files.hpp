@@ -22,6 +22,8 @@ int above_standard_streams(int fd);
 // A file opened for writing, or why not.
 struct OutputFile {
     int fd = -1;           // from 3 up, never standard input, output or error; close-on-exec
+    int folder = -1;       // the folder it was opened in (O_PATH), from 3 up; close-on-exec
+    std::string name;      // its name in that folder
     bool created = false;  // the file did not exist before
     std::string why;       // when fd is -1: "Not a regular file", "A symbolic link", ...
 };
@@ -33,8 +35,22 @@ enum class LinkCheck { best, walk };
 // Opens `path` for writing: created with `mode` (less the umask) where it is missing. Refused
 // where any part of the path is a symbolic link, where it is not a regular file (a directory,
 // a FIFO, a device: never waited for, since it is opened without blocking and looked at before
-// any write), or where it cannot be opened. The file is not emptied: see empty_file.
+// any write), where it is a file the kernel makes up (on proc, sysfs, debugfs, cgroup ...: a
+// setting such as the host's name, written by a write), or where it cannot be opened. The file
+// is not emptied: see empty_file.
 OutputFile open_output_file(const std::string& path, mode_t mode, LinkCheck how = LinkCheck::best);
+
+// Removes a file that open_output_file created, from the folder it was opened in and only while
+// its name there is still that file: a folder of the path renamed or replaced by a link since
+// the open never makes it remove another file. False where it removed nothing.
+bool remove_output_file(const OutputFile& file);
+
+// Closes the file and its folder.
+void close_output_file(OutputFile& file);
+
+// Closes the folder alone, for a file that is kept for the life of the process and never
+// removed; the file's descriptor.
+int keep_only_the_file(OutputFile& file);
 
 // Empties a file opened by open_output_file; false with errno on failure.
 bool empty_file(int fd);

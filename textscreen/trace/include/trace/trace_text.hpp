@@ -117,11 +117,12 @@ enum class Form { full, summary, json };
 // The trace written as it is made, in one of its forms, through `emit` (a file, a stream, a
 // page): written out whenever the program may stop (before a key read, before it ends) and
 // whenever `batch` bytes wait, so that what it holds never grows with the trace, and a run that
-// ends in any way keeps what it did up to its last key. At most `limit` bytes: a call whose
-// lines would pass it is left out for one line that says where the trace stopped, and nothing
-// more is written ("; the trace stops here: it reached its limit of 256 MB", `limit_words`
-// naming the limit); an emit that fails (false, with errno) stops it too. Either way `on_stop`
-// hears it once, and the program goes on.
+// ends in any way keeps what it did up to its last key. At most `limit` bytes, everything
+// included: a call whose lines, with the line that says where the trace stopped, would pass it
+// is left out for that line, and nothing more is written ("; the trace stops here: it reached
+// its limit of 256 MB", `limit_words` naming the limit; the line too is left out where the
+// limit cannot hold even it); an emit that fails (false, with errno) stops it too. Either way
+// `on_stop` hears it once, and the program goes on.
 class TextSink : public Sink {
   public:
     static constexpr std::uint64_t no_limit = ~std::uint64_t{0};
@@ -143,6 +144,7 @@ class TextSink : public Sink {
 
   private:
     void add(const std::string& text);
+    std::string closing_line() const;
     void stop(Stop why);
 
     Form form_;
