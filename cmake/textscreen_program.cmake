@@ -138,11 +138,89 @@ function(_textscreen_web_program name sources links)
     add_dependencies(${name}_page textscreen_highlighter)
 endfunction()
 
+# The longest name a program may have. Its longest file name in any build is
+# NAME_snapshot_main.cpp.o.d (the name and 25 more, under CMakeFiles/NAME-snapshot.dir/), far under
+# the 255 bytes of a file name, and its deepest path, NAME/build/CMakeFiles/NAME-snapshot.dir/
+# NAME_snapshot_main.cpp.o.d below the folder the program's folder is made in, holds the name
+# three times: at 64 that is at most 250 characters, within what every tool that handles a tree
+# of files takes (tar's 256-character names among them).
+set(TEXTSCREEN_PROGRAM_NAME_MAX 64)
+
+# The C++ compiler the names are tried with: the build's own, or in a script (./run new) the one
+# CMake would take, CXX or the first of c++, g++, clang++ on the path; none where there is none.
+function(_textscreen_name_compiler out)
+    if(CMAKE_CXX_COMPILER)
+        set(${out} ${CMAKE_CXX_COMPILER} PARENT_SCOPE)
+        return()
+    endif()
+    if(NOT "$ENV{CXX}" STREQUAL "")
+        separate_arguments(cxx UNIX_COMMAND "$ENV{CXX}")
+        list(GET cxx 0 wanted)
+        find_program(compiler NAMES ${wanted} NO_CACHE)
+    else()
+        find_program(compiler NAMES c++ g++ clang++ NO_CACHE)
+    endif()
+    set(${out} ${compiler} PARENT_SCOPE)
+endfunction()
+
+# Whether the compiler refuses `namespace NAME { void run(); }` after the C and C++ standard
+# headers: a name it predefines as a macro (linux, unix), or one that the C library defines as a
+# macro or declares at global scope (errno, exit, select, stat, tm ...), stops it there, as it
+# would stop the program's own build. OUT is TRUE for such a name. A build tree keeps the answer
+# in its cache, once for each name. A compiler that cannot be run, or that fails without naming
+# the namespace, refuses nothing: the build itself says what is wrong then.
+function(_textscreen_name_clashes name out)
+    set(${out} FALSE PARENT_SCOPE)
+    set(cached TEXTSCREEN_NAME_CLASHES_${name})
+    if(DEFINED CACHE{${cached}})
+        set(${out} ${${cached}} PARENT_SCOPE)
+        return()
+    endif()
+    _textscreen_name_compiler(compiler)
+    if(NOT compiler)
+        return()
+    endif()
+    if(CMAKE_SCRIPT_MODE_FILE)
+        set(dir $ENV{TMPDIR})
+        if(NOT dir)
+            set(dir /tmp)
+        endif()
+        string(RANDOM LENGTH 12 token)
+        set(dir ${dir}/textscreen_name_${token})
+    else()
+        set(dir ${CMAKE_BINARY_DIR}/CMakeFiles/textscreen_names)
+    endif()
+    set(source "")
+    foreach(header IN ITEMS cassert cctype cerrno cfenv cinttypes clocale cmath csetjmp csignal
+        cstdarg cstdio cstdlib cstring ctime cuchar cwchar cwctype iostream)
+        string(APPEND source "#include <${header}>\n")
+    endforeach()
+    # The POSIX header the snapshot tool's main includes, where the system has it.
+    string(APPEND source "#if __has_include(<unistd.h>)\n#include <unistd.h>\n#endif\n")
+    string(APPEND source "namespace ${name} { void run(); }\n")
+    file(WRITE ${dir}/name.cpp "${source}")
+    execute_process(COMMAND ${compiler} -std=gnu++20 -fsyntax-only -x c++ ${dir}/name.cpp
+        RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+    if(CMAKE_SCRIPT_MODE_FILE)
+        file(REMOVE_RECURSE ${dir})
+    endif()
+    set(clashes FALSE)
+    if(NOT status EQUAL 0 AND errors MATCHES "namespace ${name} ")
+        set(clashes TRUE)
+    endif()
+    if(NOT CMAKE_SCRIPT_MODE_FILE)
+        set(${cached} ${clashes} CACHE INTERNAL "Whether the compiler already uses ${name}")
+    endif()
+    set(${out} ${clashes} PARENT_SCOPE)
+endfunction()
+
 # textscreen_program_name_fault(NAME OUT): OUT is why NAME cannot name a program, empty where it
-# can. The name is the namespace of the program's run() and the executable's name: a lower-case
-# C++ identifier (never two _ together, which C++ keeps for itself) that is no keyword and no
-# namespace the library or its tools take. ./run new asks the same of a new program's name,
-# running this file as a script, which prints the reason, if any:
+# can. The name is the namespace of the program's run(), the executable's name and the stem of
+# its targets (NAME_program, NAME-snapshot ...): a lower-case C++ identifier (never two _
+# together, which C++ keeps for itself) of at most TEXTSCREEN_PROGRAM_NAME_MAX characters, no
+# keyword, no target CMake makes in every project, no name the library or its tools take, and no
+# name the compiler or the standard library already uses. ./run new asks the same of a new
+# program's name, running this file as a script, which prints the reason, if any:
 #   cmake -DTEXTSCREEN_PROGRAM_NAME=NAME -P textscreen_program.cmake
 function(textscreen_program_name_fault name out)
     set(keywords alignas alignof and and_eq asm auto bitand bitor bool break case catch char
@@ -153,17 +231,37 @@ function(textscreen_program_name_fault name out)
         protected public register reinterpret_cast requires return short signed sizeof static
         static_assert static_cast struct switch template this thread_local throw true try typedef
         typeid typename union unsigned using virtual void volatile wchar_t while xor xor_eq)
-    set(taken std textscreen snapshot main program_list)
+    # The targets of every CMake project, which add_executable refuses.
+    set(cmake_targets all clean help install test package package_source edit_cache
+        rebuild_cache preinstall)
+    # The namespaces and targets of the library and its tools (a checkout built along with a
+    # program defines these targets, and every one named textscreen_...).
+    set(taken std textscreen snapshot snapshot_core snapshot_programs make_font picture_size
+        main program_list)
+    string(LENGTH "${name}" length)
     list(FIND keywords "${name}" keyword)
+    list(FIND cmake_targets "${name}" cmake_target)
     list(FIND taken "${name}" taken_at)
     set(why "")
     if(NOT name MATCHES "^[a-z][a-z0-9_]*$" OR name MATCHES "__")
         string(CONCAT why "'${name}' is not a lower-case C++ identifier (a to z, digits and _, "
             "a letter first, never two _ together)")
+    elseif(length GREATER TEXTSCREEN_PROGRAM_NAME_MAX)
+        string(CONCAT why "'${name}' is too long: a program's name has at most "
+            "${TEXTSCREEN_PROGRAM_NAME_MAX} characters (this one has ${length}), since its "
+            "build's paths hold it three times")
     elseif(keyword GREATER_EQUAL 0)
         set(why "'${name}' is a C++ keyword")
-    elseif(taken_at GREATER_EQUAL 0)
-        set(why "'${name}' is taken: the library or its tools use that namespace")
+    elseif(cmake_target GREATER_EQUAL 0)
+        set(why "'${name}' is a target that CMake makes in every build")
+    elseif(taken_at GREATER_EQUAL 0 OR name MATCHES "^textscreen_")
+        set(why "'${name}' is taken: the library or its tools use that name")
+    else()
+        _textscreen_name_clashes("${name}" clashes)
+        if(clashes)
+            string(CONCAT why "'${name}' is a name the compiler or the C and C++ standard "
+                "library already uses: namespace ${name} does not compile beside them")
+        endif()
     endif()
     set(${out} "${why}" PARENT_SCOPE)
 endfunction()
