@@ -163,21 +163,25 @@ function(_textscreen_name_compiler out)
     set(${out} ${compiler} PARENT_SCOPE)
 endfunction()
 
-# Whether the compiler refuses `namespace NAME { void run(); }` after the C and C++ standard
-# headers: a name it predefines as a macro (linux, unix), or one that the C library defines as a
-# macro or declares at global scope (errno, exit, select, stat, tm ...), stops it there, as it
-# would stop the program's own build. OUT is TRUE for such a name. A build tree keeps the answer
-# in its cache, once for each name. A compiler that cannot be run, or that fails without naming
-# the namespace, refuses nothing: the build itself says what is wrong then.
-function(_textscreen_name_clashes name out)
-    set(${out} FALSE PARENT_SCOPE)
-    set(cached TEXTSCREEN_NAME_CLASHES_${name})
-    if(DEFINED CACHE{${cached}})
-        set(${out} ${${cached}} PARENT_SCOPE)
-        return()
-    endif()
+# The names of NAMES that the compiler refuses as `namespace NAME { void run(); }` after the C and
+# C++ standard headers, in OUT: a name it predefines as a macro (linux, unix), or one that the C
+# library defines as a macro or declares at global scope (errno, exit, select, tm ...), stops it
+# there, as it would stop the program's own build. One compile tries all the names; a build tree
+# keeps each answer in its cache. A compiler that cannot be run, or that fails without naming a
+# namespace, refuses nothing: the build itself says what is wrong then.
+function(_textscreen_names_clashing names out)
+    set(clashing "")
+    set(untried "")
+    foreach(name IN LISTS names)
+        if(NOT DEFINED CACHE{TEXTSCREEN_NAME_CLASHES_${name}})
+            list(APPEND untried ${name})
+        elseif(TEXTSCREEN_NAME_CLASHES_${name})
+            list(APPEND clashing ${name})
+        endif()
+    endforeach()
     _textscreen_name_compiler(compiler)
-    if(NOT compiler)
+    if(NOT untried OR NOT compiler)
+        set(${out} ${clashing} PARENT_SCOPE)
         return()
     endif()
     if(CMAKE_SCRIPT_MODE_FILE)
@@ -197,21 +201,47 @@ function(_textscreen_name_clashes name out)
     endforeach()
     # The POSIX header the snapshot tool's main includes, where the system has it.
     string(APPEND source "#if __has_include(<unistd.h>)\n#include <unistd.h>\n#endif\n")
-    string(APPEND source "namespace ${name} { void run(); }\n")
-    file(WRITE ${dir}/name.cpp "${source}")
-    execute_process(COMMAND ${compiler} -std=gnu++20 -fsyntax-only -x c++ ${dir}/name.cpp
+    foreach(name IN LISTS untried)
+        string(APPEND source "namespace ${name} { void run(); }\n")
+    endforeach()
+    file(WRITE ${dir}/names.cpp "${source}")
+    execute_process(COMMAND ${compiler} -std=gnu++20 -fsyntax-only -x c++ ${dir}/names.cpp
         RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
     if(CMAKE_SCRIPT_MODE_FILE)
         file(REMOVE_RECURSE ${dir})
     endif()
-    set(clashes FALSE)
-    if(NOT status EQUAL 0 AND errors MATCHES "namespace ${name} ")
-        set(clashes TRUE)
-    endif()
-    if(NOT CMAKE_SCRIPT_MODE_FILE)
-        set(${cached} ${clashes} CACHE INTERNAL "Whether the compiler already uses ${name}")
-    endif()
-    set(${out} ${clashes} PARENT_SCOPE)
+    foreach(name IN LISTS untried)
+        # The compiler shows each line it stops at: the namespace of a refused name.
+        set(clashes FALSE)
+        if(NOT status EQUAL 0 AND errors MATCHES "namespace ${name} {")
+            set(clashes TRUE)
+            list(APPEND clashing ${name})
+        endif()
+        if(NOT CMAKE_SCRIPT_MODE_FILE)
+            set(TEXTSCREEN_NAME_CLASHES_${name} ${clashes} CACHE INTERNAL
+                "Whether the compiler already uses ${name}")
+        endif()
+    endforeach()
+    set(${out} ${clashing} PARENT_SCOPE)
+endfunction()
+
+# Why the compiler's refusal of NAME refuses it as a program's name.
+function(_textscreen_name_clash_reason name out)
+    string(CONCAT why "'${name}' is a name the compiler or the C and C++ standard library "
+        "already uses: namespace ${name} does not compile beside them")
+    set(${out} "${why}" PARENT_SCOPE)
+endfunction()
+
+# The names given to textscreen_add_program in this configure, tried with the compiler all at
+# once when the top folder's CMakeLists.txt is done: each refused one is an error in the words of
+# textscreen_program_name_fault.
+function(_textscreen_check_program_names)
+    get_property(names GLOBAL PROPERTY TEXTSCREEN_NAMES_TO_TRY)
+    _textscreen_names_clashing("${names}" clashing)
+    foreach(name IN LISTS clashing)
+        _textscreen_name_clash_reason(${name} why)
+        message(SEND_ERROR "textscreen_add_program(${name}): ${why}")
+    endforeach()
 endfunction()
 
 # textscreen_program_name_fault(NAME OUT): OUT is why NAME cannot name a program, empty where it
@@ -223,6 +253,18 @@ endfunction()
 # program's name, running this file as a script, which prints the reason, if any:
 #   cmake -DTEXTSCREEN_PROGRAM_NAME=NAME -P textscreen_program.cmake
 function(textscreen_program_name_fault name out)
+    _textscreen_program_name_form_fault("${name}" why)
+    if(NOT why)
+        _textscreen_names_clashing("${name}" clashing)
+        if(clashing)
+            _textscreen_name_clash_reason("${name}" why)
+        endif()
+    endif()
+    set(${out} "${why}" PARENT_SCOPE)
+endfunction()
+
+# The rule but for the compiler's part: why NAME cannot name a program, by its form alone.
+function(_textscreen_program_name_form_fault name out)
     set(keywords alignas alignof and and_eq asm auto bitand bitor bool break case catch char
         char8_t char16_t char32_t class compl concept const consteval constexpr constinit
         const_cast continue co_await co_return co_yield decltype default delete do double
@@ -256,21 +298,22 @@ function(textscreen_program_name_fault name out)
         set(why "'${name}' is a target that CMake makes in every build")
     elseif(taken_at GREATER_EQUAL 0 OR name MATCHES "^textscreen_")
         set(why "'${name}' is taken: the library or its tools use that name")
-    else()
-        _textscreen_name_clashes("${name}" clashes)
-        if(clashes)
-            string(CONCAT why "'${name}' is a name the compiler or the C and C++ standard "
-                "library already uses: namespace ${name} does not compile beside them")
-        endif()
     endif()
     set(${out} "${why}" PARENT_SCOPE)
 endfunction()
 
 function(textscreen_add_program name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
-    textscreen_program_name_fault("${name}" why)
+    _textscreen_program_name_form_fault("${name}" why)
     if(why)
         message(FATAL_ERROR "textscreen_add_program(${name}): ${why}")
+    endif()
+    # The compiler's part of the rule: the names of all the programs at once, at the end.
+    set_property(GLOBAL APPEND PROPERTY TEXTSCREEN_NAMES_TO_TRY ${name})
+    get_property(deferred GLOBAL PROPERTY TEXTSCREEN_NAMES_DEFERRED)
+    if(NOT deferred)
+        set_property(GLOBAL PROPERTY TEXTSCREEN_NAMES_DEFERRED TRUE)
+        cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _textscreen_check_program_names)
     endif()
     if(NOT ARG_SOURCES)
         message(FATAL_ERROR "textscreen_add_program(${name}): no SOURCES")
