@@ -138,13 +138,133 @@ function(_textscreen_web_program name sources links)
     add_dependencies(${name}_page textscreen_highlighter)
 endfunction()
 
+# The longest name a program may have. Its longest file name in any build is
+# NAME_snapshot_main.cpp.o.d (the name and 25 more, under CMakeFiles/NAME-snapshot.dir/), far under
+# the 255 bytes of a file name, and its deepest path, NAME/build/CMakeFiles/NAME-snapshot.dir/
+# NAME_snapshot_main.cpp.o.d below the folder the program's folder is made in, holds the name
+# three times: at 64 that is at most 250 characters, within what every tool that handles a tree
+# of files takes (tar's 256-character names among them).
+set(TEXTSCREEN_PROGRAM_NAME_MAX 64)
+
+# The C++ compiler the names are tried with: the build's own, or in a script (./run new) the one
+# CMake would take, CXX or the first of c++, g++, clang++ on the path; none where there is none.
+function(_textscreen_name_compiler out)
+    if(CMAKE_CXX_COMPILER)
+        set(${out} ${CMAKE_CXX_COMPILER} PARENT_SCOPE)
+        return()
+    endif()
+    if(NOT "$ENV{CXX}" STREQUAL "")
+        separate_arguments(cxx UNIX_COMMAND "$ENV{CXX}")
+        list(GET cxx 0 wanted)
+        find_program(compiler NAMES ${wanted} NO_CACHE)
+    else()
+        find_program(compiler NAMES c++ g++ clang++ NO_CACHE)
+    endif()
+    set(${out} ${compiler} PARENT_SCOPE)
+endfunction()
+
+# The names of NAMES that the compiler refuses as `namespace NAME { void run(); }` after the C and
+# C++ standard headers, in OUT: a name it predefines as a macro (linux, unix), or one that the C
+# library defines as a macro or declares at global scope (errno, exit, select, tm ...), stops it
+# there, as it would stop the program's own build. One compile tries all the names; a build tree
+# keeps each answer in its cache. A compiler that cannot be run, or that fails without naming a
+# namespace, refuses nothing: the build itself says what is wrong then.
+function(_textscreen_names_clashing names out)
+    set(clashing "")
+    set(untried "")
+    foreach(name IN LISTS names)
+        if(NOT DEFINED CACHE{TEXTSCREEN_NAME_CLASHES_${name}})
+            list(APPEND untried ${name})
+        elseif(TEXTSCREEN_NAME_CLASHES_${name})
+            list(APPEND clashing ${name})
+        endif()
+    endforeach()
+    _textscreen_name_compiler(compiler)
+    if(NOT untried OR NOT compiler)
+        set(${out} ${clashing} PARENT_SCOPE)
+        return()
+    endif()
+    if(CMAKE_SCRIPT_MODE_FILE)
+        set(dir $ENV{TMPDIR})
+        if(NOT dir)
+            set(dir /tmp)
+        endif()
+        string(RANDOM LENGTH 12 token)
+        set(dir ${dir}/textscreen_name_${token})
+    else()
+        set(dir ${CMAKE_BINARY_DIR}/CMakeFiles/textscreen_names)
+    endif()
+    set(source "")
+    foreach(header IN ITEMS cassert cctype cerrno cfenv cinttypes clocale cmath csetjmp csignal
+        cstdarg cstdio cstdlib cstring ctime cuchar cwchar cwctype iostream)
+        string(APPEND source "#include <${header}>\n")
+    endforeach()
+    # The POSIX header the snapshot tool's main includes, where the system has it.
+    string(APPEND source "#if __has_include(<unistd.h>)\n#include <unistd.h>\n#endif\n")
+    foreach(name IN LISTS untried)
+        string(APPEND source "namespace ${name} { void run(); }\n")
+    endforeach()
+    file(WRITE ${dir}/names.cpp "${source}")
+    execute_process(COMMAND ${compiler} -std=gnu++20 -fsyntax-only -x c++ ${dir}/names.cpp
+        RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+    if(CMAKE_SCRIPT_MODE_FILE)
+        file(REMOVE_RECURSE ${dir})
+    endif()
+    foreach(name IN LISTS untried)
+        # The compiler shows each line it stops at: the namespace of a refused name.
+        set(clashes FALSE)
+        if(NOT status EQUAL 0 AND errors MATCHES "namespace ${name} {")
+            set(clashes TRUE)
+            list(APPEND clashing ${name})
+        endif()
+        if(NOT CMAKE_SCRIPT_MODE_FILE)
+            set(TEXTSCREEN_NAME_CLASHES_${name} ${clashes} CACHE INTERNAL
+                "Whether the compiler already uses ${name}")
+        endif()
+    endforeach()
+    set(${out} ${clashing} PARENT_SCOPE)
+endfunction()
+
+# Why the compiler's refusal of NAME refuses it as a program's name.
+function(_textscreen_name_clash_reason name out)
+    string(CONCAT why "'${name}' is a name the compiler or the C and C++ standard library "
+        "already uses: namespace ${name} does not compile beside them")
+    set(${out} "${why}" PARENT_SCOPE)
+endfunction()
+
+# The names given to textscreen_add_program in this configure, tried with the compiler all at
+# once when the top folder's CMakeLists.txt is done: each refused one is an error in the words of
+# textscreen_program_name_fault.
+function(_textscreen_check_program_names)
+    get_property(names GLOBAL PROPERTY TEXTSCREEN_NAMES_TO_TRY)
+    _textscreen_names_clashing("${names}" clashing)
+    foreach(name IN LISTS clashing)
+        _textscreen_name_clash_reason(${name} why)
+        message(SEND_ERROR "textscreen_add_program(${name}): ${why}")
+    endforeach()
+endfunction()
+
 # textscreen_program_name_fault(NAME OUT): OUT is why NAME cannot name a program, empty where it
-# can. The name is the namespace of the program's run() and the executable's name: a lower-case
-# C++ identifier (never two _ together, which C++ keeps for itself) that is no keyword and no
-# namespace the library or its tools take. ./run new asks the same of a new program's name,
-# running this file as a script, which prints the reason, if any:
+# can. The name is the namespace of the program's run(), the executable's name and the stem of
+# its targets (NAME_program, NAME-snapshot ...): a lower-case C++ identifier (never two _
+# together, which C++ keeps for itself) of at most TEXTSCREEN_PROGRAM_NAME_MAX characters, no
+# keyword, no target CMake makes in every project, no name the library or its tools take, and no
+# name the compiler or the standard library already uses. ./run new asks the same of a new
+# program's name, running this file as a script, which prints the reason, if any:
 #   cmake -DTEXTSCREEN_PROGRAM_NAME=NAME -P textscreen_program.cmake
 function(textscreen_program_name_fault name out)
+    _textscreen_program_name_form_fault("${name}" why)
+    if(NOT why)
+        _textscreen_names_clashing("${name}" clashing)
+        if(clashing)
+            _textscreen_name_clash_reason("${name}" why)
+        endif()
+    endif()
+    set(${out} "${why}" PARENT_SCOPE)
+endfunction()
+
+# The rule but for the compiler's part: why NAME cannot name a program, by its form alone.
+function(_textscreen_program_name_form_fault name out)
     set(keywords alignas alignof and and_eq asm auto bitand bitor bool break case catch char
         char8_t char16_t char32_t class compl concept const consteval constexpr constinit
         const_cast continue co_await co_return co_yield decltype default delete do double
@@ -153,26 +273,47 @@ function(textscreen_program_name_fault name out)
         protected public register reinterpret_cast requires return short signed sizeof static
         static_assert static_cast struct switch template this thread_local throw true try typedef
         typeid typename union unsigned using virtual void volatile wchar_t while xor xor_eq)
-    set(taken std textscreen snapshot main program_list)
+    # The targets of every CMake project, which add_executable refuses.
+    set(cmake_targets all clean help install test package package_source edit_cache
+        rebuild_cache preinstall)
+    # The namespaces and targets of the library and its tools (a checkout built along with a
+    # program defines these targets, and every one named textscreen_...).
+    set(taken std textscreen snapshot snapshot_core snapshot_programs make_font picture_size
+        main program_list)
+    string(LENGTH "${name}" length)
     list(FIND keywords "${name}" keyword)
+    list(FIND cmake_targets "${name}" cmake_target)
     list(FIND taken "${name}" taken_at)
     set(why "")
     if(NOT name MATCHES "^[a-z][a-z0-9_]*$" OR name MATCHES "__")
         string(CONCAT why "'${name}' is not a lower-case C++ identifier (a to z, digits and _, "
             "a letter first, never two _ together)")
+    elseif(length GREATER TEXTSCREEN_PROGRAM_NAME_MAX)
+        string(CONCAT why "'${name}' is too long: a program's name has at most "
+            "${TEXTSCREEN_PROGRAM_NAME_MAX} characters (this one has ${length}), since its "
+            "build's paths hold it three times")
     elseif(keyword GREATER_EQUAL 0)
         set(why "'${name}' is a C++ keyword")
-    elseif(taken_at GREATER_EQUAL 0)
-        set(why "'${name}' is taken: the library or its tools use that namespace")
+    elseif(cmake_target GREATER_EQUAL 0)
+        set(why "'${name}' is a target that CMake makes in every build")
+    elseif(taken_at GREATER_EQUAL 0 OR name MATCHES "^textscreen_")
+        set(why "'${name}' is taken: the library or its tools use that name")
     endif()
     set(${out} "${why}" PARENT_SCOPE)
 endfunction()
 
 function(textscreen_add_program name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
-    textscreen_program_name_fault("${name}" why)
+    _textscreen_program_name_form_fault("${name}" why)
     if(why)
         message(FATAL_ERROR "textscreen_add_program(${name}): ${why}")
+    endif()
+    # The compiler's part of the rule: the names of all the programs at once, at the end.
+    set_property(GLOBAL APPEND PROPERTY TEXTSCREEN_NAMES_TO_TRY ${name})
+    get_property(deferred GLOBAL PROPERTY TEXTSCREEN_NAMES_DEFERRED)
+    if(NOT deferred)
+        set_property(GLOBAL PROPERTY TEXTSCREEN_NAMES_DEFERRED TRUE)
+        cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _textscreen_check_program_names)
     endif()
     if(NOT ARG_SOURCES)
         message(FATAL_ERROR "textscreen_add_program(${name}): no SOURCES")

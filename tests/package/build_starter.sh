@@ -48,22 +48,84 @@ done
 (cd "$work" && "$source/run" new other other_folder >/dev/null)
 [ -f "$work/other_folder/other.cpp" ] || fail "./run new NAME DIR: DIR not taken from the caller's folder"
 
-echo "== textscreen_add_program refuses the names ./run new refuses, in the same words"
-for name in _x a__b class; do
-    mkdir "$work/bad$name"
-    sed "s/^textscreen_add_program(hello /textscreen_add_program($name /" \
-        "$work/hello/CMakeLists.txt" >"$work/bad$name/CMakeLists.txt"
-    if cmake -S "$work/bad$name" -B "$work/bad$name/build" -G Ninja \
-        "-DCMAKE_PREFIX_PATH=$work/prefix" >"$work/out" 2>&1; then
-        fail "textscreen_add_program($name) configures"
+echo "== the names of programs: ./run new and textscreen_add_program take and refuse the same"
+long64=$(printf 'n%.0s' {1..64})
+long65=$(printf 'n%.0s' {1..65})
+long240=$(printf 'n%.0s' {1..240})
+# NAME|what ./run new says of it (nothing: taken, and the program builds).
+name_cases=(
+    "rowcol|"
+    "assert|"
+    "$long64|"
+    "_x|is not a lower-case C++ identifier"
+    "a__b|is not a lower-case C++ identifier"
+    "$long65|is too long: a program's name has at most 64 characters (this one has 65)"
+    "$long240|is too long: a program's name has at most 64 characters (this one has 240)"
+    "class|is a C++ keyword"
+    "all|is a target that CMake makes in every build"
+    "install|is a target that CMake makes in every build"
+    "clean|is a target that CMake makes in every build"
+    "help|is a target that CMake makes in every build"
+    "test|is a target that CMake makes in every build"
+    "package|is a target that CMake makes in every build"
+    "textscreen_terminal|is taken: the library or its tools use that name"
+    "make_font|is taken: the library or its tools use that name"
+    "errno|is a name the compiler or the C and C++ standard library already uses"
+    "linux|is a name the compiler or the C and C++ standard library already uses"
+    "unix|is a name the compiler or the C and C++ standard library already uses"
+    "exit|is a name the compiler or the C and C++ standard library already uses"
+    "select|is a name the compiler or the C and C++ standard library already uses"
+    "printf|is a name the compiler or the C and C++ standard library already uses"
+    "environ|is a name the compiler or the C and C++ standard library already uses"
+    "tm|is a name the compiler or the C and C++ standard library already uses"
+)
+for case in "${name_cases[@]}"; do
+    name=${case%%|*} expected=${case#*|}
+    shown=${name:0:20}
+    rm -rf "$work/a"
+    status=0
+    "$source/run" new "$name" "$work/a" >"$work/out" 2>"$work/err" || status=$?
+    if [ -z "$expected" ]; then
+        [ "$status" -eq 0 ] || fail "./run new $shown: status $status: $(cat "$work/err")"
+        # Taken, it configures and builds against the installed library.
+        cmake -S "$work/a" -B "$work/a/build" -G Ninja "-DCMAKE_PREFIX_PATH=$work/prefix" \
+            >"$work/out" 2>&1 || fail "$shown does not configure: $(cat "$work/out")"
+        cmake --build "$work/a/build" >"$work/out" 2>&1 || fail "$shown does not build: $(cat "$work/out")"
+        [ -x "$work/a/build/$name" ] || fail "$shown: no program built"
+        continue
     fi
-    if "$source/run" new "$name" "$work/a" 2>"$work/err"; then fail "./run new $name succeeded"; fi
+    [ "$status" -eq 2 ] || fail "./run new $shown: status $status, not 2"
+    [ ! -e "$work/a" ] || fail "./run new $shown wrote $work/a"
     why=$(sed -n 's/^\.\/run new: //p' "$work/err")
-    [ -n "$why" ] || fail "./run new $name: no reason: $(cat "$work/err")"
+    [[ $why == "'$name' $expected"* ]] || fail "./run new $shown says \"$why\", not \"$expected\""
+    # The build refuses it in the same words (one build folder for all: a configure each).
+    mkdir -p "$work/names"
+    sed "s/^textscreen_add_program(hello /textscreen_add_program($name /" \
+        "$work/hello/CMakeLists.txt" >"$work/names/CMakeLists.txt"
+    if cmake -S "$work/names" -B "$work/names/build" -G Ninja \
+        "-DCMAKE_PREFIX_PATH=$work/prefix" >"$work/out" 2>&1; then
+        fail "textscreen_add_program($shown) configures"
+    fi
     # CMake indents the lines of an error; its words are the same.
     tr -s ' \n' ' ' <"$work/out" | grep -qF "textscreen_add_program($name): $why" ||
-        fail "textscreen_add_program($name) does not say \"$why\": $(cat "$work/out")"
+        fail "textscreen_add_program($shown) does not say \"$why\": $(cat "$work/out")"
 done
+rm -rf "$work/a"
+
+echo "== a checkout whose path holds a quote, a space and a \$: its program's CMakeLists.txt reads"
+quoted="$work/the \"checkout\" \$HOME/textscreen"
+mkdir -p "$quoted"
+cp -r "$source/run" "$source/scripts" "$source/cmake" "$quoted/"
+"$quoted/run" new quoting "$work/quoting" >/dev/null
+if cmake -S "$work/quoting" -B "$work/quoting/build" -G Ninja >"$work/out" 2>&1; then
+    fail "the starter configures with no library"
+fi
+tr -s ' \n' ' ' <"$work/out" | grep -qF 'build with the checkout: -DTEXTSCREEN_SOURCE_DIR='"$(printf '%q' "$quoted")" ||
+    fail "the starter does not name the checkout as the shell takes it: $(cat "$work/out")"
+# Beside that checkout, in a folder whose path holds the quote, CMake itself cannot build.
+if "$quoted/run" new quoting 2>"$work/err"; then fail "./run new wrote into a path with a quote"; fi
+grep -qF 'CMake cannot build in a folder whose path holds a "' "$work/err" ||
+    fail "./run new beside a quoted checkout: $(cat "$work/err")"
 
 echo "== built with find_package"
 cmake -S "$work/hello" -B "$work/hello/build" -G Ninja "-DCMAKE_PREFIX_PATH=$work/prefix" >/dev/null
