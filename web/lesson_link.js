@@ -6,14 +6,27 @@
 "use strict";
 
 window.textscreenLesson = (() => {
-  // {program, keys, record} of an address's fragment; keys and record null where it says none.
+  // {program, keys, record, malformed} of an address's fragment; keys and record null where it
+  // says none. A part with a % that starts no escape (keys=5%, %E0%A4%A) makes the link
+  // malformed: it then says no keys and no call.
   function read(hash) {
+    const decode = (text) => {
+      try {
+        return decodeURIComponent(text);
+      } catch {
+        return null;
+      }
+    };
+    const malformed = { program: "", keys: null, record: null, malformed: true };
     const parts = hash.replace(/^#/, "").split("/");
-    const lesson = { program: decodeURIComponent(parts[0] || ""), keys: null, record: null };
+    const program = decode(parts[0] || "");
+    if (program === null) return malformed;
+    const lesson = { program, keys: null, record: null, malformed: false };
     for (const part of parts.slice(1)) {
       const eq = part.indexOf("=");
       if (eq < 0) continue;
-      const value = decodeURIComponent(part.slice(eq + 1));
+      const value = decode(part.slice(eq + 1));
+      if (value === null) return malformed;
       if (part.slice(0, eq) === "keys") lesson.keys = value;
       if (part.slice(0, eq) === "record" && /^\d+$/.test(value)) lesson.record = Number(value);
     }
@@ -98,6 +111,9 @@ window.textscreenLesson = (() => {
     stepper.restart({
       keys: lesson.keys || "",
       mode: lesson.record === null ? "run" : lesson.record,
+      note: lesson.malformed
+        ? "The link is malformed (a % that starts no escape such as %3C): the program starts with no keys."
+        : "",
     });
   }
 
@@ -112,10 +128,10 @@ window.textscreenLesson = (() => {
   });
 
   // A link with keys or a call opens the panel at that point, once the page has picked its
-  // program (web/page.js, after this script).
+  // program (web/page.js, after this script); a malformed one opens it to say so.
   function follow(hash) {
     const lesson = read(hash);
-    if (lesson.keys === null && lesson.record === null) return;
+    if (lesson.keys === null && lesson.record === null && !lesson.malformed) return;
     setTimeout(() => {
       panel.open = true;
       open(lesson);

@@ -9,6 +9,14 @@
 //   of another site whose name was pointed at 127.0.0.1 (DNS rebinding) cannot read the site;
 // - a path that does not decode (a broken percent-escape): 400;
 // - a file that a symbolic link places outside DIR: 404, as if it were not there.
+// It serves no ranges: a Range header is dropped and the whole file goes out with 200 (and no
+// Accept-Ranges), as HTTP lets any server do; the site has nothing a browser fetches in parts.
+// sirv would answer any Range with 206 and read some wrongly (bytes=0-0 as the whole file, -N
+// as the first N+1 bytes, one that does not parse as the whole file), and throw on one whose
+// first byte is past its last once its headers are written.
+// A request that fails once its headers are written (a file that cannot be read, or gone while
+// it is sent) has its connection closed: the browser sees a cut answer, never one that does not
+// end.
 import { createServer } from "node:http";
 import { realpathSync } from "node:fs";
 import { join, resolve, sep } from "node:path";
@@ -69,10 +77,15 @@ export function startServer(dir, port = 0) {
       answer(response, 404, "not found");
       return;
     }
+    delete request.headers.range;
+    // sirv pipes the file into the response: a read that fails ends the connection, where the
+    // stream's unhandled error would end the server.
+    response.on("pipe", (file) => file.on("error", () => response.destroy()));
     try {
       files(request, response, () => answer(response, 404, "not found"));
     } catch {
-      if (!response.headersSent) answer(response, 500, "the server failed");
+      if (response.headersSent) response.destroy();
+      else answer(response, 500, "the server failed");
     }
   });
   return new Promise((done, fail) => {

@@ -53,7 +53,7 @@ class Stepper {
     this.mode = "run"; // "run", "step", "key", or the number of the call to stop after
     this.resume = null; // lets the stopped program go on
     this.runKeys = ""; // the keys queued at the current run's start, as a list writes them
-    this.next = null; // how the next run starts: {keys, codes, mode}
+    this.next = null; // how the next run starts: {keys, codes, mode, note}
     this.stoppedAt = null;
     this.rendered = 0;
     this.build(root);
@@ -75,7 +75,7 @@ class Stepper {
     control("Step to the next key read", "step-key", () => this.go("key"));
     control("Run", "run", () => this.go("run"));
     control("Step from the start", "from-start", () => this.restart({ mode: "step" }));
-    // Said where the keys a run starts with (a lesson's) are refused.
+    // Said where a lesson's link is malformed or the keys a run starts with are refused.
     this.keysNote = document.createElement("p");
     this.keysNote.setAttribute("role", "alert");
     this.keysNote.hidden = true;
@@ -106,9 +106,10 @@ class Stepper {
   // -- runs --
 
   // Runs the program again from its start in the traced module: `keys` (a list, "a<F1>") and
-  // `codes` (key codes) queued first, and stopping as `mode` says.
-  restart({ keys = "", codes = [], mode = "run" } = {}) {
-    this.next = { keys, codes, mode };
+  // `codes` (key codes) queued first, stopping as `mode` says, and `note` said over the run (what
+  // was wrong with a lesson's link).
+  restart({ keys = "", codes = [], mode = "run", note = "" } = {}) {
+    this.next = { keys, codes, mode, note };
     this.clearStop();
     this.view.run(this.view.name);
   }
@@ -126,14 +127,15 @@ class Stepper {
 
   // A run begins: the module's screen learns the stepper's calls.
   extend(screen, current) {
-    const run = this.next || { keys: "", codes: [], mode: "run" };
+    const run = this.next || { keys: "", codes: [], mode: "run", note: "" };
     this.next = null;
     this.count = 0;
     this.mode = run.mode;
     this.resume = null;
     this.runKeys = "";
     this.keyNames = null;
-    this.keysNote.hidden = true;
+    this.keysNote.textContent = run.note;
+    this.keysNote.hidden = !run.note;
     if (this.view.name !== this.program) this.showProgram(this.view.name);
     // `keys`: the traced module's queueKeys and writtenKey.
     screen.programStarts = (keys) => {

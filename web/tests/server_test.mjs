@@ -1,11 +1,12 @@
 // The page's server (web/serve.mjs) on a small site of its own, by raw HTTP requests (a client
 // library would mend the broken ones): methods, Host, broken escapes, paths out of the site,
-// symbolic links, the precompressed copies. After each refused request the server still answers.
+// symbolic links, the precompressed copies, ranges, a file that cannot be read. After each refused
+// request the server still answers.
 //   node web/tests/server_test.mjs
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { connect } from "node:net";
+import { connect, createServer as createNetServer } from "node:net";
 import { mkdtempSync, mkdirSync, rmSync, symlinkSync, writeFileSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -47,31 +48,55 @@ after(async () => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
-// One request as written, on a connection of its own: the status, the headers, the body.
-function request(target, { method = "GET", host = `127.0.0.1:${server.port}`, headers = {} } = {}) {
+// The text of one request: its line, Host (none where null), `headers`, and Connection: close
+// unless `keepAlive`.
+function requestText(target, { method = "GET", host = `127.0.0.1:${server.port}`, headers = {}, keepAlive = false } = {}) {
   const lines = [`${method} ${target} HTTP/1.1`];
   if (host !== null) lines.push("Host: " + host);
   for (const [name, value] of Object.entries(headers)) lines.push(`${name}: ${value}`);
-  lines.push("Connection: close", "", "");
+  lines.push(keepAlive ? "Connection: keep-alive" : "Connection: close", "", "");
+  return lines.join("\r\n");
+}
+
+// All that the server sends for `text`, written on a connection of its own, once the server
+// closes that connection.
+function exchange(text) {
   return new Promise((done, fail) => {
     const socket = connect(server.port, "127.0.0.1");
     const chunks = [];
     socket.on("data", (c) => chunks.push(c));
     socket.on("error", fail);
-    socket.on("end", () => {
-      const raw = Buffer.concat(chunks);
-      const split = raw.indexOf("\r\n\r\n");
-      const head = raw.subarray(0, split).toString("latin1").split("\r\n");
-      const status = Number(head[0].split(" ")[1]);
-      const fields = {};
-      for (const line of head.slice(1)) {
-        const colon = line.indexOf(":");
-        fields[line.slice(0, colon).toLowerCase()] = line.slice(colon + 1).trim();
-      }
-      done({ status, headers: fields, body: raw.subarray(split + 4) });
-    });
-    socket.write(lines.join("\r\n"));
+    socket.on("end", () => done(Buffer.concat(chunks)));
+    socket.write(text);
   });
+}
+
+// The answers in `raw` one after the other, each {status, headers, body}: a body as long as its
+// Content-Length, or the rest of `raw` where there is none; none at all for a HEAD (`methods`
+// name the requests' methods in order).
+function answers(raw, methods) {
+  const found = [];
+  for (const method of methods) {
+    const split = raw.indexOf("\r\n\r\n");
+    assert.ok(split >= 0, `answer ${found.length + 1} of ${methods.length} came whole`);
+    const head = raw.subarray(0, split).toString("latin1").split("\r\n");
+    const status = Number(head[0].split(" ")[1]);
+    const fields = {};
+    for (const line of head.slice(1)) {
+      const colon = line.indexOf(":");
+      fields[line.slice(0, colon).toLowerCase()] = line.slice(colon + 1).trim();
+    }
+    const start = split + 4;
+    const length = method === "HEAD" ? 0 : Number(fields["content-length"] ?? raw.length - start);
+    found.push({ status, headers: fields, body: raw.subarray(start, start + length) });
+    raw = raw.subarray(start + length);
+  }
+  return found;
+}
+
+// One request as written, on a connection of its own: the status, the headers, the body.
+async function request(target, options = {}) {
+  return answers(await exchange(requestText(target, options)), [options.method ?? "GET"])[0];
 }
 
 async function stillUp() {
@@ -172,4 +197,56 @@ test("the precompressed copies go to a browser that takes them", async () => {
   // A file that compression does not shrink has no copies.
   assert.equal((await request("/tiny.wasm", { headers: { "Accept-Encoding": "br" } })).headers["content-encoding"], undefined);
   assert.deepEqual(readFileSync(join(site, "screen.js.gz")).subarray(0, 2), Buffer.from([0x1f, 0x8b]));
+});
+
+// A connection the server holds open fails its test instead of stalling the run.
+const held = { timeout: 30_000 };
+
+test("a Range is ignored: the whole file with 200, and the connection goes on", held, async () => {
+  const length = Buffer.byteLength(script);
+  const brotli = readFileSync(join(site, "screen.js.br"));
+  for (const { range, method = "GET", encoding } of [
+    { range: "bytes=0-9" },
+    { range: "bytes=-100" },
+    { range: "bytes=100-50" },
+    { range: `bytes=${length}-` },
+    { range: "bytes=abc" },
+    { range: "bytes=0-0,5-10" },
+    { range: "bytes=5-" },
+    { range: "bytes=100-50", method: "HEAD" },
+    // Over the brotli copy: ranges of its bytes are not served either.
+    { range: "bytes=0-9", encoding: "br" },
+    { range: `bytes=${brotli.length}-`, encoding: "br" },
+  ]) {
+    const what = `${method} ${range}${encoding ? " (" + encoding + ")" : ""}`;
+    const headers = { Range: range, ...(encoding ? { "Accept-Encoding": encoding } : {}) };
+    // The ranged request kept alive, then a plain one on the same connection, which closes it.
+    const raw = await exchange(
+      requestText("/screen.js", { method, headers, keepAlive: true }) + requestText("/screen.js"));
+    const [ranged, next] = answers(raw, [method, "GET"]);
+    assert.equal(ranged.status, 200, what);
+    assert.equal(ranged.headers["content-range"], undefined, what);
+    assert.equal(ranged.headers["accept-ranges"], undefined, what);
+    assert.equal(ranged.headers["content-encoding"], encoding, what);
+    const whole = encoding ? brotli : Buffer.from(script);
+    assert.equal(Number(ranged.headers["content-length"]), whole.length, what);
+    assert.deepEqual(ranged.body, method === "HEAD" ? Buffer.alloc(0) : whole, what);
+    assert.equal(next.status, 200, what + ": the next request on the connection");
+    assert.equal(next.body.toString(), script, what);
+  }
+});
+
+test("a file that cannot be read closes its connection, and the server goes on", held, async () => {
+  // A socket in the site: there, but opening it fails once the answer's headers are written.
+  const socketFile = join(site, "unreadable.js");
+  const listener = createNetServer();
+  await new Promise((listening) => listener.listen(socketFile, listening));
+  try {
+    const raw = await exchange(requestText("/unreadable.js"));
+    const split = raw.indexOf("\r\n\r\n");
+    assert.ok(split < 0 || raw.length - split - 4 === 0, "no body follows: " + raw.toString("latin1"));
+    await stillUp();
+  } finally {
+    await new Promise((closed) => listener.close(closed));
+  }
 });

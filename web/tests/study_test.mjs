@@ -1,8 +1,8 @@
 // The source beside the screen and the stepper, in a headless browser: a step at a time through
 // rowcol, the screen after each is the virtual PC's after as many calls (the snapshot tool's
 // --calls); a call of keytest picked marks its line of the source; a lesson's link brings back
-// the same screen and call; the self-contained page shows the source from file:// with no
-// request.
+// the same screen and call, and a malformed one says so; the self-contained page shows the
+// source from file:// with no request.
 //   node web/tests/study_test.mjs --site BUILD-WEB/site --snapshot BUILD/bin/snapshot
 //                                 [--browser chromium|firefox]
 import { test } from "node:test";
@@ -207,6 +207,23 @@ test("a link whose keys are not keys says so, and the program starts with none",
     /^The keys of the link could not be typed/);
   assert.equal((await canvasDifferences(page, pngAfterCalls("rowcol", 1000))).count, 0);
   assert.deepEqual(page.errors, []);
+});
+
+test("a malformed link says so, and the program starts with no keys", async () => {
+  // A % that starts no escape: in the keys before a call, and a character's escape cut short.
+  for (const link of ["#keytest/keys=5%/record=3", "#keytest/keys=%E0%A4%A"]) {
+    const page = await suite.browser.newPage({ width: 1500, height: 1000 });
+    await page.goto(suite.browser.address + link);
+    await page.waitForSelector(".source-view .line");
+    await page.waitForFunction(() => document.querySelector(".source .line.waiting"));
+    await settled(page);
+    await holdStill(page);
+    assert.match(await page.$eval(".stepper [role=alert]", (p) => (p.hidden ? "" : p.textContent)),
+      /^The link is malformed/, link);
+    assert.equal((await canvasDifferences(page, snapshotPng(options.snapshot, ["keytest"]).png)).count, 0, link);
+    assert.deepEqual(page.errors, [], link);
+    await page.close();
+  }
 });
 
 test("the self-contained page shows the source from file:// with no request", async () => {
