@@ -1,0 +1,21 @@
+// Spins for ever once Esc is pressed.
+#include "textscreen/drawing.hpp"
+#include "textscreen/keys.hpp"
+#include "textscreen/textscreen.hpp"
+
+namespace title {
+void run() {
+    using namespace textscreen;
+    set_text_mode();
+    cursor_hidden();
+    draw_text(0, 36, 0x1E, " Title ");
+    KeyCode key = read_key();
+    while (key != keys::esc) {
+        draw_text(12, 30, 0x07, "                    ");
+        draw_text(12, 30, 0x07, key == keys::enter ? "Enter" : "a key");
+        key = read_key();
+    }
+    for (volatile int spin = 0;; spin = spin + 1) {
+    }
+}
+}  // namespace title

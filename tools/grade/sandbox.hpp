@@ -1,0 +1,56 @@
+// A command run apart from the teacher's machine: a copy's build and each of its cases.
+//
+// Sandboxed, the command runs under bubblewrap with no network and no namespace shared with the
+// machine (--unshare-all), the whole file system read-only but for its scratch folder, a /tmp and
+// a /dev of its own, and dies with the grader. Run as root, the grader gives the command the
+// user nobody, whom the process limit binds (the kernel never counts root's processes). Limits on
+// processor time, memory, file size and processes are set in the command's own process before it
+// starts; the wall-clock limit is the grader's: past it the whole process group is killed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace grade {
+
+struct Limits {
+    std::chrono::milliseconds wall{5000};
+    int cpu_seconds = 10;
+    std::uint64_t memory_bytes = std::uint64_t{1} << 30;
+    std::uint64_t file_bytes = std::uint64_t{16} << 20;
+    int processes = 16;
+};
+
+struct Confinement {
+    bool sandboxed = true;
+    std::filesystem::path scratch;  // the one folder the command may write, its working folder
+    // Folders under /tmp that the command reads (the sandbox's /tmp is its own, empty).
+    std::vector<std::filesystem::path> readable;
+    Limits limits;
+};
+
+struct Outcome {
+    bool timed_out = false;
+    int wait_status = 0;  // as waitpid gives it
+    int signal = 0;       // the signal that ended the command, if one did
+    std::string output;   // standard output and error together, at most max_output bytes
+};
+inline constexpr std::size_t max_output = 64 * 1024;
+
+// Runs argv (argv[0] a path) confined; throws std::runtime_error where it cannot be started.
+Outcome run_confined(const std::vector<std::string>& argv, const Confinement& confinement);
+
+// Why the sandbox cannot be made on this machine (no bubblewrap, no user namespaces); empty where
+// it can.
+std::string sandbox_unavailable();
+
+// Makes `folder` (and what is in it) the sandboxed command's to write, where it runs as nobody.
+void give_to_sandbox(const std::filesystem::path& folder);
+
+// A signal for a reader: "SIGSEGV: a bad memory access".
+std::string signal_words(int signal);
+
+}  // namespace grade
