@@ -171,13 +171,20 @@ Grader::Grader(Assignment assignment, Library library, Settings settings, fs::pa
     : assignment_(std::move(assignment)),
       library_(std::move(library)),
       settings_(settings),
-      work_(std::move(work)) {}
+      work_(std::move(work)),
+      unsandboxed_processes_(settings_.sandboxed ? 0 : processes_now()) {}
+
+unsigned Grader::jobs() const {
+    return settings_.jobs ? settings_.jobs : std::max(1u, std::thread::hardware_concurrency());
+}
 
 Confinement Grader::confinement(const fs::path& scratch, const Limits& limits) const {
     Confinement c;
     c.sandboxed = settings_.sandboxed;
     c.scratch = scratch;
     c.limits = limits;
+    if (!settings_.sandboxed)
+        c.limits.processes = unsandboxed_processes_ + limits.processes * jobs();
     c.readable = {work_ / "shared", work_ / "runner", library_.prefix};
     return c;
 }
@@ -339,9 +346,7 @@ std::vector<StudentResult> Grader::grade_class(
     std::vector<StudentResult> results(students.size());
     std::atomic<std::size_t> next{0};
     std::mutex said;
-    unsigned jobs =
-        settings_.jobs ? settings_.jobs : std::max(1u, std::thread::hardware_concurrency());
-    jobs = std::min<unsigned>(jobs, static_cast<unsigned>(students.size()));
+    const unsigned jobs = std::min<unsigned>(this->jobs(), static_cast<unsigned>(students.size()));
     std::vector<std::jthread> pool;
     for (unsigned j = 0; j < jobs; ++j) {
         pool.emplace_back([&] {

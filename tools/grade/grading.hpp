@@ -82,12 +82,14 @@ class Grader {
     CaseResult run_case(const Case& c, const std::filesystem::path& program,
                         const std::filesystem::path& scratch);
     Confinement confinement(const std::filesystem::path& scratch, const Limits& limits) const;
+    unsigned jobs() const;
 
     Assignment assignment_;
     Library library_;
     Settings settings_;
     std::filesystem::path work_;
     std::filesystem::path runner_;  // the compiled main
+    int unsandboxed_processes_;     // the user's processes at the start, without the sandbox
 };
 
 // The verdict as the table writes it.

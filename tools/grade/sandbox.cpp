@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,10 +22,9 @@ constexpr const char* bubblewrap = "/usr/bin/bwrap";
 constexpr const char* prlimit = "/usr/bin/prlimit";
 constexpr uid_t nobody = 65534;
 
-// Root's processes are never held to the process limit: a sandboxed command of root's runs as
-// nobody instead.
-bool runs_as_nobody(const Confinement& c) {
-    return c.sandboxed && geteuid() == 0;
+// Root's processes are never held to the process limit: a command of root's runs as nobody.
+bool runs_as_nobody() {
+    return geteuid() == 0;
 }
 
 std::vector<std::string> command_line(const std::vector<std::string>& argv, const Confinement& c) {
@@ -79,7 +79,8 @@ void set_limit(int resource, rlim_t value) {
     set_limit(RLIMIT_AS, c.limits.memory_bytes);
     set_limit(RLIMIT_FSIZE, c.limits.file_bytes);
     set_limit(RLIMIT_CORE, 0);
-    if (runs_as_nobody(c)) {
+    if (!c.sandboxed) set_limit(RLIMIT_NPROC, static_cast<rlim_t>(c.limits.processes));
+    if (runs_as_nobody()) {
         if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
     }
     execv(argv[0], argv);
@@ -155,6 +156,20 @@ Outcome run_confined(const std::vector<std::string>& argv, const Confinement& c)
         WEXITSTATUS(outcome.wait_status) < 128 + NSIG)
         outcome.signal = WEXITSTATUS(outcome.wait_status) - 128;
     return outcome;
+}
+
+int processes_now() {
+    const uid_t uid = runs_as_nobody() ? nobody : getuid();
+    int count = 0;
+    std::error_code ec;
+    for (const std::filesystem::directory_entry& e :
+         std::filesystem::directory_iterator("/proc", ec)) {
+        struct stat st {};
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (stat(e.path().c_str(), &st) == 0 && st.st_uid == uid) ++count;
+    }
+    return count;
 }
 
 std::string sandbox_unavailable() {

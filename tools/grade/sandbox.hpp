@@ -1,5 +1,10 @@
 // A command run apart from the teacher's machine: a copy's build and each of its cases.
 //
+// Unsandboxed (--no-sandbox), the same limits are set but for processes, where the kernel counts
+// every process of the user: the command may have `processes` more than the user has when the
+// grading starts, a budget the commands run at once share. Root's processes are never counted,
+// so root's commands run as nobody there too.
+//
 // Sandboxed, the command runs under bubblewrap with no network and no namespace shared with the
 // machine (--unshare-all), the whole file system read-only but for its scratch folder, a /tmp and
 // a /dev of its own, and dies with the grader. Run as root, the grader gives the command the
@@ -21,7 +26,7 @@ struct Limits {
     int cpu_seconds = 10;
     std::uint64_t memory_bytes = std::uint64_t{1} << 30;
     std::uint64_t file_bytes = std::uint64_t{16} << 20;
-    int processes = 16;
+    int processes = 16;  // sandboxed, each command's; unsandboxed, the budget of all at once
 };
 
 struct Confinement {
@@ -42,6 +47,9 @@ inline constexpr std::size_t max_output = 64 * 1024;
 
 // Runs argv (argv[0] a path) confined; throws std::runtime_error where it cannot be started.
 Outcome run_confined(const std::vector<std::string>& argv, const Confinement& confinement);
+
+// How many processes the user the commands run as has now, for an unsandboxed run's budget.
+int processes_now();
 
 // Why the sandbox cannot be made on this machine (no bubblewrap, no user namespaces); empty where
 // it can.
