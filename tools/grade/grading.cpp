@@ -136,7 +136,7 @@ std::optional<Library> find_library(const fs::path& prefix, std::string& why) {
     }
     setenv("PKG_CONFIG_PATH", pkgconfig.c_str(), 1);
     Confinement c;
-    c.sandboxed = false;
+    c.trusted = true;
     c.scratch = prefix;
     c.limits.wall = std::chrono::seconds(30);
     for (auto [option, into] :
@@ -147,6 +147,20 @@ std::optional<Library> find_library(const fs::path& prefix, std::string& why) {
             return std::nullopt;
         }
         *into = words(o.output);
+    }
+    // The copies' builds read the package as the user they run as (nobody, under root).
+    Confinement reader;
+    reader.sandboxed = false;
+    reader.scratch = "/";
+    reader.limits.wall = std::chrono::seconds(10);
+    const fs::path pc = pkgconfig / "textscreen-snapshot.pc";
+    Outcome readable = run_confined({"/usr/bin/test", "-r", pc.string()}, reader);
+    if (readable.timed_out || !WIFEXITED(readable.wait_status) ||
+        WEXITSTATUS(readable.wait_status) != 0) {
+        why = prefix.string() + " cannot be read by the user the copies run as (" +
+              (geteuid() == 0 ? "nobody" : "you") +
+              "): every folder on its way must be open to others (chmod o+rx)";
+        return std::nullopt;
     }
     return l;
 }

@@ -28,7 +28,7 @@ bool runs_as_nobody() {
 }
 
 std::vector<std::string> command_line(const std::vector<std::string>& argv, const Confinement& c) {
-    if (!c.sandboxed) return argv;
+    if (!c.sandboxed || c.trusted) return argv;
     const std::string scratch = c.scratch.string();
     // The process limit is set inside the user namespace, where it counts this command's
     // processes alone: set before bwrap, it would count those of every copy graded at once.
@@ -75,6 +75,10 @@ void set_limit(int resource, rlim_t value) {
     dup2(output, STDOUT_FILENO);
     dup2(output, STDERR_FILENO);
     if (chdir(scratch) != 0) _exit(126);
+    if (c.trusted) {
+        execv(argv[0], argv);
+        _exit(127);
+    }
     set_limit(RLIMIT_CPU, static_cast<rlim_t>(c.limits.cpu_seconds));
     set_limit(RLIMIT_AS, c.limits.memory_bytes);
     set_limit(RLIMIT_FSIZE, c.limits.file_bytes);
@@ -149,11 +153,11 @@ Outcome run_confined(const std::vector<std::string>& argv, const Confinement& c)
             }
         }
     }
-    if (c.sandboxed) kill(-pid, SIGKILL);  // anything of the group left behind
+    if (c.sandboxed && !c.trusted) kill(-pid, SIGKILL);  // anything of the group left behind
     if (WIFSIGNALED(outcome.wait_status)) outcome.signal = WTERMSIG(outcome.wait_status);
     // bubblewrap ends with 128 + N where the command inside was ended by signal N.
-    if (c.sandboxed && WIFEXITED(outcome.wait_status) && WEXITSTATUS(outcome.wait_status) > 128 &&
-        WEXITSTATUS(outcome.wait_status) < 128 + NSIG)
+    if (c.sandboxed && !c.trusted && WIFEXITED(outcome.wait_status) &&
+        WEXITSTATUS(outcome.wait_status) > 128 && WEXITSTATUS(outcome.wait_status) < 128 + NSIG)
         outcome.signal = WEXITSTATUS(outcome.wait_status) - 128;
     return outcome;
 }

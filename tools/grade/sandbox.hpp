@@ -35,6 +35,7 @@ struct Confinement {
     // Folders under /tmp that the command reads (the sandbox's /tmp is its own, empty).
     std::vector<std::filesystem::path> readable;
     Limits limits;
+    bool trusted = false;  // the grader's own tool: run as the grader, unconfined
 };
 
 struct Outcome {
