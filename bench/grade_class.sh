@@ -17,10 +17,11 @@ grade=$work/prefix/bin/textscreen-grade
 fixture=tests/grade
 cp -r "$fixture/title" "$work/title"
 "$grade" --screens "$work/title" >/dev/null
+"$fixture/make_class.sh" "$fixture" "$work/kinds" right wrong_attribute hangs_on_esc
 for i in $(seq -w 1 10); do
     for kind in right wrong_attribute hangs_on_esc; do
-        mkdir -p "$work/class/${kind}_$i"
-        cp "$fixture/class/$kind/title.cpp" "$work/class/${kind}_$i/"
+        mkdir -p "$work/class"
+        cp -r "$work/kinds/$kind" "$work/class/${kind}_$i"
     done
 done
 
@@ -37,7 +38,7 @@ sed 's/@name@/title/g' "$work/prefix/share/textscreen/tools/snapshot/snapshot_ma
     >"$work/main.cpp"
 # shellcheck disable=SC2046
 c++ -std=c++20 -O1 $(PKG_CONFIG_PATH=$pc pkg-config --cflags textscreen-snapshot) \
-    "$fixture/class/right/title.cpp" "$work/main.cpp" \
+    "$work/kinds/right/title.cpp" "$work/main.cpp" \
     $(PKG_CONFIG_PATH=$pc pkg-config --libs textscreen-snapshot) -o "$work/title-snapshot"
 check_start=$(now)
 for _ in $(seq 20); do

@@ -12,7 +12,8 @@ mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 grade=$work/prefix/bin/textscreen-grade
-cp -r "$fixture/title" "$fixture/class" "$work/"
+cp -r "$fixture/title" "$work/"
+"$fixture/make_class.sh" "$fixture" "$work/class"
 marks="/var/tmp/textscreen_grade_hostile_mark /tmp/textscreen_grade_hostile_mark"
 rm -f $marks
 

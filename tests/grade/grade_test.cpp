@@ -51,7 +51,7 @@ TEST(Cases, AreReadLineByLine) {
 TEST(Markup, EscapesWhatAProgramPrints) {
     for_each_row<std::string, std::string>(
         {
-            {"a < b && c > \"d\" 'e'", "a &lt; b &amp;&amp; c &gt; &quot;d&quot; &#39;e&#39;"},
+            {"a < b && c > \"d\" 'e'", "a &lt; b &amp;&amp; c &gt; &quot;d&quot; 'e'"},
             {"tab\tand\nline", "tab\tand\nline"},
             {std::string("bell\a esc\x1B nul") + '\0' + "!", "bell esc nul!"},
             {"caf\xC3\xA9 \xE2\x95\x90", "caf\xC3\xA9 \xE2\x95\x90"},

@@ -26,13 +26,17 @@ for f in CMakeLists.txt block1.sh block2.sh; do
     [ -s "$work/folder/$f" ] || fail "no $f in the guide"
 done
 
-program() { sed 's/title/exercise4/g' "$fixture/class/$1/title.cpp"; }
-mkdir -p "$work/folder/reference"
-program right >"$work/folder/reference/exercise4.cpp"
-for s in right wrong_attribute hangs_on_esc; do
+# The fixture's copies, their program renamed exercise4 (title_text.hpp too).
+"$fixture/make_class.sh" "$fixture" "$work/copies" right wrong_attribute hangs_on_esc
+for s in reference right wrong_attribute hangs_on_esc; do
+    from=$work/copies/$s
+    [ "$s" != reference ] || from=$fixture/title/reference
     mkdir -p "$work/folder/class/$s"
-    program "$s" >"$work/folder/class/$s/exercise4.cpp"
+    for f in title.cpp title_text.hpp; do
+        sed 's/title/exercise4/g' "$from/$f" >"$work/folder/class/$s/$(echo "$f" | sed 's/title/exercise4/')"
+    done
 done
+mv "$work/folder/class/reference" "$work/folder/reference"
 
 cd "$work/folder"
 sh block1.sh || fail "the expected screens were not made"

@@ -7,6 +7,7 @@
 #include "picture/bitmap_font.hpp"
 #include "picture/picture.hpp"
 #include "png.hpp"
+#include "study_html.hpp"
 
 namespace grade {
 
@@ -89,41 +90,19 @@ std::string file_part(const std::string& name) {
 }  // namespace
 
 std::string markup_escaped(std::string_view s) {
-    std::string out;
+    std::string text;
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
             std::size_t n = utf8_length(s, i);
-            out += n ? std::string(s.substr(i, n)) : "\xEF\xBF\xBD";
+            text += n ? std::string(s.substr(i, n)) : "\xEF\xBF\xBD";
             i += n ? n : 1;
             continue;
         }
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            case '\t':
-            case '\n':
-                out += static_cast<char>(c);
-                break;
-            default:
-                if (c >= 0x20 && c != 0x7F) out += static_cast<char>(c);
-        }
+        if (c == '\t' || c == '\n' || (c >= 0x20 && c != 0x7F)) text += static_cast<char>(c);
         ++i;
     }
-    return out;
+    return snapshot::html_escaped(text);
 }
 
 std::string verdict_table(const Assignment& a, const std::vector<StudentResult>& results) {

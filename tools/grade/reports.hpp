@@ -22,8 +22,8 @@ std::string junit_report(const Assignment& a, const std::vector<StudentResult>& 
 std::string html_report(const Assignment& a, const std::vector<StudentResult>& results,
                         const std::filesystem::path& pictures, const std::string& pictures_name);
 
-// `s` as XML or HTML text: & < > " ' escaped, control codes other than tab and new line left out,
-// and bytes that are not UTF-8 each taken as U+FFFD.
+// `s` as XML or HTML text or a value in double quotes: & < > " escaped, control codes other than
+// tab and new line left out, and bytes that are not UTF-8 each taken as U+FFFD.
 std::string markup_escaped(std::string_view s);
 
 }  // namespace grade
