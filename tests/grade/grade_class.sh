@@ -25,7 +25,8 @@ grep -q '^status 27' "$work/title/screens/esc.screen" || fail "esc.screen has no
 listing() { (cd "$work/class" && find . -type f | sort | xargs sha256sum); }
 before=$(listing)
 status=0
-"$grade" "$work/title" "$work/class" --out "$work/report" --time-limit 2 >"$work/out.txt" 2>&1 ||
+"$grade" "$work/title" "$work/class" --out "$work/report" --time-limit 2 \
+    --memory-limit 256 >"$work/out.txt" 2>&1 ||
     status=$?
 [ "$status" = 0 ] || { cat "$work/out.txt"; fail "the grading ended with status $status"; }
 sed -n '/^student/,/^$/p' "$work/out.txt" | sed '/^$/d' | diff "$fixture/expected_table.txt" - ||

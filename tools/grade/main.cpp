@@ -1,17 +1,20 @@
 // textscreen-grade: a class's copies of one program graded against an assignment.
 //   textscreen-grade --screens ASSIGNMENT        each case's screen file, from the reference
 //   textscreen-grade ASSIGNMENT CLASS [--out DIR] [--time-limit S] [--build-time-limit S]
-//                    [--jobs N] [--no-sandbox] [--library PREFIX]
+//                    [--memory-limit MB] [--jobs N] [--no-sandbox] [--library PREFIX]
 // Exit status: 0 every copy graded (whatever its grades); 1 some copy could not be graded (or the
 // sandbox cannot be made), each said why; 2 a bad command line, assignment or class folder.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "assignment.hpp"
 #include "grading.hpp"
@@ -66,6 +69,37 @@ fs::path installed_prefix() {
     return fs::canonical("/proc/self/exe", ec).parent_path().parent_path();
 }
 
+// Ctrl+C, SIGTERM or a hang-up while the grading runs: every copy's run killed, the grader's
+// folder removed, status 128 + the signal. The signals are blocked in every thread and waited
+// for by this one.
+class Interruption {
+  public:
+    Interruption() {
+        sigemptyset(&signals_);
+        for (int s : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&signals_, s);
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+        waiter_ = std::jthread([this](std::stop_token stop) {
+            const timespec tick{0, 100'000'000};
+            while (!stop.stop_requested()) {
+                int s = sigtimedwait(&signals_, nullptr, &tick);
+                if (s > 0) {
+                    signal_ = s;
+                    std::cerr << "\ntextscreen-grade: interrupted; ending the copies' runs\n";
+                    grade::end_all_confined();
+                    return;
+                }
+            }
+        });
+    }
+    int signal() const { return signal_; }
+
+  private:
+    sigset_t signals_;
+    std::atomic<int> signal_{0};
+    std::jthread waiter_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +108,7 @@ int main(int argc, char** argv) {
     std::string assignment_folder, class_folder, out, library;
     bool screens = false, no_sandbox = false;
     double time_limit = 5, build_time_limit = 60;
+    unsigned memory_limit = 1024;
     unsigned jobs = 0;
     app.add_flag("--screens", screens,
                  "write the assignment's screens/CASE.screen from its reference, then end");
@@ -84,6 +119,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.1, 600.0));
     app.add_option("--build-time-limit", build_time_limit, "seconds a build may take (60)")
         ->check(CLI::Range(1.0, 3600.0));
+    app.add_option("--memory-limit", memory_limit, "megabytes of memory a case may take (1024)")
+        ->check(CLI::Range(64u, 65536u));
     app.add_option("--jobs", jobs, "copies graded at once (one a core)");
     app.add_flag("--no-sandbox", no_sandbox,
                  "run the copies as yourself, where the sandbox cannot be made (limits still set)");
@@ -129,6 +166,7 @@ int main(int argc, char** argv) {
     settings.jobs = jobs;
     settings.run.wall = std::chrono::milliseconds(static_cast<long>(time_limit * 1000));
     settings.run.cpu_seconds = static_cast<int>(time_limit) + 5;
+    settings.run.memory_bytes = std::uint64_t{memory_limit} << 20;
     settings.build.wall = std::chrono::milliseconds(static_cast<long>(build_time_limit * 1000));
     settings.build.cpu_seconds = static_cast<int>(build_time_limit) + 5;
     if (settings.sandboxed) {
@@ -139,6 +177,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    Interruption interruption;
     try {
         WorkFolder work;
         grade::Grader grader(*assignment, *lib, settings, work.path());
@@ -153,6 +192,7 @@ int main(int argc, char** argv) {
         const std::size_t total = students->size();
         std::vector<grade::StudentResult> results =
             grader.grade_class(*students, [&](const grade::StudentResult& r) {
+                if (interruption.signal()) return;
                 std::cout << "[" << ++finished << "/" << total << "] " << r.name << ": ";
                 if (!r.grading_fault.empty()) {
                     std::cout << "not graded";
@@ -166,6 +206,7 @@ int main(int argc, char** argv) {
                 }
                 std::cout << std::endl;
             });
+        if (interruption.signal()) return 128 + interruption.signal();
         std::cout << "\n" << grade::verdict_table(*assignment, results);
         fs::create_directories(out_path);
         std::ofstream(out_path / "report.xml") << grade::junit_report(*assignment, results);
@@ -183,6 +224,7 @@ int main(int argc, char** argv) {
         }
         return status;
     } catch (const std::exception& e) {
+        if (interruption.signal()) return 128 + interruption.signal();
         std::cerr << "textscreen-grade: " << e.what() << "\n";
         return 1;
     }

@@ -10,13 +10,21 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace grade {
 
 namespace {
+
+// The process groups of the commands running now, for end_all_confined.
+std::mutex running_mutex;
+std::set<pid_t> running;
+std::atomic<bool> ending{false};
 
 constexpr const char* bubblewrap = "/usr/bin/bwrap";
 constexpr const char* prlimit = "/usr/bin/prlimit";
@@ -70,6 +78,11 @@ void set_limit(int resource, rlim_t value) {
 [[noreturn]] void start_child(char* const* argv, const Confinement& c, const char* scratch,
                               int output) {
     setpgid(0, 0);
+    // The grader blocks its signals for the thread that waits for them: the command gets none
+    // blocked.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     int null = open("/dev/null", O_RDONLY);
     if (null >= 0) dup2(null, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
@@ -104,7 +117,15 @@ Outcome run_confined(const std::vector<std::string>& argv, const Confinement& c)
     if (pipe2(pipe_ends.data(), O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
     const auto deadline = std::chrono::steady_clock::now() + c.limits.wall;
+    std::unique_lock lock(running_mutex);
+    if (ending) {
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        throw std::runtime_error("the grading was interrupted");
+    }
     pid_t pid = fork();
+    if (pid > 0) running.insert(pid);
+    lock.unlock();
     if (pid < 0) {
         close(pipe_ends[0]);
         close(pipe_ends[1]);
@@ -154,12 +175,23 @@ Outcome run_confined(const std::vector<std::string>& argv, const Confinement& c)
         }
     }
     if (c.sandboxed && !c.trusted) kill(-pid, SIGKILL);  // anything of the group left behind
+    {
+        std::lock_guard done(running_mutex);
+        running.erase(pid);
+    }
     if (WIFSIGNALED(outcome.wait_status)) outcome.signal = WTERMSIG(outcome.wait_status);
     // bubblewrap ends with 128 + N where the command inside was ended by signal N.
     if (c.sandboxed && !c.trusted && WIFEXITED(outcome.wait_status) &&
         WEXITSTATUS(outcome.wait_status) > 128 && WEXITSTATUS(outcome.wait_status) < 128 + NSIG)
         outcome.signal = WEXITSTATUS(outcome.wait_status) - 128;
     return outcome;
+}
+
+void end_all_confined() {
+    std::lock_guard lock(running_mutex);
+    ending = true;
+    for (pid_t pid : running)
+        kill(-pid, SIGKILL);
 }
 
 int processes_now() {

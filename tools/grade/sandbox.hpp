@@ -46,8 +46,13 @@ struct Outcome {
 };
 inline constexpr std::size_t max_output = 64 * 1024;
 
-// Runs argv (argv[0] a path) confined; throws std::runtime_error where it cannot be started.
+// Runs argv (argv[0] a path) confined; throws std::runtime_error where it cannot be started, or
+// once end_all_confined has been called.
 Outcome run_confined(const std::vector<std::string>& argv, const Confinement& confinement);
+
+// Kills every confined command running now, and refuses any more: the grading is interrupted.
+// Safe to call from any thread.
+void end_all_confined();
 
 // How many processes the user the commands run as has now, for an unsandboxed run's budget.
 int processes_now();
