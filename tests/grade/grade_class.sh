@@ -65,6 +65,15 @@ $work/title $work/nowhere|2
 $work/title $work/empty_class|2
 $work/title|2
 ROWS
+# Where no user namespace can be made (inside one of the test's own that allows no more), the
+# grader refuses to run the copies and says why (status 1), writing no report.
+got=0
+bwrap --dev-bind / / --unshare-user --uid 1000 --gid 1000 --disable-userns -- \
+    "$grade" "$work/title" "$work/class" --out "$work/refused" >"$work/refused.txt" 2>&1 || got=$?
+[ "$got" = 1 ] || { cat "$work/refused.txt"; fail "without user namespaces: status $got, not 1"; }
+grep -q "cannot run the copies apart" "$work/refused.txt" || fail "the refusal does not say why"
+[ ! -e "$work/refused" ] || fail "a refused grading wrote its reports"
+
 rm -f "$work/title/screens/keys.screen"
 got=0
 "$grade" "$work/title" "$work/class" >/dev/null 2>&1 || got=$?
