@@ -378,14 +378,23 @@ function(textscreen_add_program name)
     endif()
 endfunction()
 
-# textscreen_add_screen_test(NAME KEYS "a <F1> ..." SCREEN file.screen [TEST test-name])
+# textscreen_add_screen_test(NAME KEYS "a <F1> ..." SCREEN file.screen [TEST test-name]
+#                            [TIMEOUT seconds])
 #
 # A check of NAME as a ctest: NAME-snapshot runs it with the keys and compares its screen (and
 # the exit status and the beeps, where the file gives them) with the file, which
 # NAME-snapshot --keys "..." --format screen writes. A teacher's folder of expected screens
-# grades a class's programs with ctest. The test is named NAME.FILE unless TEST names it.
-function(textscreen_add_screen_test name)
-    cmake_parse_arguments(ARG "" "KEYS;SCREEN;TEST" "" ${ARGN})
+# grades a class's programs with ctest. The test is named NAME.FILE unless TEST names it; a run
+# that has not ended within TIMEOUT seconds (5 unless given) fails as ctest's time-out. A macro,
+# so that its enable_testing() is the calling folder's: a function's would end with the function
+# and ctest would find no tests.
+macro(textscreen_add_screen_test)
+    enable_testing()
+    _textscreen_add_screen_test(${ARGN})
+endmacro()
+
+function(_textscreen_add_screen_test name)
+    cmake_parse_arguments(ARG "" "KEYS;SCREEN;TEST;TIMEOUT" "" ${ARGN})
     if(NOT ARG_SCREEN)
         message(FATAL_ERROR "textscreen_add_screen_test(${name}): no SCREEN file")
     endif()
@@ -393,14 +402,17 @@ function(textscreen_add_screen_test name)
         message(FATAL_ERROR "textscreen_add_screen_test(${name}): no ${name}-snapshot; "
             "textscreen_add_program(${name} ...) comes first, with the package's snapshot part")
     endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 5)
+    endif()
     cmake_path(ABSOLUTE_PATH ARG_SCREEN BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     if(NOT ARG_TEST)
         cmake_path(GET ARG_SCREEN STEM stem)
         set(ARG_TEST ${name}.${stem})
     endif()
-    enable_testing()
     add_test(NAME ${ARG_TEST}
         COMMAND ${name}-snapshot "--keys=${ARG_KEYS}" --expect ${ARG_SCREEN})
+    set_tests_properties(${ARG_TEST} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # Run as a script (cmake -DTEXTSCREEN_PROGRAM_NAME=NAME -P ...): the reason NAME is refused.
