@@ -31,7 +31,12 @@ struct Limits {
 
 struct Confinement {
     bool sandboxed = true;
-    std::filesystem::path scratch;  // the one folder the command may write, its working folder
+    std::filesystem::path scratch;  // the command's working folder, which it may write
+    // A copy's program running a case writes nothing but the files named here (each made
+    // beforehand) and the sandbox's own /tmp, whose size is bounded: its scratch folder is
+    // read-only then, so that no number of files of the size limit can fill the teacher's disk.
+    bool scratch_read_only = false;
+    std::vector<std::filesystem::path> writable_files;
     // Folders under /tmp that the command reads (the sandbox's /tmp is its own, empty).
     std::vector<std::filesystem::path> readable;
     Limits limits;
@@ -61,7 +66,8 @@ int processes_now();
 // it can.
 std::string sandbox_unavailable();
 
-// Makes `folder` (and what is in it) the sandboxed command's to write, where it runs as nobody.
+// Makes `folder` (and what is in it), or a file, the sandboxed command's to write, where it runs as
+// nobody.
 void give_to_sandbox(const std::filesystem::path& folder);
 
 // A signal for a reader: "SIGSEGV: a bad memory access".
