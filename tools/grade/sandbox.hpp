@@ -7,10 +7,11 @@
 //
 // Sandboxed, the command runs under bubblewrap with no network and no namespace shared with the
 // machine (--unshare-all), the whole file system read-only but for its scratch folder (or, where
-// that is read-only too, the files named to it), a /tmp and a /dev of its own, and dies with the grader. Run as root, the grader gives the command the
-// user nobody, whom the process limit binds (the kernel never counts root's processes). Limits on
-// processor time, memory, file size and processes are set in the command's own process before it
-// starts; the wall-clock limit is the grader's: past it the whole process group is killed.
+// that is read-only too, the files named to it), a /tmp and a /dev of its own, and dies with the
+// grader. Run as root, the grader gives the command the user nobody, whom the process limit binds
+// (the kernel never counts root's processes). Limits on processor time, memory, file size and
+// processes are set in the command's own process before it starts; the wall-clock limit is the
+// grader's: past it the whole process group is killed.
 #pragma once
 
 #include <chrono>
