@@ -74,7 +74,7 @@ std::optional<Key> find_key(const std::array<NumberedKey, n>& table, unsigned nu
 // The keyboard protocol's numbers of the keys that have no character: the keypad (by place,
 // whatever NumLock says), the locks and the modifier keys.
 // clang-format off
-constexpr std::array<NumberedKey, 38> protocol_keys = {{
+constexpr std::array<NumberedKey, 39> protocol_keys = {{
     {57399, Key::keypad0}, {57400, Key::keypad1}, {57401, Key::keypad2}, {57402, Key::keypad3},
     {57403, Key::keypad4}, {57404, Key::keypad5}, {57405, Key::keypad6}, {57406, Key::keypad7},
     {57407, Key::keypad8}, {57408, Key::keypad9}, {57409, Key::keypad_decimal},
@@ -88,6 +88,9 @@ constexpr std::array<NumberedKey, 38> protocol_keys = {{
     {57361, Key::print_screen}, {57362, Key::pause},
     {57441, Key::left_shift}, {57442, Key::left_ctrl}, {57443, Key::left_alt},
     {57447, Key::right_shift}, {57448, Key::right_ctrl}, {57449, Key::right_alt},
+    // A key's own number is the character it types without Shift: only the 102nd key types <
+    // so, wherever a layout has it.
+    {'<', Key::key102},
 }};
 
 // CSI n ~ in the legacy form and in the keyboard protocol.
@@ -489,19 +492,13 @@ void KeyDecoder::letter_key(std::uint8_t final_byte, const Parameters& p, unsign
 // place on the PC: keys with them give nothing.
 void KeyDecoder::key_event(Key key, unsigned modifiers, unsigned event,
                            std::optional<char32_t> text, std::vector<KeyCode>& keys) {
-    if (event == release) {
-        emit(handler_.release(key), keys);
-        return;
-    }
-    if (modifiers & (bit::super | bit::hyper | bit::meta)) return;
-    Modifiers held = modifiers_of(modifiers);
-    if (text && !held.ctrl && !held.alt) {
-        if (std::optional<std::uint8_t> code = keyboard::typed_character(*text)) {
-            keys.push_back(keyboard::typed(key, *code));
-        }
-        return;
-    }
-    emit(handler_.press(key, held, (modifiers & bit::num_lock) != 0), keys);
+    if (event != release && (modifiers & (bit::super | bit::hyper | bit::meta))) return;
+    emit(handler_.handle({.key = key,
+                          .modifiers = modifiers_of(modifiers),
+                          .num_lock = (modifiers & bit::num_lock) != 0,
+                          .down = event != release,
+                          .text = text}),
+         keys);
 }
 
 void KeyDecoder::start_string(std::uint8_t introducer, bool c1) {
