@@ -2,21 +2,27 @@
 
 namespace textscreen::terminal {
 
+class KeyDecoder::Reader final : public TokenSink {
+  public:
+    Reader(KeyDecoder& decoder, std::vector<KeyCode>& keys) : decoder_(decoder), keys_(keys) {}
+    void token(const Token& token) override {
+        if (!read_reply(token, decoder_.replies_)) decoder_.meaning_.read(token, keys_);
+    }
+
+  private:
+    KeyDecoder& decoder_;
+    std::vector<KeyCode>& keys_;
+};
+
 void KeyDecoder::feed(std::string_view bytes, std::vector<KeyCode>& keys) {
-    keys_ = &keys;
+    Reader reader(*this, keys);
     for (char c : bytes)
-        tokenizer_.feed(static_cast<std::uint8_t>(c), *this);
-    keys_ = nullptr;
+        tokenizer_.feed(static_cast<std::uint8_t>(c), reader);
 }
 
 void KeyDecoder::timeout(std::vector<KeyCode>& keys) {
-    keys_ = &keys;
-    tokenizer_.timeout(*this);
-    keys_ = nullptr;
-}
-
-void KeyDecoder::token(const Token& token) {
-    if (!read_reply(token, replies_)) meaning_.read(token, *keys_);
+    Reader reader(*this, keys);
+    tokenizer_.timeout(reader);
 }
 
 }  // namespace textscreen::terminal

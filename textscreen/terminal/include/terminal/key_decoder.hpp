@@ -25,7 +25,7 @@
 
 namespace textscreen::terminal {
 
-class KeyDecoder : private TokenSink {
+class KeyDecoder {
   public:
     // Feeds bytes as they arrive (a sequence may arrive split across calls); appends each key
     // that these bytes complete to `keys`.
@@ -51,13 +51,14 @@ class KeyDecoder : private TokenSink {
     static constexpr std::size_t max_string_replay = EscapeTokenizer::max_string_replay;
 
   private:
-    // A reply is kept, any other token read as a key.
-    void token(const Token& token) override;
+    // Where the tokens go: a reply is kept, any other token read as a key.
+    class Reader;
 
+    // The decoder's whole state is its bytes held and what they meant so far: it owns no
+    // memory, and a copy carries on where it stands.
     EscapeTokenizer tokenizer_;
     KeyMeaning meaning_;
     TerminalReplies replies_;
-    std::vector<KeyCode>* keys_ = nullptr;  // where the keys of the bytes being fed go
 };
 
 }  // namespace textscreen::terminal
