@@ -70,6 +70,31 @@ TEST_P(EndBySignal, HandsTheTerminalBackAndEndsByThatSignal) {
     EXPECT_EQ(end_of_restore(s.raw_output()), s.raw_output().size()) << "bytes after the restore";
 }
 
+// A signal that comes before the terminal has answered the queries: the answer, still on its way,
+// is read before the terminal is handed back, never echoed into the shell by the terminal's own
+// modes (`^[[?64;1;2c` after the picture).
+TEST(EndBySignalEarly, TheTerminalsAnswerOnItsWayIsReadFirst) {
+    for (int sig : {SIGTERM, SIGHUP, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(sig));
+        PtyOptions options;
+        options.answer_queries = false;
+        const Program& rowcol = kPrograms[0];
+        PtySession s({path(rowcol.name)}, 25, 80, {}, options);
+        ASSERT_TRUE(s.wait_for_text(rowcol.ready_row, rowcol.ready_text, kWait))
+            << s.terminal().screen_text();
+        s.signal(sig);
+        // Past the moment an end that did not wait would have handed the terminal back.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        s.send("\x1b[?64;1;2c");
+        auto status = s.wait_exit(kWait);
+        ASSERT_TRUE(status) << "still running after " << strsignal(sig);
+        EXPECT_EQ(*status, ExitStatus::killed_by(sig));
+        expect_handed_back(s, rowcol);
+        EXPECT_EQ(s.raw_output().substr(end_of_restore(s.raw_output())), "")
+            << "bytes after the restore";
+    }
+}
+
 // The name of a signal in a test's name: TERM, RTMIN ...
 std::string signal_name(int sig) {
     if (sig == SIGRTMIN) return "RTMIN";

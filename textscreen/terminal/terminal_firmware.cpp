@@ -134,6 +134,7 @@ void TerminalFirmware::take_replies() {
     const TerminalReplies& replies = input_.replies();
     if (!replies.device_attributes) return;
     probe_ = Probe::answered;
+    tty::set_answer_awaited(false);
     // The style the terminal had: from now on the PC's shape can be set and this put back.
     if (replies.cursor_style) renderer_.set_reported_style(*replies.cursor_style);
     if (replies.keyboard_flags) {
@@ -177,6 +178,7 @@ void TerminalFirmware::flush(std::string_view extra) {
         out_.insert(0, queries);
         probe_ = Probe::asked;
         input_.asked(Clock::now());
+        tty::set_answer_awaited(true);
     }
     if (output_is_terminal_) out_ += extra;
     if (!out_.empty()) write_out(out_);
@@ -196,6 +198,7 @@ int TerminalFirmware::hand_back(int status, const char* message) {
             read_input(milliseconds_until(*due));
         }
         probe_ = Probe::answered;
+        tty::set_answer_awaited(false);
     }
     out_.clear();
     if (mode_set_) {

@@ -1,13 +1,17 @@
 #include "terminal/tty.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "crash/crash.hpp"
@@ -28,6 +32,10 @@ int restore_fd = -1;
 char restore_bytes[max_restore_length];
 volatile sig_atomic_t restore_length = 0;
 int wake_pipe[2] = {-1, -1};
+// When the queries went out, on the monotonic clock in nanoseconds, while their answer is still
+// on its way; 0 otherwise. Lock-free, so a handler may read it.
+std::atomic<std::int64_t> answer_asked_at{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 
 // The signals from outside whose default action ends the process (and SIGRTMIN to SIGRTMAX,
 // numbered at run time): each hands the terminal back, then ends the process by that same
@@ -41,6 +49,43 @@ constexpr int outside_ending_signals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, 
 // for, as long as it is there: a frame is never cut mid-sequence. Async-signal-safe.
 int write_fully(int fd, std::string_view bytes) {
     return files::write_all(fd, bytes) ? 0 : errno;
+}
+
+std::int64_t monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// The answer that a signal's end must not leave to the line discipline: the terminal, cooked
+// again, would echo it into the shell (`^[[?64;1;2c`). Read and dropped until the primary device
+// attributes' answer (ESC [ ? ... c), which comes last, has ended, within the wait that the key
+// reads give it: 250 ms from the asking, and 100 ms after each byte that comes, never more than
+// a second in all. Async-signal-safe.
+void drop_awaited_answer() {
+    const std::int64_t asked = answer_asked_at.load();
+    if (asked == 0 || terminal_fd < 0) return;
+    constexpr std::int64_t ms = 1'000'000;
+    std::int64_t until = asked + 250 * ms;
+    const std::int64_t latest = asked + 1000 * ms;
+    int matched = 0;  // of ESC [ ?, then the parameters up to the final c
+    for (;;) {
+        std::int64_t left = std::min(until, latest) - monotonic_ns();
+        if (left <= 0) return;
+        pollfd p{terminal_fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>((left + ms - 1) / ms)) <= 0) return;
+        char bytes[256];
+        ssize_t n = ::read(terminal_fd, bytes, sizeof bytes);
+        if (n <= 0) return;
+        until = monotonic_ns() + 100 * ms;
+        for (ssize_t i = 0; i < n; ++i) {
+            char b = bytes[i];
+            if (matched == 3 && b == 'c') return;
+            if (matched == 3 && ((b >= '0' && b <= '9') || b == ';')) continue;
+            constexpr char start[] = "\x1b[?";
+            matched = b == start[matched] ? matched + 1 : (b == start[0] ? 1 : 0);
+        }
+    }
 }
 
 void hand_back() {
@@ -73,6 +118,7 @@ void on_ending_signal(int sig, siginfo_t* info, void*) {
     if (raised_by_own_write(sig, *info)) return;
     if (!restored) {
         restored = 1;
+        drop_awaited_answer();
         hand_back();
     }
     if (const crash::Fault* fault = crash::crash_of(*info)) crash::say_crashed(*fault);
@@ -242,6 +288,10 @@ bool take_continued() {
     continued = 0;
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return was;
+}
+
+void set_answer_awaited(bool awaited) {
+    answer_asked_at.store(awaited ? monotonic_ns() : 0);
 }
 
 std::optional<WindowSize> window_size(int fd) {

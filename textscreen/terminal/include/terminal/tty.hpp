@@ -48,6 +48,11 @@ bool take_wake_ups();
 // True once after the program was continued from a stop, which handed the terminal back.
 bool take_continued();
 
+// The queries to the terminal have gone out (true, from now) or their answer is in or no longer
+// waited for (false). An end by a signal while the answer is on its way reads it first, a bounded
+// wait, so that it is not echoed into the shell once the terminal's own modes are back.
+void set_answer_awaited(bool awaited);
+
 std::optional<WindowSize> window_size(int fd);
 
 }  // namespace tty
