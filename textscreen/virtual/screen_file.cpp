@@ -90,9 +90,9 @@ bool split_row(std::string_view line, int number, int r, std::vector<char32_t>& 
         i += c.length == 0 ? 1 : c.length;
     }
     if (out.size() != screen_columns) {
-        return fail(
-            fault, number, 1,
-            "row " + std::to_string(r) + " holds " + std::to_string(out.size()) + " cells, not 80");
+        return fail(fault, number, 1,
+                    "row " + std::to_string(r) + " holds " + std::to_string(out.size()) +
+                        " cells, not " + std::to_string(screen_columns));
     }
     return true;
 }
@@ -114,11 +114,12 @@ bool read_cursor_line(std::string_view line, VideoMemory& video, ScreenFault* fa
         "the first line is not 'cursor ROW COLUMN shape START END visible|hidden'";
     if (words.size() < 7 || words[0].text != "cursor") return fail(fault, cursor_line, 1, form);
     if (words[3].text != "shape") return fail(fault, cursor_line, words[3].column, form);
-    auto row = read_field(words[1], cursor_line, 10, screen_rows - 1, "the cursor's row is 0 to 24",
-                          fault);
+    auto row = read_field(words[1], cursor_line, 10, screen_rows - 1,
+                          "the cursor's row is 0 to " + std::to_string(screen_rows - 1), fault);
     if (!row) return false;
-    auto column = read_field(words[2], cursor_line, 10, screen_columns - 1,
-                             "the cursor's column is 0 to 79", fault);
+    auto column =
+        read_field(words[2], cursor_line, 10, screen_columns - 1,
+                   "the cursor's column is 0 to " + std::to_string(screen_columns - 1), fault);
     if (!column) return false;
     auto start = read_field(words[4], cursor_line, 16, 0x3F,
                             "the shape's start line is 00 to 3F (1F at most, 20 added for a hidden "
