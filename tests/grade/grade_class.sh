@@ -31,12 +31,12 @@ status=0
 [ "$status" = 0 ] || { cat "$work/out.txt"; fail "the grading ended with status $status"; }
 sed -n '/^student/,/^$/p' "$work/out.txt" | sed '/^$/d' | diff "$fixture/expected_table.txt" - ||
     fail "the verdict table differs"
-[ "$(grep -c '^\[[0-9]*/10\] ' "$work/out.txt")" = 10 ] || fail "not a progress line per student"
+[ "$(grep -c '^\[[0-9]*/11\] ' "$work/out.txt")" = 11 ] || fail "not a progress line per student"
 [ "$(listing)" = "$before" ] || fail "the class folder changed"
 for m in $marks; do [ ! -e "$m" ] || fail "a hostile copy wrote $m"; done
 
 xml=$work/report/report.xml html=$work/report/report.html
-[ "$(grep -c '<testsuite ' "$xml")" = 10 ] || fail "not a testsuite per student"
+[ "$(grep -c '<testsuite ' "$xml")" = 11 ] || fail "not a testsuite per student"
 grep -q 'message="crashed (SIGSEGV: a bad memory access)"' "$xml" || fail "no crash named in the XML"
 grep -q 'type="timeout" message="did not end within 2 s"' "$xml" || fail "no time-out in the XML"
 grep -q 'type="build"' "$xml" || fail "no build failure in the XML"

@@ -13,6 +13,7 @@ broken|s/exit_program(character_code(key));/exit_program(character_code(key))/|
 crashes|s/^    exit_program(character_code(key));/    *static_cast<volatile int*>(nullptr) = 1;\n&/|
 other_status|s/exit_program(character_code(key))/exit_program(3)/|
 writes_outside||writes_outside.cpp
+fills_folder||fills_folder.cpp
 forks||forks.cpp
 allocates||allocates.cpp
 opens_socket||opens_socket.cpp'

@@ -58,8 +58,8 @@ const KeyCase key_cases[] = {
     {{true, 0x03, 0x46, 0, enhanced | control::left_ctrl}, Key::pause},  // Ctrl+Break
     {{true, 0x91, 0x46, 0, 0}, Key::scroll_lock},
     {{true, 0x7A, 0x57, 0, 0}, Key::f11},
-    {{true, 0xE7, 0, 'x', 0}, std::nullopt},     // text with no key
-    {{true, 0xE2, 0x56, '<', 0}, std::nullopt},  // the 102nd key, which the PC keyboard lacks
+    {{true, 0xE7, 0, 'x', 0}, std::nullopt},    // text with no key
+    {{true, 0xE2, 0x56, '<', 0}, Key::key102},  // the 102nd key, between left Shift and Z
 };
 
 TEST(ConsoleKeys, ScanCodeAndEnhancedFlagNameThePcKey) {

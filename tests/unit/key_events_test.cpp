@@ -86,9 +86,10 @@ const TableCase<Event, Taken> cases[] = {
     {{"KeyE", "€", "g"}, {true, nothing}},            // € is outside code page 437
     {{"KeyA", "☺", ""}, {true, nothing}},             // a control code's glyph typed
     {{"BracketLeft", "Dead", ""}, {true, nothing}},        // the character comes with the next
-    {{"IntlBackslash", "<", ""}, {true, 0x003C}},          // the 102nd key: scan code 0
+    {{"IntlBackslash", "<", ""}, {true, 0x563C}},          // the 102nd key, scan code 56h
     {{"AudioVolumeUp", "AudioVolumeUp", ""}, {false, nothing}},  // no key of the PC's
-    {{"IntlBackslash", "<", "c"}, {false, nothing}},
+    {{"IntlYen", "¥", ""}, {true, 0x009D}},                // a key the PC lacks: scan code 0
+    {{"IntlBackslash", "<", "c"}, {true, nothing}},
     {{"ShiftLeft", "Shift", "s"}, {true, nothing}},
     {{"KeyA", "a", "", false}, {true, nothing}},           // a release
 };

@@ -69,35 +69,26 @@ std::optional<Key> key_of_event(const ConsoleKeyEvent& event) {
 }
 
 std::optional<KeyCode> ConsoleKeys::handle(const ConsoleKeyEvent& event) {
-    std::optional<Key> key = key_of_event(event);
-    std::optional<char32_t> character = character_of(event);
     std::uint32_t state = event.control_state;
-    bool shift = state & control::shift;
-    bool ctrl = state & (control::left_ctrl | control::right_ctrl);
-    bool alt = state & (control::left_alt | control::right_alt);
+    keyboard::Keystroke stroke{
+        .key = key_of_event(event),
+        .modifiers = {(state & control::shift) != 0,
+                      (state & (control::left_ctrl | control::right_ctrl)) != 0,
+                      (state & (control::left_alt | control::right_alt)) != 0},
+        // A grey key is no keypad key: NumLock is nothing to it.
+        .num_lock = (state & control::num_lock) != 0 && !(state & control::enhanced),
+        .down = event.down,
+        .text = character_of(event)};
+    keyboard::Modifiers& held = stroke.modifiers;
     // Ctrl and Alt together with a character are the layout's AltGr (which the console reports
     // as right Alt with left Ctrl): the character is typed.
-    if (ctrl && alt && character) ctrl = alt = false;
-    if (!key) {
-        // A key the PC keyboard lacks, or text with no key: its character alone.
-        if (!event.down || ctrl || alt || !character) return std::nullopt;
-        auto code = keyboard::typed_character(*character);
-        if (!code) return std::nullopt;
-        return KeyCode{*code};
-    }
-    if (!event.down) return handler_.release(*key);
-    bool keypad = keyboard::num_lock_key(*key) && !(state & control::enhanced);
-    if (!ctrl && !alt && character) {
-        auto code = keyboard::typed_character(*character);
-        if (!code) return std::nullopt;
-        return keyboard::typed(*key, *code);
-    }
-    bool num_lock = state & control::num_lock;
+    if (held.ctrl && held.alt && stroke.text) held.ctrl = held.alt = false;
     // With NumLock on, Shift on the keypad gives the cursor function, and Windows reports the
     // key as released Shift with the function's virtual key: the key it reports tells whether
     // Shift was held.
-    if (keypad && num_lock) shift = !keypad_digit_reported(event.virtual_key);
-    return handler_.press(*key, {shift, ctrl, alt}, keypad && num_lock);
+    if (stroke.key && keyboard::num_lock_key(*stroke.key) && stroke.num_lock)
+        held.shift = !keypad_digit_reported(event.virtual_key);
+    return handler_.handle(stroke);
 }
 
 }  // namespace textscreen::console

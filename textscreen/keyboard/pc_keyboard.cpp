@@ -71,6 +71,7 @@ constexpr std::array<Row, key_count> rows = {{
     {Key::quote,           0x28, 0x2827, 0x2822, none,   none},
     {Key::backquote,       0x29, 0x2960, 0x297E, none,   none},
     {Key::backslash,       0x2B, 0x2B5C, 0x2B7C, 0x2B1C, 0x2B00},
+    {Key::key102,          0x56, 0x565C, 0x567C, none,   none},  // as the US layout has it
     {Key::z,               0x2C, 0x2C7A, 0x2C5A, 0x2C1A, 0x2C00},
     {Key::x,               0x2D, 0x2D78, 0x2D58, 0x2D18, 0x2D00},
     {Key::c,               0x2E, 0x2E63, 0x2E43, 0x2E03, 0x2E00},
@@ -235,6 +236,20 @@ std::optional<std::uint8_t> typed_character(char32_t c) {
     auto code = cp437_code_of(c);
     if (!code || *code < 0x20 || *code == 0x7F) return std::nullopt;
     return code;
+}
+
+std::optional<KeyCode> KeyboardHandler::handle(const Keystroke& stroke) {
+    if (!stroke.down) {
+        if (!stroke.key) return std::nullopt;
+        return release(*stroke.key);
+    }
+    if (stroke.text && !stroke.modifiers.ctrl && !stroke.modifiers.alt) {
+        std::optional<std::uint8_t> character = typed_character(*stroke.text);
+        if (!character) return std::nullopt;
+        return stroke.key ? typed(*stroke.key, *character) : KeyCode{*character};
+    }
+    if (!stroke.key) return std::nullopt;
+    return press(*stroke.key, stroke.modifiers, stroke.num_lock);
 }
 
 std::optional<KeyCode> KeyboardHandler::press(Key key, Modifiers modifiers, bool num_lock) {

@@ -55,6 +55,7 @@ constexpr std::pair<std::string_view, Key> code_table[] = {
     {"Quote", Key::quote},
     {"Backquote", Key::backquote},
     {"Backslash", Key::backslash},
+    {"IntlBackslash", Key::key102},
     {"KeyZ", Key::z},
     {"KeyX", Key::x},
     {"KeyC", Key::c},
@@ -152,39 +153,24 @@ std::optional<CharacterKey> key_of_character(char32_t character) {
 }
 
 KeyEvents::Result KeyEvents::handle(const KeyEvent& event) {
-    std::optional<Key> key = key_of_code(event.code);
-    std::optional<char32_t> character = single_character(event.key);
-    bool plain = event.altgraph || (!event.ctrl && !event.alt);
+    keyboard::Keystroke stroke;
+    stroke.key = key_of_code(event.code);
+    stroke.down = event.down;
     Result result;
-    if (!key) {
-        // A key the PC keyboard lacks (the 102nd key, a Japanese key ...): its character alone.
-        if (event.down && plain && character) {
-            if (auto code = keyboard::typed_character(*character)) {
-                result.taken = true;
-                result.key = *code;
-            }
-        }
-        return result;
-    }
-    result.taken = true;
-    if (!event.down) {
-        result.key = handler_.release(*key);
-        return result;
-    }
-    if (event.key == "Dead") return result;  // the character comes with the next key
-    if (plain && character && !(event.alt && keyboard::num_lock_key(*key))) {
-        if (auto code = keyboard::typed_character(*character))
-            result.key = keyboard::typed(*key, *code);
-        return result;
-    }
+    // A key the PC keyboard lacks (a Japanese key, a media key ...) is taken where it types.
+    result.taken = stroke.key.has_value();
+    if (event.down && event.key == "Dead") return result;  // the character comes with the next
+    stroke.text = single_character(event.key);
+    // AltGr is the layout's: its character is typed, its Ctrl and Alt left out.
+    stroke.modifiers = {event.shift, event.ctrl && !event.altgraph, event.alt && !event.altgraph};
     // The keypad's keys report a digit (or the decimal point) where NumLock is in effect, a
     // cursor function where it is not; Shift inverts NumLock, so it is on where the two differ.
-    bool digit_shown = character && ((*character >= '0' && *character <= '9') ||
-                                     *character == '.' || *character == ',');
-    bool num_lock = keyboard::num_lock_key(*key) && digit_shown != event.shift;
-    keyboard::Modifiers modifiers{event.shift, event.ctrl && !event.altgraph,
-                                  event.alt && !event.altgraph};
-    result.key = handler_.press(*key, modifiers, num_lock);
+    bool digit_shown = stroke.text && ((*stroke.text >= '0' && *stroke.text <= '9') ||
+                                       *stroke.text == '.' || *stroke.text == ',');
+    stroke.num_lock =
+        stroke.key && keyboard::num_lock_key(*stroke.key) && digit_shown != event.shift;
+    result.key = handler_.handle(stroke);
+    if (!stroke.key && result.key) result.taken = true;
     return result;
 }
 

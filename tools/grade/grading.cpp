@@ -268,8 +268,10 @@ CaseResult Grader::run_case(const Case& c, const fs::path& program, const fs::pa
     r.name = c.name;
     const fs::path screen = work_ / "shared" / "screens" / (c.name + ".screen");
     const Limits& limits = settings_.run;
-    Outcome o = run_confined({program.string(), "--keys=" + c.keys, "--expect", screen.string()},
-                             confinement(scratch, limits));
+    Confinement confined = confinement(scratch, limits);
+    confined.scratch_read_only = true;
+    Outcome o =
+        run_confined({program.string(), "--keys=" + c.keys, "--expect", screen.string()}, confined);
     r.message = o.output;
     replace_all(r.message, screen.string(), assignment_.screen_of(c).string());
     if (std::optional<std::string> end = abnormal_end(o, limits)) {
@@ -296,9 +298,12 @@ CaseResult Grader::run_case(const Case& c, const fs::path& program, const fs::pa
     }
     // The screen it showed, for the report's picture, from a second run of the same keys.
     const fs::path actual = scratch / (c.name + ".actual.screen");
+    write_file(actual, "");
+    give_to_sandbox(actual);
+    confined.writable_files = {actual};
     Outcome shown = run_confined(
         {program.string(), "--keys=" + c.keys, "--format", "screen", "--out", actual.string()},
-        confinement(scratch, limits));
+        confined);
     if (!abnormal_end(shown, limits) && WEXITSTATUS(shown.wait_status) == 0)
         r.actual = screen_of(file_text(actual));
     r.expected = screen_of(file_text(screen));

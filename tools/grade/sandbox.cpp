@@ -59,9 +59,16 @@ std::vector<std::string> command_line(const std::vector<std::string>& argv, cons
         for (const char* word : {"--ro-bind", p.c_str(), p.c_str()})
             line.emplace_back(word);
     }
-    for (const char* word :
-         {"--bind", scratch.c_str(), scratch.c_str(), "--chdir", scratch.c_str(), "--setenv",
-          "HOME", scratch.c_str(), "--setenv", "TMPDIR", scratch.c_str(), "--", prlimit})
+    const char* scratch_bind = c.scratch_read_only ? "--ro-bind" : "--bind";
+    const char* writable = c.scratch_read_only ? "/tmp" : scratch.c_str();
+    for (const char* word : {scratch_bind, scratch.c_str(), scratch.c_str()})
+        line.emplace_back(word);
+    for (const std::filesystem::path& f : c.writable_files) {
+        for (const char* word : {"--bind", f.c_str(), f.c_str()})
+            line.emplace_back(word);
+    }
+    for (const char* word : {"--chdir", scratch.c_str(), "--setenv", "HOME", writable, "--setenv",
+                             "TMPDIR", writable, "--", prlimit})
         line.emplace_back(word);
     line.push_back("--nproc=" + std::to_string(c.limits.processes));
     line.emplace_back("--");
@@ -236,6 +243,7 @@ void give_to_sandbox(const std::filesystem::path& folder) {
     if (chown(folder.c_str(), nobody, static_cast<gid_t>(nobody)) != 0)
         throw std::runtime_error("cannot give " + folder.string() +
                                  " to the sandbox: " + std::strerror(errno));
+    if (!fs::is_directory(folder)) return;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
         if (lchown(e.path().c_str(), nobody, static_cast<gid_t>(nobody)) != 0)
             throw std::runtime_error("cannot give " + e.path().string() +

@@ -6,11 +6,12 @@
 // so root's commands run as nobody there too.
 //
 // Sandboxed, the command runs under bubblewrap with no network and no namespace shared with the
-// machine (--unshare-all), the whole file system read-only but for its scratch folder, a /tmp and
-// a /dev of its own, and dies with the grader. Run as root, the grader gives the command the
-// user nobody, whom the process limit binds (the kernel never counts root's processes). Limits on
-// processor time, memory, file size and processes are set in the command's own process before it
-// starts; the wall-clock limit is the grader's: past it the whole process group is killed.
+// machine (--unshare-all), the whole file system read-only but for its scratch folder (or, where
+// that is read-only too, the files named to it), a /tmp and a /dev of its own, and dies with the
+// grader. Run as root, the grader gives the command the user nobody, whom the process limit binds
+// (the kernel never counts root's processes). Limits on processor time, memory, file size and
+// processes are set in the command's own process before it starts; the wall-clock limit is the
+// grader's: past it the whole process group is killed.
 #pragma once
 
 #include <chrono>
@@ -31,7 +32,12 @@ struct Limits {
 
 struct Confinement {
     bool sandboxed = true;
-    std::filesystem::path scratch;  // the one folder the command may write, its working folder
+    std::filesystem::path scratch;  // the command's working folder, which it may write
+    // A copy's program running a case writes nothing but the files named here (each made
+    // beforehand) and the sandbox's own /tmp, whose size is bounded: its scratch folder is
+    // read-only then, so that no number of files of the size limit can fill the teacher's disk.
+    bool scratch_read_only = false;
+    std::vector<std::filesystem::path> writable_files;
     // Folders under /tmp that the command reads (the sandbox's /tmp is its own, empty).
     std::vector<std::filesystem::path> readable;
     Limits limits;
@@ -61,7 +67,8 @@ int processes_now();
 // it can.
 std::string sandbox_unavailable();
 
-// Makes `folder` (and what is in it) the sandboxed command's to write, where it runs as nobody.
+// Makes `folder` (and what is in it), or a file, the sandboxed command's to write, where it runs as
+// nobody.
 void give_to_sandbox(const std::filesystem::path& folder);
 
 // A signal for a reader: "SIGSEGV: a bad memory access".

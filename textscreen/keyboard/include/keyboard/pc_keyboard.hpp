@@ -1,7 +1,9 @@
 // The PC keyboard as its firmware reads it: physical keys, with Shift, Ctrl and Alt, turned into
 // the codes that the basic keystroke read (INT 16h function 00h) returns, and the Alt+keypad
 // entry of a character by its number. A host that reports physical keys (the browser's key
-// events, a terminal's keyboard protocol) goes through this one table; nothing else holds it.
+// events, the console's key records, a terminal's keyboard protocol) goes through this one table
+// and this one handler (KeyboardHandler::handle): the host only reads its own form of an event
+// into a Keystroke; nothing else holds the keyboard's rules.
 #pragma once
 
 #include <array>
@@ -13,16 +15,16 @@
 
 namespace textscreen::keyboard {
 
-// The keys of the enhanced keyboard by their place on a US keyboard. The grey cursor keys, the
-// keypad's Enter and its slash have keys of their own, though they share their scan code with a
-// keypad key.
+// The keys of the enhanced keyboard by their place on a US keyboard, and the 102nd key of its
+// international form (between left Shift and Z). The grey cursor keys, the keypad's Enter and its
+// slash have keys of their own, though they share their scan code with a keypad key.
 // clang-format off
 enum class Key : std::uint8_t {
     escape,
     digit1, digit2, digit3, digit4, digit5, digit6, digit7, digit8, digit9, digit0,
     minus, equals, backspace, tab,
     q, w, e, r, t, y, u, i, o, p, bracket_left, bracket_right, enter,
-    a, s, d, f, g, h, j, k, l, semicolon, quote, backquote, backslash,
+    a, s, d, f, g, h, j, k, l, semicolon, quote, backquote, backslash, key102,
     z, x, c, v, b, n, m, comma, period, slash, space,
     f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
     keypad0, keypad1, keypad2, keypad3, keypad4, keypad5, keypad6, keypad7, keypad8, keypad9,
@@ -94,12 +96,31 @@ bool num_lock_key(Key key);
 // character outside the code page, give nothing.
 std::optional<std::uint8_t> typed_character(char32_t c);
 
+// One event of the keyboard as a host reports it, once its own form (a terminal's bytes, a
+// browser's KeyboardEvent, a console's key record) is read.
+struct Keystroke {
+    std::optional<Key> key;  // nullopt: a key the PC keyboard lacks, or text with no key
+    Modifiers modifiers;
+    bool num_lock = false;  // NumLock on (Shift inverts it on the keypad)
+    bool down = true;       // pressed or repeated; false for a release
+    // The character the user's layout typed on the key (Caps Lock and AltGr included), if any.
+    std::optional<char32_t> text;
+};
+
 // Press and release events in, basic-read codes out, with the Alt+keypad entry: while Alt is
 // held, the keypad's digit keys (by place, whatever NumLock says) build a number; when Alt is
 // released the number modulo 256 arrives with scan code 0, and nothing if it is 0. Any other key
 // pressed meanwhile ends the entry without a character.
 class KeyboardHandler {
   public:
+    // The code of one event, by the keyboard handler's rule for every host:
+    // - a key released: nothing, but the character of an Alt+keypad entry at Alt's release;
+    // - a character typed with neither Ctrl nor Alt held: the key's scan code with the
+    //   character's code page 437 code (on no PC key, scan code 0); a character outside the code
+    //   page, or a control code's glyph, gives nothing;
+    // - any other key pressed: the basic read's code for the key with its modifiers (press).
+    std::optional<KeyCode> handle(const Keystroke& stroke);
+
     // A key pressed, or repeated while held.
     std::optional<KeyCode> press(Key key, Modifiers modifiers, bool num_lock);
     // A key released: the release of Alt may deliver an entry's character.
