@@ -2,12 +2,12 @@
 // keyboard's own rules (keyboard/pc_keyboard.hpp): for every key of the PC keyboard, the code
 // that read_key returns for it alone and with Shift, Ctrl or Alt, with NumLock off and, on the
 // keypad, on.
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include "keyboard/pc_keyboard.hpp"
+#include "names/names.hpp"
 
 namespace {
 
@@ -15,7 +15,7 @@ using textscreen::keyboard::Key;
 using textscreen::keyboard::Modifiers;
 
 // The names of the keys that type no character of their own on a US keyboard, beside those the
-// key lists and the traces write (keyboard::key_names); the others are named by the character
+// key lists and the traces write (names::key_names); the others are named by the character
 // they type.
 struct Named {
     Key key;
@@ -34,7 +34,7 @@ constexpr Named names[] = {
 };
 
 std::string name_of(Key key) {
-    for (const textscreen::keyboard::KeyName& n : textscreen::keyboard::key_names) {
+    for (const textscreen::names::KeyName& n : textscreen::names::key_names) {
         if (n.key == key) return std::string(n.name);
     }
     for (const Named& n : names) {
@@ -56,9 +56,7 @@ std::string name_of(Key key) {
 std::string code(Key key, Modifiers modifiers, bool num_lock) {
     auto read = textscreen::keyboard::basic_read(key, modifiers, num_lock);
     if (!read) return "";
-    char b[8];
-    std::snprintf(b, sizeof b, "%04X", *read);
-    return b;
+    return textscreen::names::hex_word(*read);
 }
 
 }  // namespace
@@ -78,8 +76,7 @@ int main(int argc, char** argv) {
             std::cerr << "key_codes: key " << k << " of the keyboard has no name here\n";
             return 1;
         }
-        char scan[8];
-        std::snprintf(scan, sizeof scan, "%02X", textscreen::keyboard::scan_code(key));
+        std::string scan = textscreen::names::hex_byte(textscreen::keyboard::scan_code(key));
         bool keypad = (key >= Key::keypad0 && key <= Key::keypad9) || key == Key::keypad_decimal;
         out += "| " + name_of(key) + " | " + scan + " | " + code(key, {}, false) + " | " +
                code(key, {.shift = true}, false) + " | " + code(key, {.ctrl = true}, false) +

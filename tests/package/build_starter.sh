@@ -171,7 +171,7 @@ else
     status=$?
 fi
 [ "$status" -eq 1 ] || fail "a changed attribute: status $status, not 1"
-grep -qF "(12, 20): expected 'k' 6B in 4F white on red, actual 'k' 6B in 1E yellow on blue" \
+grep -qF "(12, 20): expected 'k' 6B in 4F bright white on red, actual 'k' 6B in 1E yellow on blue" \
     "$work/out" || fail "the report does not name the cell: $(cat "$work/out")"
 head -5 "$work/hello.screen" >"$work/short.screen"
 if "$snap" --expect "$work/short.screen" 2>"$work/err"; then fail "a short file passes"; else status=$?; fi

@@ -52,6 +52,14 @@ TEST(KeyList, EachKeyGivesItsPcCode) {
         {"<PgDn>", 0x5100},
         {"<Ins>", 0x5200},
         {"<Del>", 0x5300},
+        // The other spellings, in any case.
+        {"<Pgup>", 0x4900},
+        {"<pagedown>", 0x5100},
+        {"<Backspace>", 0x0E08},
+        {"<Ctrl+Backspace>", 0x0E7F},
+        {"<ctrl+pageup>", 0x8400},
+        {"<Insert>", 0x5200},
+        {"<DELETE>", 0x5300},
         // Shift.
         {"<Shift+F1>", 0x5400},
         {"<Shift+F10>", 0x5D00},

@@ -24,7 +24,7 @@ class ScreenCheck : public ::testing::Test {
         err.str("");
         return snapshot::run_command(args, out, err);
     }
-    // keymenu after a refused key: a message in white on red, one beep.
+    // keymenu after a refused key: a message in bright white on red, one beep.
     std::string screen_of_keymenu() {
         EXPECT_EQ(run({"keymenu", "--keys", "x", "--format", "screen"}), 0) << err.str();
         return out.str();
@@ -71,7 +71,7 @@ TEST_F(ScreenCheck, OneAttributeChangedNamesThatCell) {
     const std::string report = out.str();
     EXPECT_NE(report.find("row 12:\n"), std::string::npos) << report;
     EXPECT_NE(report.find("(12, 15): expected ' ' 20 in 1E yellow on blue, actual ' ' 20 in 4F "
-                          "white on red"),
+                          "bright white on red"),
               std::string::npos)
         << report;
     // The mark stands under that cell alone: "  expected |" before the cells.

@@ -116,7 +116,18 @@ TEST(WrittenKey, EachKeyIsWrittenAsAListReadsItBack) {
         {keys::space, "<Space>"},
         {0x0001 | 0x1E00, "<Ctrl+A>"},
         {0x1E00, "<Alt+A>"},
-        {keys::page_up, "<Pgup>"},
+        {keys::page_up, "<PgUp>"},
+        // As the trace writes them.
+        {keys::page_down, "<PgDn>"},
+        {keys::backspace, "<BackSpace>"},
+        {keys::ctrl_backspace, "<Ctrl+BackSpace>"},
+        {keys::line_feed, "<LF>"},
+        {keys::ctrl_break, "<Ctrl+Break>"},
+        {0x2B1C, "<Ctrl+\\>"},
+        {0x071E, "<Ctrl+^>"},
+        // Names the trace has none for.
+        {0x5400, "<Shift+F1>"},
+        {0x8400, "<Ctrl+PgUp>"},
         // '<' would start a name: it is written by its code.
         {0x333C, "<0x333C>"},
         // A code no key of the list's names gives.

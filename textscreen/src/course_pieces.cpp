@@ -14,10 +14,10 @@ constexpr std::uint8_t block_attribute = 0x1F;  // white on blue
 void draw_blue_bars(SourceLocation where) {
     OperationScope scope("draw_blue_bars", where);
     store_attribute(0x1F);
-    for (int i = 0; i < 80; ++i)
+    for (int i = 0; i < screen_columns; ++i)
         write_cell(' ');
     set_cursor(23, 0);
-    for (int i = 0; i < 80; ++i)
+    for (int i = 0; i < screen_columns; ++i)
         write_cell(' ');
 }
 

@@ -64,10 +64,10 @@ void write_cell(std::uint8_t character, SourceLocation where) {
     machine().write_character_attribute(character, current_attribute, page, 1);
     // The screen never scrolls: the cell after (24, 79) is (0, 0).
     ++p.column;
-    if (p.column == 80) {
+    if (p.column == screen_columns) {
         p.column = 0;
         ++p.row;
-        if (p.row == 25) p.row = 0;
+        if (p.row == screen_rows) p.row = 0;
     }
     machine().set_cursor_position(page, p);
 }

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "keyboard/pc_keyboard.hpp"
-#include "textscreen/attribute.hpp"
+#include "names/names.hpp"
 #include "textscreen/cp437.hpp"
-#include "textscreen/keys.hpp"
 #include "textscreen/video_memory.hpp"
 
 namespace textscreen::trace {
@@ -20,15 +17,11 @@ namespace {
 
 // A byte and a word as the trace writes them, in hex with the assembler's "h": "1Fh", "1E61h".
 std::string byte_h(unsigned value) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%02Xh", value & 0xFF);
-    return b;
+    return names::hex_byte(value) + "h";
 }
 
 std::string word_h(unsigned value) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%04Xh", value & 0xFFFF);
-    return b;
+    return names::hex_word(value) + "h";
 }
 
 std::string reg(const char* name, unsigned value) {
@@ -60,19 +53,9 @@ std::string glyph(std::uint8_t code) {
     return out + "'";
 }
 
-// The colours by DOS colour index.
-constexpr std::array<std::string_view, 16> colour_names = {
-    "black",     "blue",          "green",     "cyan",        "red",         "magenta",
-    "brown",     "light grey",    "dark grey", "light blue",  "light green", "light cyan",
-    "light red", "light magenta", "yellow",    "bright white"};
-
 // "1Fh, bright white on blue"; bit 7 blinks.
 std::string attribute_words(std::uint8_t attribute) {
-    std::string out = byte_h(attribute) + ", ";
-    if (blinks(attribute)) out += "blinking ";
-    out += std::string(colour_names[foreground_of(attribute)]) + " on " +
-           std::string(colour_names[background_of(attribute)]);
-    return out;
+    return byte_h(attribute) + ", " + names::colour_words(attribute);
 }
 
 std::string shape_words(std::uint8_t start, std::uint8_t end) {
@@ -110,46 +93,12 @@ std::optional<Mark> cells_written(CursorPosition at, int count) {
     return Mark{at, std::min(count, after), false};
 }
 
-struct CodeName {
-    KeyCode code;
-    std::string_view name;
-};
-
-// The names the snapshot tool's key lists use: the keyboard's named keys alone, the function
-// keys, and the codes that only these keys give with Ctrl.
-const std::vector<CodeName>& code_names() {
-    static const std::vector<CodeName> names = [] {
-        std::vector<CodeName> out;
-        for (const keyboard::KeyName& k : keyboard::key_names)
-            out.push_back({*keyboard::basic_read(k.key, {}, false), k.name});
-        constexpr std::string_view f[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
-                                          "F7", "F8", "F9", "F10", "F11", "F12"};
-        for (int n = 1; n <= 10; ++n)
-            out.push_back({keys::function_key(n), f[n - 1]});
-        out.push_back({keys::extended(keys::scan::f11), f[10]});
-        out.push_back({keys::extended(keys::scan::f12), f[11]});
-        out.push_back({keys::line_feed, "LF"});
-        out.push_back({keys::ctrl_enter, "Ctrl+Enter"});
-        out.push_back({keys::ctrl_backspace, "Ctrl+BackSpace"});
-        out.push_back({keys::ctrl_break, "Ctrl+Break"});
-        return out;
-    }();
-    return names;
-}
-
 }  // namespace
 
 std::string key_label(KeyCode key) {
     std::string code = word_h(key);
-    std::uint8_t character = character_code(key);
-    for (const CodeName& k : code_names()) {
-        if (k.code == key) return "<" + std::string(k.name) + "> " + code;
-    }
-    if (character > 0x20) return glyph(character) + " " + code;
-    // A control code with no name of its own: Ctrl with the key of its character 40h on.
-    if (character >= 0x01 && character < 0x20) {
-        return "<Ctrl+" + std::string(1, static_cast<char>('@' + character)) + "> " + code;
-    }
+    if (std::optional<std::string> name = names::key_name(key)) return "<" + *name + "> " + code;
+    if (character_code(key) > 0x20) return glyph(character_code(key)) + " " + code;
     return code;
 }
 

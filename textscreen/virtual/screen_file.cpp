@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "textscreen/attribute.hpp"
+#include "names/names.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/utf8.hpp"
 
@@ -18,37 +18,27 @@ namespace {
 constexpr char32_t nul_glyph = 0x2400;
 constexpr std::string_view symbols = screen_attribute_symbols;
 
-constexpr char hex_digits[] = "0123456789ABCDEF";
-
-std::string hex2(unsigned v) {
-    return {hex_digits[(v >> 4) & 0xF], hex_digits[v & 0xF]};
-}
+using names::hex_byte;
 
 std::string row_label(int r) {
     return (r < 10 ? " " : "") + std::to_string(r);
 }
 
-constexpr std::array<const char*, 16> colour_names = {
-    "black",     "blue",          "green",     "cyan",       "red",         "magenta",
-    "brown",     "light grey",    "dark grey", "light blue", "light green", "light cyan",
-    "light red", "light magenta", "yellow",    "white"};
-
 // "1E yellow on blue", "8E blinking yellow on black".
 std::string attribute_words(std::uint8_t attribute) {
-    return hex2(attribute) + " " + (blinks(attribute) ? "blinking " : "") +
-           colour_names[foreground_of(attribute)] + " on " + colour_names[background_of(attribute)];
+    return hex_byte(attribute) + " " + names::colour_words(attribute);
 }
 
-// "'k' 6B in 4F white on red".
+// "'k' 6B in 4F bright white on red".
 std::string cell_words(const Cell& cell) {
-    return "'" + shown_glyph_utf8(cell.character) + "' " + hex2(cell.character) + " in " +
+    return "'" + shown_glyph_utf8(cell.character) + "' " + hex_byte(cell.character) + " in " +
            attribute_words(cell.attribute);
 }
 
 // "(12, 69) shape 20 00 hidden".
 std::string cursor_words(const VideoMemory& video) {
     return "(" + std::to_string(video.cursor.row) + ", " + std::to_string(video.cursor.column) +
-           ") shape " + hex2(video.shape.start) + " " + hex2(video.shape.end) +
+           ") shape " + hex_byte(video.shape.start) + " " + hex_byte(video.shape.end) +
            (video.shape.visible() ? " visible" : " hidden");
 }
 
@@ -100,9 +90,9 @@ bool split_row(std::string_view line, int number, int r, std::vector<char32_t>& 
         i += c.length == 0 ? 1 : c.length;
     }
     if (out.size() != screen_columns) {
-        return fail(
-            fault, number, 1,
-            "row " + std::to_string(r) + " holds " + std::to_string(out.size()) + " cells, not 80");
+        return fail(fault, number, 1,
+                    "row " + std::to_string(r) + " holds " + std::to_string(out.size()) +
+                        " cells, not " + std::to_string(screen_columns));
     }
     return true;
 }
@@ -124,11 +114,12 @@ bool read_cursor_line(std::string_view line, VideoMemory& video, ScreenFault* fa
         "the first line is not 'cursor ROW COLUMN shape START END visible|hidden'";
     if (words.size() < 7 || words[0].text != "cursor") return fail(fault, cursor_line, 1, form);
     if (words[3].text != "shape") return fail(fault, cursor_line, words[3].column, form);
-    auto row = read_field(words[1], cursor_line, 10, screen_rows - 1, "the cursor's row is 0 to 24",
-                          fault);
+    auto row = read_field(words[1], cursor_line, 10, screen_rows - 1,
+                          "the cursor's row is 0 to " + std::to_string(screen_rows - 1), fault);
     if (!row) return false;
-    auto column = read_field(words[2], cursor_line, 10, screen_columns - 1,
-                             "the cursor's column is 0 to 79", fault);
+    auto column =
+        read_field(words[2], cursor_line, 10, screen_columns - 1,
+                   "the cursor's column is 0 to " + std::to_string(screen_columns - 1), fault);
     if (!column) return false;
     auto start = read_field(words[4], cursor_line, 16, 0x3F,
                             "the shape's start line is 00 to 3F (1F at most, 20 added for a hidden "
@@ -148,8 +139,8 @@ bool read_cursor_line(std::string_view line, VideoMemory& video, ScreenFault* fa
     const std::string_view meant = video.shape.visible() ? "visible" : "hidden";
     if (said != meant) {
         return fail(fault, cursor_line, words[6].column,
-                    "shape " + hex2(video.shape.start) + " " + hex2(video.shape.end) + " is a " +
-                        std::string(meant) + " cursor (bit 5 of the start line, 20, " +
+                    "shape " + hex_byte(video.shape.start) + " " + hex_byte(video.shape.end) +
+                        " is a " + std::string(meant) + " cursor (bit 5 of the start line, 20, " +
                         "hides it), not a " + std::string(said) + " one");
     }
     if (words.size() > 7) {
@@ -293,8 +284,8 @@ std::string format_screen(const VideoMemory& video) {
         }
     }
     std::string out = "cursor " + std::to_string(video.cursor.row) + " " +
-                      std::to_string(video.cursor.column) + " shape " + hex2(video.shape.start) +
-                      " " + hex2(video.shape.end) +
+                      std::to_string(video.cursor.column) + " shape " +
+                      hex_byte(video.shape.start) + " " + hex_byte(video.shape.end) +
                       (video.shape.visible() ? " visible" : " hidden") + "\nglyphs\n";
     for (int r = 0; r < screen_rows; ++r) {
         out += row_label(r) + "|" + glyph_row(video, r) + "|\n";
@@ -310,14 +301,14 @@ std::string format_screen(const VideoMemory& video) {
     };
     if (order.size() > symbols.size()) {
         out += std::string(high_digits_heading) + "\n";
-        block([](std::uint8_t a) { return hex_digits[a >> 4]; });
+        block([](std::uint8_t a) { return names::hex_digit(a >> 4); });
         out += std::string(low_digits_heading) + "\n";
-        block([](std::uint8_t a) { return hex_digits[a & 0xF]; });
+        block([](std::uint8_t a) { return names::hex_digit(a); });
         return out;
     }
     out += "attributes .=07";
     for (std::size_t i = 0; i < order.size(); ++i) {
-        out += std::string(" ") + symbols[i] + "=" + hex2(order[i]);
+        out += std::string(" ") + symbols[i] + "=" + hex_byte(order[i]);
     }
     out += "\n";
     block([&](std::uint8_t a) { return a == 0x07 ? '.' : symbols[symbol_of[a]]; });

@@ -45,10 +45,10 @@ constexpr char script[] = R"js(
       }
     }
     const c = calls[i];
-    if (c.cursor) cells[c.cursor[0] * 80 + c.cursor[1]].classList.add('cur');
+    if (c.cursor) cells[c.cursor[0] * columns + c.cursor[1]].classList.add('cur');
     if (c.mark) {
       for (let k = 0; k < c.mark[2]; k++) {
-        cells[c.mark[0] * 80 + c.mark[1] + k].classList.add(c.mark[3] ? 'mark-cursor' : 'mark');
+        cells[c.mark[0] * columns + c.mark[1] + k].classList.add(c.mark[3] ? 'mark-cursor' : 'mark');
       }
     }
     document.querySelectorAll('pre.screen').forEach(p => { p.hidden = p !== shot; });
@@ -162,7 +162,9 @@ std::string source_html(std::span<const SourceFile> files) {
 }
 
 std::string study_script(const Snapshot& s) {
-    std::string out = "<script>\nconst calls = [\n";
+    // The script finds a cell by its row and column in the cells of the screen, row by row.
+    std::string out = "<script>\nconst columns = " + std::to_string(textscreen::screen_columns) +
+                      ";\nconst calls = [\n";
     for (std::size_t i = 0; i < s.changes.size() && i < s.trace.size(); ++i) {
         const CallChange& c = s.changes[i];
         const auto& place = s.trace[i].place;

@@ -7,6 +7,7 @@
 
 #include "textscreen/cp437.hpp"
 #include "textscreen/source_location.hpp"
+#include "textscreen/textscreen.hpp"
 
 namespace textscreen {
 
@@ -14,16 +15,22 @@ namespace textscreen {
 // set_text_mode left it). The cursor is then at (24, 0).
 void draw_blue_bars(SourceLocation where = SourceLocation::current());
 
+// The course banner: 78 characters, shown at (24, 1) in 0x04 by most programs.
+inline constexpr char course_banner[] =
+    " Corso di programmazione a basso livello del PC - esempi svolti in modo testo ";
+static_assert(sizeof(course_banner) - 1 == 78, "the course banner covers columns 1 to 78");
+
 // The course banner at (24, 1) in 0x04; the cursor is then at (24, 79).
 void draw_course_banner(SourceLocation where = SourceLocation::current());
 
-// A box three rows high and 80 columns wide in one text of 240 characters with no line break:
-// written from column 0, the wrap of write_cell stacks its three rows of 80.
-inline constexpr Cp437Text<240> wide_frame = [] {
-    Cp437Text<240> text;
-    for (int i = 0; i < 240; ++i) {
-        int row = i / 80, column = i % 80;
-        bool left = column == 0, right = column == 79;
+// A box three rows high and as wide as the screen in one text of 240 characters with no line
+// break: written from column 0, the wrap of write_cell stacks its three rows of 80.
+inline constexpr int wide_frame_length = 3 * screen_columns;
+inline constexpr Cp437Text<wide_frame_length> wide_frame = [] {
+    Cp437Text<wide_frame_length> text;
+    for (int i = 0; i < wide_frame_length; ++i) {
+        int row = i / screen_columns, column = i % screen_columns;
+        bool left = column == 0, right = column == screen_columns - 1;
         char c;
         if (row == 1) {
             c = left || right ? '\xB3' : ' ';

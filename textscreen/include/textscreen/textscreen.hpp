@@ -16,6 +16,10 @@
 
 namespace textscreen {
 
+// The text screen of mode 3: 25 rows of 80 columns.
+inline constexpr int screen_rows = 25;
+inline constexpr int screen_columns = 80;
+
 // Scan code in the high byte, character code (code page 437) in the low byte. A character code
 // of 0 marks an extended key, told apart by its scan code.
 using KeyCode = std::uint16_t;
@@ -48,11 +52,6 @@ inline constexpr DisplayInfo builtin_display_info{6, 6, 0xB800, 0x3D4, 1, 0, 0};
 inline std::uint8_t current_attribute = 0x0F;
 // The record of the display in use; only set_mono_display and identify_display change it.
 inline DisplayInfo display_info = builtin_display_info;
-
-// The course banner: 78 characters, shown at (24, 1) in 0x04 by most programs.
-inline constexpr char course_banner[] =
-    " Corso di programmazione a basso livello del PC - esempi svolti in modo testo ";
-static_assert(sizeof(course_banner) - 1 == 78, "the course banner covers columns 1 to 78");
 
 // Each operation also takes the place it is called from (`where`), filled in by the compiler: a
 // trace of the firmware calls names the line of the program's code that made each one. Callers

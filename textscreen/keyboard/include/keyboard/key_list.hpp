@@ -3,7 +3,8 @@
 //
 // - A printable character is the key that types it on a US keyboard ("a" is 0x1E61, "A" 0x1E41);
 //   a character that code page 437 holds at 80h to FFh ("é", "░") is scan code 0 with that code.
-// - A name in angle brackets, case-insensitive: <Enter> <LF> <Tab> <BackSpace> <Esc> <Space>,
+// - A name in angle brackets (names::key_of_name), case-insensitive: <Enter> <LF> <Tab> <BackSpace>
+// <Esc> <Space>,
 //   <F1> to <F12>, <Up> <Down> <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del>, one of
 //   Shift+, Ctrl+ or Alt+ before a key that has a code with it (<Shift+F1>, <Ctrl+Left>,
 //   <Alt+A>, <Ctrl+A> to <Ctrl+Z>, <Shift+Tab>, <Ctrl+Break> ...), or a raw code <0x1E61>.
@@ -29,16 +30,14 @@ struct ListedKey {
     std::string text;  // as written in the list: "a", "<F1>"
 };
 
-// The code of a name without its brackets ("F1", "ctrl+a", "0x1E61"), or nullopt.
-std::optional<KeyCode> key_of_name(std::string_view name);
-
 // The keys of a list in order; nullopt on the first key that is not one, written as it stands in
 // the list ("<Foo>", "ł") into `bad`.
 std::optional<std::vector<ListedKey>> parse_key_list(std::string_view list, std::string* bad);
 
 // A key as a list writes it, the list read back giving the same code: the character that types
-// it ("a", "A", "!"), else its name ("<F1>", "<Ctrl+A>", "<Space>", "<Pgup>"), else its raw code
-// ("<0x2B3C>" for '<', which would start a name).
+// it ("a", "A", "!"), else its name as the traces write it (names::written_name: "<F1>",
+// "<Ctrl+A>", "<Space>", "<PgUp>"), else its raw code ("<0x333C>" for '<', which would start a
+// name).
 std::string written_key(KeyCode code);
 
 }  // namespace textscreen::keyboard

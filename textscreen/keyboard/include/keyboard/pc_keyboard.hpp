@@ -35,20 +35,6 @@ enum class Key : std::uint8_t {
 };
 // clang-format on
 
-// The keys that the key lists and the traces call by name, with the names they write: the keys
-// that type no character of their own, and Space. A key list reads them in any case.
-struct KeyName {
-    Key key;
-    std::string_view name;
-};
-inline constexpr KeyName key_names[] = {
-    {Key::escape, "Esc"},          {Key::enter, "Enter"}, {Key::tab, "Tab"},
-    {Key::backspace, "BackSpace"}, {Key::space, "Space"}, {Key::up, "Up"},
-    {Key::down, "Down"},           {Key::left, "Left"},   {Key::right, "Right"},
-    {Key::home, "Home"},           {Key::end, "End"},     {Key::page_up, "PgUp"},
-    {Key::page_down, "PgDn"},      {Key::insert, "Ins"},  {Key::del, "Del"},
-};
-
 inline constexpr int key_count = static_cast<int>(Key::right_alt) + 1;
 
 struct Modifiers {

@@ -13,9 +13,6 @@
 
 namespace textscreen {
 
-inline constexpr int screen_rows = 25;
-inline constexpr int screen_columns = 80;
-
 struct Cell {
     std::uint8_t character = 0x20;
     std::uint8_t attribute = 0x07;

@@ -107,7 +107,7 @@ enum class CursorRule { as_seen, exactly };
 //     expected |<80 glyphs>|
 //     actual   |<80 glyphs>|
 //                              ^
-//     (12, 15): expected ' ' 20 in 1E yellow on blue, actual ' ' 20 in 4F white on red
+//     (12, 15): expected ' ' 20 in 1E yellow on blue, actual ' ' 20 in 4F bright white on red
 std::string describe_differences(const VideoMemory& expected, const VideoMemory& actual,
                                  CursorRule rule = CursorRule::as_seen);
 
