@@ -4,48 +4,22 @@
 // the program, its registers in and out, and the calls under the keys that led to them, each
 // tied to its line of the source. Keys typed while the program stands still wait in the queue,
 // as they would on the PC.
-"use strict";
-
-// The cells a call wrote or the place it moved the cursor to, as the tracer marks them, for an
-// outline on the screen: {row, column, width, height, cursor} in cells, or null for a call that
-// did neither. A write that runs on into the next rows (a screen cleared by one write) is
-// outlined over the whole width of the rows it reaches.
-function cellOfCall(call) {
-  const mark = call.mark;
-  if (!mark) return null;
-  const { columns } = TEXTSCREEN_PICTURE;
-  const place = { row: mark.row, cursor: mark.cursor };
-  if (mark.column + mark.count <= columns) {
-    return { ...place, column: mark.column, width: mark.count, height: 1 };
-  }
-  const lastRow = Math.floor((mark.row * columns + mark.column + mark.count - 1) / columns);
-  return { ...place, column: 0, width: columns, height: lastRow - mark.row + 1 };
-}
-
-// "INT 10h AH=09h AL=61h BH=00h BL=1Fh CX=0001h"
-function callPassed(call) {
-  return [call.instruction, call.function, call.passed].filter((p) => p).join(" ");
-}
-
-function placeOf(call) {
-  return call.file ? call.file + ":" + call.line : "";
-}
-
-// One call on one line, as the trace writes it, after its number: "#12  INT 10h AH=09h ...". The
-// list is narrower than a trace file, so the blanks that line the words up there (the registers,
-// single blanks between them, padded to one width) are cut to the two that follow a long one.
-function callText(i, call) {
-  return "#" + i + "  " + call.text.replace(/^((?:\S+ )*\S+) {3,}/, "$1  ");
-}
+import { TEXTSCREEN_PICTURE } from "./picture_size.js";
+import { button } from "./dom.js";
+import { sourcesOf } from "./loader.js";
+import { SourceView, scrollIntoPane } from "./source_view.js";
+import { callPassed, callText, cellOfCall, placeOf } from "./calls.js";
 
 // The calls a run keeps for the list and the source (some 20 keys of the busiest program): the
 // page stays light however long the session; the program goes on, stepping too.
 const KEPT_CALLS = 50000;
 
-class Stepper {
-  // The stepper of `view` (a TextScreen), its controls, source and calls built in `root`.
-  constructor(view, root) {
+export class Stepper {
+  // The stepper of `view` (a TextScreen), its controls, source and calls built in `root`;
+  // `writeLink(lesson)` puts the lesson in view in the page's address (web/lesson_link.js).
+  constructor(view, root, writeLink) {
     this.view = view;
+    this.writeLesson = writeLink;
     this.program = null;
     this.sourceView = null;
     this.records = []; // the calls of the run that went furthest: {json, call}
@@ -65,7 +39,7 @@ class Stepper {
     root.classList.add("stepper");
     const controls = document.createElement("p");
     controls.className = "step-controls";
-    // web/screen.js's button, with the class the page's style and tests know it by.
+    // A button with the class the page's style and tests know it by.
     const control = (label, name, action) => {
       const b = button(label, action);
       b.className = name;
@@ -236,13 +210,13 @@ class Stepper {
       (call.from && call.from.length ? " [" + call.from.join(" \u2192 ") + "]" : "") + "\n" +
       "in:  " + callPassed(call) + "\n" +
       "out: " + (call.given_back || "nothing given back") + "\n" + call.words;
-    this.outlineCell(cellOfCall(call));
+    this.outlineCell(cellOfCall(call, TEXTSCREEN_PICTURE.columns));
     this.renderNow();
     for (const row of this.calls.querySelectorAll(".shown")) row.classList.remove("shown");
     const row = this.calls.querySelector(`[data-call="${i}"]`);
     if (row) {
       row.classList.add("shown");
-      scrollIntoPane(this.calls, row); // web/source_view.js
+      scrollIntoPane(this.calls, row);
     }
     this.writeLink(i);
   }
@@ -269,7 +243,7 @@ class Stepper {
   // The address names the program, its keys and the call in view (web/lesson_link.js).
   writeLink(record = this.stoppedAt) {
     if (!this.program) return;
-    window.textscreenLesson.write({ program: this.program, keys: this.typedKeys(), record });
+    this.writeLesson({ program: this.program, keys: this.typedKeys(), record });
   }
 
   // -- the source and the calls --
@@ -278,11 +252,9 @@ class Stepper {
     this.program = name;
     this.forgetFrom(0);
     this.lineCalls.textContent = "";
-    const ready = window.SourceView && window.hljs && window.textscreenSources?.[name];
-    if (!ready) await window.textscreenLesson.loadSources(name);
+    const shown = await sourcesOf(name);
     if (this.program !== name) return;
-    this.sourceView = new SourceView(this.source, window.textscreenSources[name] || [],
-      (file, line) => this.showLine(file, line));
+    this.sourceView = new SourceView(this.source, shown, (file, line) => this.showLine(file, line));
     this.source.dispatchEvent(new Event("sourceshown", { bubbles: true }));
     if (this.stoppedAt !== null) this.showStop(this.stoppedAt);
   }
@@ -367,5 +339,3 @@ class Stepper {
     return "";
   }
 }
-
-window.Stepper = Stepper;
