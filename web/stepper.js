@@ -9,10 +9,7 @@ import { button } from "./dom.js";
 import { sourcesOf } from "./loader.js";
 import { SourceView, scrollIntoPane } from "./source_view.js";
 import { callPassed, callText, cellOfCall, placeOf } from "./calls.js";
-
-// The calls a run keeps for the list and the source (some 20 keys of the busiest program): the
-// page stays light however long the session; the program goes on, stepping too.
-const KEPT_CALLS = 50000;
+import { CallList, KEPT_CALLS } from "./call_list.js";
 
 export class Stepper {
   // The stepper of `view` (a TextScreen), its controls, source and calls built in `root`;
@@ -22,8 +19,7 @@ export class Stepper {
     this.writeLesson = writeLink;
     this.program = null;
     this.sourceView = null;
-    this.records = []; // the calls of the run that went furthest: {json, call}
-    this.count = 0; // the calls the current run has made
+    this.list = new CallList();
     this.mode = "run"; // "run", "step", "key", or the number of the call to stop after
     this.resume = null; // lets the stopped program go on
     this.runKeys = ""; // the keys queued at the current run's start, as a list writes them
@@ -103,7 +99,7 @@ export class Stepper {
   extend(screen, current) {
     const run = this.next || { keys: "", codes: [], mode: "run", note: "" };
     this.next = null;
-    this.count = 0;
+    this.list.startRun();
     this.mode = run.mode;
     this.resume = null;
     this.runKeys = "";
@@ -129,15 +125,10 @@ export class Stepper {
   }
 
   record(json) {
-    const i = this.count++;
-    if (i < this.records.length && this.records[i].json !== json) this.forgetFrom(i);
-    let call;
-    if (i < this.records.length) {
-      call = this.records[i].call;
-    } else {
-      call = JSON.parse(json);
-      if (i < KEPT_CALLS) this.records.push({ json, call });
-      else if (i === KEPT_CALLS) this.keptAll();
+    const { i, call, diverged, added, keptAll } = this.list.add(json);
+    if (diverged) this.forgetShown();
+    if (added) {
+      if (keptAll) this.keptAll();
       this.renderSoon();
     }
     if (this.waiting) {
@@ -161,7 +152,7 @@ export class Stepper {
         root.dataset.state = "running";
         resolve();
       };
-      this.showStop(this.count - 1);
+      this.showStop(this.list.count - 1);
     });
   }
 
@@ -201,9 +192,8 @@ export class Stepper {
   showStop(i) {
     this.stoppedAt = i;
     this.view.say("stopped after call #" + i);
-    const record = this.records[i];
-    if (!record) return;
-    const call = record.call;
+    const call = this.list.call(i);
+    if (!call) return;
     if (this.sourceView) this.sourceView.mark("current", call.file, call.line);
     this.now.textContent =
       "Call #" + i + (placeOf(call) ? ", from " + placeOf(call) : "") +
@@ -250,7 +240,8 @@ export class Stepper {
 
   async showProgram(name) {
     this.program = name;
-    this.forgetFrom(0);
+    this.list.forgetFrom(0);
+    this.forgetShown();
     this.lineCalls.textContent = "";
     const shown = await sourcesOf(name);
     if (this.program !== name) return;
@@ -263,10 +254,7 @@ export class Stepper {
   showLine(file, line) {
     if (this.sourceView) this.sourceView.mark("picked", file, line);
     this.lineCalls.textContent = "";
-    const made = [];
-    this.records.forEach((r, i) => {
-      if (r.call.file === file && r.call.line === line) made.push(i);
-    });
+    const made = this.list.callsOfLine(file, line);
     const title = document.createElement("h3");
     title.textContent = file + ":" + line + " made " + made.length +
       (made.length === 1 ? " call" : " calls") + (made.length ? ":" : " so far");
@@ -281,7 +269,7 @@ export class Stepper {
     row.type = "button";
     row.className = "call";
     row.dataset.call = String(i);
-    row.textContent = callText(i, this.records[i].call);
+    row.textContent = callText(i, this.list.call(i));
     return row;
   }
 
@@ -292,11 +280,10 @@ export class Stepper {
     this.keptNote = note;
   }
 
-  // Forgets the calls from i on: this run has gone another way (a key the last one had not).
-  forgetFrom(i) {
+  // The list shown again from its start: the run has gone another way than the last.
+  forgetShown() {
     if (this.keptNote) this.keptNote.remove();
     this.keptNote = null;
-    this.records.length = i;
     this.rendered = 0;
     this.calls.textContent = "";
   }
@@ -312,30 +299,20 @@ export class Stepper {
     this.renderPending = false;
     let group = this.calls.lastElementChild;
     const fragment = document.createDocumentFragment();
-    for (let i = this.rendered; i < this.records.length; i++) {
-      const call = this.records[i].call;
+    for (let i = this.rendered; i < this.list.length; i++) {
+      const call = this.list.call(i);
       if (!group || Number(group.dataset.group) !== call.group) {
         group = document.createElement("section");
         group.dataset.group = String(call.group);
         const heading = document.createElement("h4");
         heading.textContent = call.group === 0 ? "-- start --"
-          : "-- key " + call.group + ": " + (this.keyOfGroup(call.group) || "") + " --";
+          : "-- key " + call.group + ": " + this.list.keyOfGroup(call.group) + " --";
         group.append(heading);
         fragment.append(group);
       }
       group.append(this.callRow(i));
     }
-    this.rendered = this.records.length;
+    this.rendered = this.list.length;
     this.calls.append(fragment);
-  }
-
-  // The key the read that opened group g gave back ("'a' 1E61h").
-  keyOfGroup(g) {
-    for (let i = this.records.length - 1; i >= 0; i--) {
-      const c = this.records[i].call;
-      if (c.group === g - 1 && c.key !== undefined) return c.key;
-      if (c.group < g - 1) break;
-    }
-    return "";
   }
 }
