@@ -17,10 +17,11 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    std::fprintf(out,
-                 "// Made by the build from the library's picture size: do not edit.\n"
-                 "export const TEXTSCREEN_PICTURE = { width: %d, height: %d, columns: %d, rows: %d };\n",
-                 textscreen::picture_width, textscreen::picture_height, textscreen::screen_columns,
-                 textscreen::screen_rows);
+    std::fprintf(
+        out,
+        "// Made by the build from the library's picture size: do not edit.\n"
+        "export const TEXTSCREEN_PICTURE = { width: %d, height: %d, columns: %d, rows: %d };\n",
+        textscreen::picture_width, textscreen::picture_height, textscreen::screen_columns,
+        textscreen::screen_rows);
     return std::fclose(out) == 0 ? 0 : 1;
 }
