@@ -83,6 +83,31 @@ function(_textscreen_highlighter page_dir)
     add_custom_target(textscreen_highlighter DEPENDS ${TEXTSCREEN_SITE_DIR}/highlighter.js)
 endfunction()
 
+# The self-contained pages' script, once for the site: the page's modules bundled into one
+# (web/bundle_page.mjs, esbuild-wasm from the same npm packages), outside the site, since only the
+# pages inline it.
+function(_textscreen_page_bundle page_dir)
+    if(TARGET textscreen_page_bundle)
+        return()
+    endif()
+    if(NOT EXISTS ${page_dir}/node_modules/esbuild-wasm)
+        message(FATAL_ERROR "The self-contained pages are bundled by esbuild-wasm from ${page_dir}/"
+            "node_modules: run npm ci in ${page_dir} first")
+    endif()
+    file(GLOB page_modules CONFIGURE_DEPENDS ${page_dir}/*.js)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/textscreen_single_page.js
+        COMMAND ${TEXTSCREEN_NODE} ${page_dir}/bundle_page.mjs
+            ${CMAKE_BINARY_DIR}/textscreen_single_page.js ${TEXTSCREEN_SITE_DIR}
+            ${page_dir}/node_modules
+        DEPENDS ${page_modules} ${page_dir}/bundle_page.mjs ${page_dir}/minify.mjs
+            ${page_dir}/package-lock.json ${TEXTSCREEN_PAGE_PROGRAM_LIST}
+            ${TEXTSCREEN_SITE_DIR}/picture_size.js
+        COMMENT "The self-contained pages' script")
+    add_custom_target(textscreen_page_bundle
+        DEPENDS ${CMAKE_BINARY_DIR}/textscreen_single_page.js)
+    add_dependencies(textscreen_page_bundle textscreen_picture_size)
+endfunction()
+
 # The program for the browser: its three modules, its self-contained page and its sources.
 function(_textscreen_web_program name sources links)
     if(NOT TARGET textscreen::web_run)
@@ -114,7 +139,7 @@ function(_textscreen_web_program name sources links)
     set_target_properties(${name}_module PROPERTIES OUTPUT_NAME ${name})
     set_target_properties(${name}_traced PROPERTIES OUTPUT_NAME ${name}.traced)
     set_target_properties(${name}_single PROPERTIES OUTPUT_NAME ${name}.single)
-    # NAME.html: the page's script and style and NAME.single.js in one file.
+    # NAME.html: the page's bundled script and style and NAME.single.js in one file.
     _textscreen_file(page_dir web)
     # NAME.source.js: the program's sources for the page's source view, loaded when it opens.
     _textscreen_shown_sources(shown "${sources}" "${links}")
@@ -125,17 +150,16 @@ function(_textscreen_web_program name sources links)
         COMMENT "The sources of ${name} for the page")
     add_custom_command(OUTPUT ${TEXTSCREEN_SITE_DIR}/${name}.html
         COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DSOURCE=${page_dir} -DSITE=${TEXTSCREEN_SITE_DIR}
-            -P ${page_dir}/single_page.cmake
+            -DBUNDLE=${CMAKE_BINARY_DIR}/textscreen_single_page.js -P ${page_dir}/single_page.cmake
         DEPENDS ${name}_single ${page_dir}/single_page.cmake ${page_dir}/single.html
-            ${page_dir}/screen.js ${page_dir}/pc_keyboard.js ${page_dir}/style.css
-            ${page_dir}/favicon.svg ${TEXTSCREEN_SITE_DIR}/${name}.source.js ${name}_traced_single
-            ${page_dir}/lesson_link.js ${page_dir}/source_view.js ${page_dir}/stepper.js
-            ${page_dir}/study.css ${TEXTSCREEN_PAGE_PROGRAM_LIST}
-            ${TEXTSCREEN_SITE_DIR}/highlighter.js ${TEXTSCREEN_SITE_DIR}/picture_size.js
+            ${page_dir}/style.css ${page_dir}/favicon.svg ${TEXTSCREEN_SITE_DIR}/${name}.source.js
+            ${name}_traced_single ${page_dir}/study.css ${CMAKE_BINARY_DIR}/textscreen_single_page.js
+            ${TEXTSCREEN_SITE_DIR}/highlighter.js
         COMMENT "Self-contained page ${name}.html")
     add_custom_target(${name}_page ALL DEPENDS ${TEXTSCREEN_SITE_DIR}/${name}.html)
     _textscreen_highlighter(${page_dir})
-    add_dependencies(${name}_page textscreen_highlighter)
+    _textscreen_page_bundle(${page_dir})
+    add_dependencies(${name}_page textscreen_highlighter textscreen_page_bundle)
 endfunction()
 
 # The longest name a program may have. Its longest file name in any build is

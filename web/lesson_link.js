@@ -1,145 +1,93 @@
-// A lesson's link: the page's address names the program, the keys typed and the call selected,
-// #keytest/keys=a<F1>/record=120 (the keys as the snapshot tool's --keys takes them), and
-// opening such a link brings the page to that point. This script also opens the program's source
-// beside the screen on request, loading only then what it needs: the source view and the
-// stepper, the highlighter and the program's sources (a self-contained page holds them all).
-"use strict";
+// A lesson's link: the page's address names the program, the keys typed and the call selected
+// (web/lesson_address.js), and opening such a link brings the page to that point. The program's
+// source opens beside the screen on request, loading only then what it needs: the source view
+// and the stepper, the highlighter and the program's sources (a self-contained page holds them
+// all).
+import { isSelfContained, sourcesOf } from "./loader.js";
+import { lessonFragment, readLesson } from "./lesson_address.js";
 
-window.textscreenLesson = (() => {
-  // {program, keys, record, malformed} of an address's fragment; keys and record null where it
-  // says none. A part with a % that starts no escape (keys=5%, %E0%A4%A) makes the link
-  // malformed: it then says no keys and no call.
-  function read(hash) {
-    const decode = (text) => {
-      try {
-        return decodeURIComponent(text);
-      } catch {
-        return null;
-      }
-    };
-    const malformed = { program: "", keys: null, record: null, malformed: true };
-    const parts = hash.replace(/^#/, "").split("/");
-    const program = decode(parts[0] || "");
-    if (program === null) return malformed;
-    const lesson = { program, keys: null, record: null, malformed: false };
-    for (const part of parts.slice(1)) {
-      const eq = part.indexOf("=");
-      if (eq < 0) continue;
-      const value = decode(part.slice(eq + 1));
-      if (value === null) return malformed;
-      if (part.slice(0, eq) === "keys") lesson.keys = value;
-      if (part.slice(0, eq) === "record" && /^\d+$/.test(value)) lesson.record = Number(value);
-    }
-    return lesson;
+// The lesson in the page's address, replacing the one there.
+function writeLesson(lesson) {
+  const hash = lessonFragment(lesson);
+  if (location.hash !== hash) history.replaceState(null, "", hash);
+}
+
+// The stepper's module and its style, where the page lacks them.
+async function loadStepper() {
+  if (!isSelfContained() && !document.querySelector("link[data-study]")) {
+    const style = document.createElement("link");
+    style.rel = "stylesheet";
+    style.href = "study.css";
+    style.dataset.study = "";
+    document.head.append(style);
   }
+  return (await import("./stepper.js")).Stepper;
+}
 
-  // The fragment of a lesson, its keys kept readable: only what would end a part or the address
-  // is encoded.
-  function fragment({ program, keys, record }) {
-    let hash = "#" + program;
-    if (keys) hash += "/keys=" + keys.replace(/[%/#?\s]/g, (c) => encodeURIComponent(c));
-    if (record !== null && record !== undefined) hash += "/record=" + record;
-    return hash;
-  }
-
-  function write(lesson) {
-    const hash = fragment(lesson);
-    if (location.hash !== hash) history.replaceState(null, "", hash);
-  }
-
-  const loaded = new Set();
-  function load(src) {
-    if (loaded.has(src)) return Promise.resolve();
-    loaded.add(src);
-    return loadScript(src); // web/screen.js
-  }
-
-  // The source view's scripts and the program's sources, where the page lacks them.
-  async function loadSources(name) {
-    const wanted = [];
-    if (!window.hljs) wanted.push(load("highlighter.js"));
-    if (!window.SourceView) wanted.push(load("source_view.js"));
-    if (!(window.textscreenSources && window.textscreenSources[name])) wanted.push(load(name + ".source.js"));
-    await Promise.all(wanted);
-  }
-
-  async function loadStepper() {
-    if (!window.TEXTSCREEN_SELF_CONTAINED && !document.querySelector("link[data-study]")) {
-      const style = document.createElement("link");
-      style.rel = "stylesheet";
-      style.href = "study.css";
-      style.dataset.study = "";
-      document.head.append(style);
-    }
-    if (!window.Stepper) await load("stepper.js");
-  }
-
-  // The panel beside the screen: closed, it costs the page nothing.
-  const container = document.getElementById("study");
-  let stepper = null;
-  let opened = null;
+// The panel beside the screen of `view` (a TextScreen), in the page's #study: closed, it costs
+// the page nothing. Made before the page picks its program, so that it reads the address's
+// lesson first.
+export function studyPanel(view) {
   const panel = document.createElement("details");
   panel.className = "study";
   const title = document.createElement("summary");
   title.textContent = "The program's source, and its calls one at a time";
   const body = document.createElement("div");
   panel.append(title, body);
-  if (container) container.append(panel);
-
-  // Opens the panel: the program runs again from its start in the traced module, `lesson` (its
-  // keys and call) restored, the keys typed so far replayed where it has none.
-  function open(lesson) {
-    if (opened) return opened.then(() => stepper && lesson && restore(lesson));
-    opened = (async () => {
-      const view = window.textscreenView;
-      // All at once: the source is shown as soon as its scripts are in, while the traced module
-      // loads.
-      await Promise.all([loadStepper(), loadSources(view.name)]);
-      document.body.classList.add("studying");
-      view.scale();
-      stepper = new Stepper(view, body);
-      stepper.showProgram(view.name);
-      // The program runs again once the source is drawn.
-      await new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn)));
-      if (lesson) restore(lesson);
-      else stepper.restart({ codes: view.keyLog.codes.slice() });
-    })();
-    return opened;
-  }
-
-  function restore(lesson) {
-    stepper.restart({
-      keys: lesson.keys || "",
-      mode: lesson.record === null ? "run" : lesson.record,
-      note: lesson.malformed
-        ? "The link is malformed (a % that starts no escape such as %3C): the program starts with no keys."
-        : "",
-    });
-  }
-
+  document.getElementById("study")?.append(panel);
+  const study = { view, panel, body, stepper: null, opened: null };
   panel.addEventListener("toggle", () => {
     if (panel.open) {
-      open(null);
-      if (stepper) document.body.classList.add("studying");
+      open(study, null);
+      if (study.stepper) document.body.classList.add("studying");
     } else {
       document.body.classList.remove("studying");
     }
-    if (window.textscreenView) window.textscreenView.scale();
+    view.scale();
   });
-
   // A link with keys or a call opens the panel at that point, once the page has picked its
-  // program (web/page.js, after this script); a malformed one opens it to say so.
-  function follow(hash) {
-    const lesson = read(hash);
+  // program; a malformed one opens it to say so.
+  const follow = (hash) => {
+    const lesson = readLesson(hash);
     if (lesson.keys === null && lesson.record === null && !lesson.malformed) return;
     setTimeout(() => {
       panel.open = true;
-      open(lesson);
+      open(study, lesson);
     });
-  }
+  };
   const first = location.hash;
   window.addEventListener("hashchange", () => follow(location.hash));
   window.addEventListener("DOMContentLoaded", () => follow(first));
+  return study;
+}
 
-  return { read, fragment, write, loadSources, open, get stepper() { return stepper; } };
-})();
+// Opens the panel: the program runs again from its start in the traced module, `lesson` (its
+// keys and call) restored, the keys typed so far replayed where it has none.
+function open(study, lesson) {
+  if (study.opened) return study.opened.then(() => study.stepper && lesson && restore(study, lesson));
+  study.opened = (async () => {
+    const view = study.view;
+    // All at once: the source is shown as soon as its scripts are in, while the traced module
+    // loads.
+    const [Stepper] = await Promise.all([loadStepper(), sourcesOf(view.name)]);
+    document.body.classList.add("studying");
+    view.scale();
+    study.stepper = new Stepper(view, study.body, writeLesson);
+    study.stepper.showProgram(view.name);
+    // The program runs again once the source is drawn.
+    await new Promise((drawn) => requestAnimationFrame(() => setTimeout(drawn)));
+    if (lesson) restore(study, lesson);
+    else study.stepper.restart({ codes: view.keyLog.codes.slice() });
+  })();
+  return study.opened;
+}
+
+function restore(study, lesson) {
+  study.stepper.restart({
+    keys: lesson.keys || "",
+    mode: lesson.record === null ? "run" : lesson.record,
+    note: lesson.malformed
+      ? "The link is malformed (a % that starts no escape such as %3C): the program starts with no keys."
+      : "",
+  });
+}

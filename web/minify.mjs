@@ -1,17 +1,18 @@
-// A script as the server sends it: minified by terser (from NODE_MODULES), its top-level names
-// kept, since the page's scripts are classic scripts that call each other through them, and its
-// comments that start "/*!" (a licence) kept. Run by the build for each of the page's scripts:
+// A script as the server sends it: minified by terser (from NODE_MODULES), its comments that start
+// "/*!" (a licence) kept. The page's own scripts are ES modules: their names are theirs, and only
+// what they export is seen outside. A classic script (the highlighter) keeps its top-level names.
+// Run by the build for each of the page's modules:
 //   node minify.mjs IN OUT NODE_MODULES
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 
-export async function minified(code, modules) {
+export async function minified(code, modules, { module = false } = {}) {
   const { minify } = await import(pathToFileURL(join(modules, "terser", "main.js")).href);
   const result = await minify(code, {
     ecma: 2020,
-    module: false,
-    toplevel: false,
+    module,
+    toplevel: module,
     compress: { passes: 2 },
     mangle: true,
     format: { comments: /^!/ },
@@ -21,5 +22,5 @@ export async function minified(code, modules) {
 
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
   const [input, out, modules] = process.argv.slice(2);
-  writeFileSync(out, await minified(readFileSync(input, "utf8"), modules));
+  writeFileSync(out, await minified(readFileSync(input, "utf8"), modules, { module: true }));
 }

@@ -1,10 +1,15 @@
 // The page of the eleven programs: pick one, it runs on the screen below. A program's button
 // runs it afresh, also while it runs.
-"use strict";
+import { TEXTSCREEN_PROGRAMS, TEXTSCREEN_PROGRAM_LINES } from "./programs.js";
+import { TextScreen } from "./screen.js";
+import { studyPanel } from "./lesson_link.js";
 
 const picker = document.getElementById("programs");
 const view = new TextScreen(document.getElementById("screen"));
+// The page's screen, for the benchmark and the screenshot script that drive the page.
 window.textscreenView = view;
+studyPanel(view);
+
 function pick(name) {
   for (const button of picker.querySelectorAll("button")) {
     button.setAttribute("aria-pressed", String(button.dataset.program === name));
@@ -28,7 +33,7 @@ for (const name of TEXTSCREEN_PROGRAMS) {
 }
 
 // The program named after the page's address (index.html#tris), keytest where none is named; a
-// lesson's link says more after it (#keytest/keys=a/record=120, web/lesson_link.js).
+// lesson's link says more after it (#keytest/keys=a/record=120, web/lesson_address.js).
 function pickFromAddress() {
   const wanted = location.hash.slice(1).split("/")[0];
   pick(TEXTSCREEN_PROGRAMS.includes(wanted) ? wanted : "keytest");

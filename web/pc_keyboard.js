@@ -5,8 +5,6 @@
 // for the next key when tapped, or stay held while pressed (Alt held while the keypad's digits
 // are tapped is the Alt+keypad entry); NumLock toggles, its light shows it. The key last pressed,
 // here or on a real keyboard, is lit, and the codes the program got for it are shown.
-"use strict";
-
 // Each block's rows: [code, label, width in quarters of a key (4 by default)]; a code of null is
 // a gap. The keypad's tall keys (+ and its Enter) span two rows.
 const PC_MAIN_BLOCK = [
@@ -48,7 +46,7 @@ const PC_KEYPAD = [
   ["NumpadEnter", "Enter", 4, 5, 1, 2],
   ["Numpad0", "0", 1, 6, 2, 1], ["NumpadDecimal", ".", 3, 6],
 ];
-// Each modifier key by the flag of a keyboard event it sets (web/screen.js).
+// Each modifier key by the flag of a keyboard event it sets (web/keys.js).
 const PC_MODIFIERS = {
   ShiftLeft: "shift", ShiftRight: "shift", ControlLeft: "ctrl", ControlRight: "ctrl",
   AltLeft: "alt", AltRight: "alt",
@@ -56,7 +54,7 @@ const PC_MODIFIERS = {
 
 const hex = (n, digits) => n.toString(16).toUpperCase().padStart(digits, "0") + "h";
 
-class PcKeyboard {
+export class PcKeyboard {
   // The keyboard of `screen` (a TextScreen), drawn into `parent`.
   constructor(screen, parent) {
     this.screen = screen;
@@ -221,5 +219,3 @@ class PcKeyboard {
     }
   }
 }
-
-window.PcKeyboard = PcKeyboard;

@@ -1,46 +1,20 @@
 // The program's own sources beside its screen: each file highlighted as C++ (highlight.js,
 // bundled into the site by the build), a number on every line, and lines marked: the call in
 // view ("current"), the key read the program waits in ("waiting"), the line picked ("picked").
-"use strict";
-
-// highlight.js's HTML cut into lines: a span that runs over an end of line (a comment of several
-// lines) is closed at the end of each line and opened again on the next, so that every line
-// stands alone.
-function highlightedLines(html) {
-  const lines = [];
-  const open = [];
-  let line = "";
-  for (const [token] of html.matchAll(/<span[^>]*>|<\/span>|\n|[^<\n]+/g)) {
-    if (token === "\n") {
-      lines.push(line + "</span>".repeat(open.length));
-      line = open.join("");
-    } else {
-      if (token.startsWith("<span")) open.push(token);
-      else if (token === "</span>") open.pop();
-      line += token;
-    }
-  }
-  lines.push(line);
-  return lines;
-}
-
-// A file's name as HTML text or an attribute's value.
-function escapedHtml(text) {
-  return text.replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]);
-}
+import { escapedHtml, highlightedLines } from "./source_lines.js";
 
 // Scrolls `pane` alone (never the page) so that `element`, inside it, is in view: an element
 // out of view comes to a third of the way down. The stepper's list of calls scrolls so too.
-function scrollIntoPane(pane, element) {
+export function scrollIntoPane(pane, element) {
   const box = pane.getBoundingClientRect();
   const r = element.getBoundingClientRect();
   if (r.top < box.top || r.bottom > box.bottom) pane.scrollTop += r.top - box.top - box.height / 3;
 }
 
-class SourceView {
-  // Shows `sources` ([{file, text}], textscreenSources[NAME]) in `root`; `onLine(file, line)` hears
-  // a click on a line.
-  constructor(root, sources, onLine) {
+export class SourceView {
+  // Shows `sources` ([{file, text}], textscreenSources[NAME]) in `root`, highlighted by `hljs`;
+  // `onLine(file, line)` hears a click on a line.
+  constructor(root, { hljs, sources }, onLine) {
     this.root = root;
     root.classList.add("source-view");
     this.marks = new Map(); // kind → the line element it marks
@@ -57,7 +31,7 @@ class SourceView {
       button.addEventListener("click", () => this.scrollTo(this.root.querySelector(
         `h3[data-file="${CSS.escape(file)}"]`)));
       files.append(button);
-      const code = window.hljs.highlight(text.replace(/\n$/, ""), {
+      const code = hljs.highlight(text.replace(/\n$/, ""), {
         language: "cpp",
         ignoreIllegals: true,
       }).value;
@@ -100,5 +74,3 @@ class SourceView {
     if (element) scrollIntoPane(this.pane, element);
   }
 }
-
-window.SourceView = SourceView;

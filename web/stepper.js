@@ -4,52 +4,22 @@
 // the program, its registers in and out, and the calls under the keys that led to them, each
 // tied to its line of the source. Keys typed while the program stands still wait in the queue,
 // as they would on the PC.
-"use strict";
+import { TEXTSCREEN_PICTURE } from "./picture_size.js";
+import { button } from "./dom.js";
+import { sourcesOf } from "./loader.js";
+import { SourceView, scrollIntoPane } from "./source_view.js";
+import { callPassed, callText, cellOfCall, placeOf } from "./calls.js";
+import { CallList, KEPT_CALLS } from "./call_list.js";
 
-// The cells a call wrote or the place it moved the cursor to, as the tracer marks them, for an
-// outline on the screen: {row, column, width, height, cursor} in cells, or null for a call that
-// did neither. A write that runs on into the next rows (a screen cleared by one write) is
-// outlined over the whole width of the rows it reaches.
-function cellOfCall(call) {
-  const mark = call.mark;
-  if (!mark) return null;
-  const { columns } = TEXTSCREEN_PICTURE;
-  const place = { row: mark.row, cursor: mark.cursor };
-  if (mark.column + mark.count <= columns) {
-    return { ...place, column: mark.column, width: mark.count, height: 1 };
-  }
-  const lastRow = Math.floor((mark.row * columns + mark.column + mark.count - 1) / columns);
-  return { ...place, column: 0, width: columns, height: lastRow - mark.row + 1 };
-}
-
-// "INT 10h AH=09h AL=61h BH=00h BL=1Fh CX=0001h"
-function callPassed(call) {
-  return [call.instruction, call.function, call.passed].filter((p) => p).join(" ");
-}
-
-function placeOf(call) {
-  return call.file ? call.file + ":" + call.line : "";
-}
-
-// One call on one line, as the trace writes it, after its number: "#12  INT 10h AH=09h ...". The
-// list is narrower than a trace file, so the blanks that line the words up there (the registers,
-// single blanks between them, padded to one width) are cut to the two that follow a long one.
-function callText(i, call) {
-  return "#" + i + "  " + call.text.replace(/^((?:\S+ )*\S+) {3,}/, "$1  ");
-}
-
-// The calls a run keeps for the list and the source (some 20 keys of the busiest program): the
-// page stays light however long the session; the program goes on, stepping too.
-const KEPT_CALLS = 50000;
-
-class Stepper {
-  // The stepper of `view` (a TextScreen), its controls, source and calls built in `root`.
-  constructor(view, root) {
+export class Stepper {
+  // The stepper of `view` (a TextScreen), its controls, source and calls built in `root`;
+  // `writeLink(lesson)` puts the lesson in view in the page's address (web/lesson_link.js).
+  constructor(view, root, writeLink) {
     this.view = view;
+    this.writeLesson = writeLink;
     this.program = null;
     this.sourceView = null;
-    this.records = []; // the calls of the run that went furthest: {json, call}
-    this.count = 0; // the calls the current run has made
+    this.list = new CallList();
     this.mode = "run"; // "run", "step", "key", or the number of the call to stop after
     this.resume = null; // lets the stopped program go on
     this.runKeys = ""; // the keys queued at the current run's start, as a list writes them
@@ -65,7 +35,7 @@ class Stepper {
     root.classList.add("stepper");
     const controls = document.createElement("p");
     controls.className = "step-controls";
-    // web/screen.js's button, with the class the page's style and tests know it by.
+    // A button with the class the page's style and tests know it by.
     const control = (label, name, action) => {
       const b = button(label, action);
       b.className = name;
@@ -129,7 +99,7 @@ class Stepper {
   extend(screen, current) {
     const run = this.next || { keys: "", codes: [], mode: "run", note: "" };
     this.next = null;
-    this.count = 0;
+    this.list.startRun();
     this.mode = run.mode;
     this.resume = null;
     this.runKeys = "";
@@ -155,15 +125,10 @@ class Stepper {
   }
 
   record(json) {
-    const i = this.count++;
-    if (i < this.records.length && this.records[i].json !== json) this.forgetFrom(i);
-    let call;
-    if (i < this.records.length) {
-      call = this.records[i].call;
-    } else {
-      call = JSON.parse(json);
-      if (i < KEPT_CALLS) this.records.push({ json, call });
-      else if (i === KEPT_CALLS) this.keptAll();
+    const { i, call, diverged, added, keptAll } = this.list.add(json);
+    if (diverged) this.forgetShown();
+    if (added) {
+      if (keptAll) this.keptAll();
       this.renderSoon();
     }
     if (this.waiting) {
@@ -187,7 +152,7 @@ class Stepper {
         root.dataset.state = "running";
         resolve();
       };
-      this.showStop(this.count - 1);
+      this.showStop(this.list.count - 1);
     });
   }
 
@@ -227,22 +192,21 @@ class Stepper {
   showStop(i) {
     this.stoppedAt = i;
     this.view.say("stopped after call #" + i);
-    const record = this.records[i];
-    if (!record) return;
-    const call = record.call;
+    const call = this.list.call(i);
+    if (!call) return;
     if (this.sourceView) this.sourceView.mark("current", call.file, call.line);
     this.now.textContent =
       "Call #" + i + (placeOf(call) ? ", from " + placeOf(call) : "") +
       (call.from && call.from.length ? " [" + call.from.join(" \u2192 ") + "]" : "") + "\n" +
       "in:  " + callPassed(call) + "\n" +
       "out: " + (call.given_back || "nothing given back") + "\n" + call.words;
-    this.outlineCell(cellOfCall(call));
+    this.outlineCell(cellOfCall(call, TEXTSCREEN_PICTURE.columns));
     this.renderNow();
     for (const row of this.calls.querySelectorAll(".shown")) row.classList.remove("shown");
     const row = this.calls.querySelector(`[data-call="${i}"]`);
     if (row) {
       row.classList.add("shown");
-      scrollIntoPane(this.calls, row); // web/source_view.js
+      scrollIntoPane(this.calls, row);
     }
     this.writeLink(i);
   }
@@ -269,20 +233,19 @@ class Stepper {
   // The address names the program, its keys and the call in view (web/lesson_link.js).
   writeLink(record = this.stoppedAt) {
     if (!this.program) return;
-    window.textscreenLesson.write({ program: this.program, keys: this.typedKeys(), record });
+    this.writeLesson({ program: this.program, keys: this.typedKeys(), record });
   }
 
   // -- the source and the calls --
 
   async showProgram(name) {
     this.program = name;
-    this.forgetFrom(0);
+    this.list.forgetFrom(0);
+    this.forgetShown();
     this.lineCalls.textContent = "";
-    const ready = window.SourceView && window.hljs && window.textscreenSources?.[name];
-    if (!ready) await window.textscreenLesson.loadSources(name);
+    const shown = await sourcesOf(name);
     if (this.program !== name) return;
-    this.sourceView = new SourceView(this.source, window.textscreenSources[name] || [],
-      (file, line) => this.showLine(file, line));
+    this.sourceView = new SourceView(this.source, shown, (file, line) => this.showLine(file, line));
     this.source.dispatchEvent(new Event("sourceshown", { bubbles: true }));
     if (this.stoppedAt !== null) this.showStop(this.stoppedAt);
   }
@@ -291,10 +254,7 @@ class Stepper {
   showLine(file, line) {
     if (this.sourceView) this.sourceView.mark("picked", file, line);
     this.lineCalls.textContent = "";
-    const made = [];
-    this.records.forEach((r, i) => {
-      if (r.call.file === file && r.call.line === line) made.push(i);
-    });
+    const made = this.list.callsOfLine(file, line);
     const title = document.createElement("h3");
     title.textContent = file + ":" + line + " made " + made.length +
       (made.length === 1 ? " call" : " calls") + (made.length ? ":" : " so far");
@@ -309,7 +269,7 @@ class Stepper {
     row.type = "button";
     row.className = "call";
     row.dataset.call = String(i);
-    row.textContent = callText(i, this.records[i].call);
+    row.textContent = callText(i, this.list.call(i));
     return row;
   }
 
@@ -320,11 +280,10 @@ class Stepper {
     this.keptNote = note;
   }
 
-  // Forgets the calls from i on: this run has gone another way (a key the last one had not).
-  forgetFrom(i) {
+  // The list shown again from its start: the run has gone another way than the last.
+  forgetShown() {
     if (this.keptNote) this.keptNote.remove();
     this.keptNote = null;
-    this.records.length = i;
     this.rendered = 0;
     this.calls.textContent = "";
   }
@@ -340,32 +299,20 @@ class Stepper {
     this.renderPending = false;
     let group = this.calls.lastElementChild;
     const fragment = document.createDocumentFragment();
-    for (let i = this.rendered; i < this.records.length; i++) {
-      const call = this.records[i].call;
+    for (let i = this.rendered; i < this.list.length; i++) {
+      const call = this.list.call(i);
       if (!group || Number(group.dataset.group) !== call.group) {
         group = document.createElement("section");
         group.dataset.group = String(call.group);
         const heading = document.createElement("h4");
         heading.textContent = call.group === 0 ? "-- start --"
-          : "-- key " + call.group + ": " + (this.keyOfGroup(call.group) || "") + " --";
+          : "-- key " + call.group + ": " + this.list.keyOfGroup(call.group) + " --";
         group.append(heading);
         fragment.append(group);
       }
       group.append(this.callRow(i));
     }
-    this.rendered = this.records.length;
+    this.rendered = this.list.length;
     this.calls.append(fragment);
   }
-
-  // The key the read that opened group g gave back ("'a' 1E61h").
-  keyOfGroup(g) {
-    for (let i = this.records.length - 1; i >= 0; i--) {
-      const c = this.records[i].call;
-      if (c.group === g - 1 && c.key !== undefined) return c.key;
-      if (c.group < g - 1) break;
-    }
-    return "";
-  }
 }
-
-window.Stepper = Stepper;

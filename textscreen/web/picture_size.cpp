@@ -1,5 +1,6 @@
 // Writes the size of the picture (picture.hpp) and of the screen in cells (video_memory.hpp) as
-// the page's scripts read them, before any module has started: picture_size.js, a line of JS.
+// the page's scripts read them, before any module has started: picture_size.js, an ES module of
+// one constant.
 // Run at build time, under node.
 //   picture_size OUT.js
 #include <cstdio>
@@ -16,10 +17,11 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    std::fprintf(out,
-                 "// Made by the build from the library's picture size: do not edit.\n"
-                 "const TEXTSCREEN_PICTURE = { width: %d, height: %d, columns: %d, rows: %d };\n",
-                 textscreen::picture_width, textscreen::picture_height, textscreen::screen_columns,
-                 textscreen::screen_rows);
+    std::fprintf(
+        out,
+        "// Made by the build from the library's picture size: do not edit.\n"
+        "export const TEXTSCREEN_PICTURE = { width: %d, height: %d, columns: %d, rows: %d };\n",
+        textscreen::picture_width, textscreen::picture_height, textscreen::screen_columns,
+        textscreen::screen_rows);
     return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -357,6 +357,7 @@ test("two programs run on one page at once", async () => {
   await page.evaluate(() => {
     const root = document.createElement("div");
     document.body.appendChild(root);
+    const TextScreen = document.querySelector(".textscreen").textscreen.constructor;
     const second = new TextScreen(root);
     second.setStill(true);
     second.run("keymenu");

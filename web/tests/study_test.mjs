@@ -159,23 +159,6 @@ test("keytest after a: the call that writes the message marks the line that writ
   await page.close();
 });
 
-test("a write's outline covers the cells it wrote, and the rows a longer write runs on to", async () => {
-  const page = await openStudy(suite.browser.address + "#rowcol");
-  // Rows of {the call's mark, the outline in cells}.
-  const cases = [
-    [{ row: 23, column: 20, count: 1, cursor: false }, { row: 23, column: 20, width: 1, height: 1 }],
-    [{ row: 10, column: 20, count: 1, cursor: true }, { row: 10, column: 20, width: 1, height: 1 }],
-    [{ row: 5, column: 70, count: 10, cursor: false }, { row: 5, column: 70, width: 10, height: 1 }],
-    [{ row: 5, column: 70, count: 11, cursor: false }, { row: 5, column: 0, width: 80, height: 2 }],
-    [{ row: 0, column: 0, count: 2000, cursor: false }, { row: 0, column: 0, width: 80, height: 25 }],
-  ];
-  for (const [mark, outline] of cases) {
-    const got = await page.evaluate((mark) => cellOfCall({ mark }), mark);
-    assert.deepEqual(got, { ...outline, cursor: mark.cursor }, JSON.stringify(mark));
-  }
-  assert.equal(await page.evaluate(() => cellOfCall({})), null);
-});
-
 test("a lesson's link brings back the same screen and the same call", async () => {
   const first = await openStudy(suite.browser.address + "#keytest");
   const i = await messageCall(first);

@@ -4,9 +4,21 @@
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
+// The modules a page loads with `entry`: it and every module it imports, not those it imports
+// only when asked (import("./stepper.js")).
+export function modulesOf(site, entry) {
+  const found = new Set([entry]);
+  for (const file of found) {
+    const text = readFileSync(join(site, file), "utf8");
+    for (const [, imported] of text.matchAll(/\b(?:from|import)\s*["']\.\/([\w.]+\.js)["']/g)) {
+      found.add(imported);
+    }
+  }
+  return [...found];
+}
+
 // The files every program's page loads besides its own module.
-export const pageFiles = ["screen.js", "pc_keyboard.js", "page.js", "programs.js",
-  "picture_size.js", "lesson_link.js", "index.html", "style.css"];
+export const pageFiles = (site) => [...modulesOf(site, "page.js"), "index.html", "style.css"];
 
 // The most a program's default module may weigh with the page's files, gzip.
 export const pageLimit = 40 * 1024;
@@ -18,12 +30,13 @@ export function wireBytes(site) {
   const gz = (file) => sent(file, ".gz");
   const br = (file) => sent(file, ".br");
   const sum = (files, size) => files.reduce((n, f) => n + size(f), 0);
+  const page = pageFiles(site);
   return {
     raw, gz, br,
     // The programs, in the order of programs.txt.
     programs: () => JSON.parse(/\[.*\]/.exec(readFileSync(join(site, "programs.js"), "utf8"))[0]),
-    page: { gz: sum(pageFiles, gz), br: sum(pageFiles, br), raw: sum(pageFiles, raw) },
+    page: { files: page, gz: sum(page, gz), br: sum(page, br), raw: sum(page, raw) },
     // A program's default module with the page's files.
-    withPage: (name) => gz(name + ".wasm") + gz(name + ".js") + sum(pageFiles, gz),
+    withPage: (name) => gz(name + ".wasm") + gz(name + ".js") + sum(page, gz),
   };
 }

@@ -1,0 +1,59 @@
+// The size of a screen's canvas: one canvas pixel to a whole number of device pixels, as large as
+// the page's width allows (in full screen, the screen's width and height), and the canvas placed
+// on whole device pixels, so that each VGA pixel is drawn as the same square of device pixels.
+import { pixelTimes, wholePixelShift } from "./pixel_fit.js";
+
+export class CanvasFit {
+  // The canvas of `screen` (a TextScreen: its root, stage, canvas and drawn keyboard).
+  constructor(screen) {
+    this.screen = screen;
+    this.times = 1;
+  }
+
+  // Sized again, and placed again, whenever the page's size changes; placed again as it scrolls
+  // (the canvas's place moves with what stands before it: the page's buttons, its fonts as they
+  // load).
+  watch() {
+    this.scale();
+    new ResizeObserver(() => this.scale()).observe(document.body);
+    window.addEventListener("resize", () => this.scale());
+    let placing = false;
+    window.addEventListener("scroll", () => {
+      if (placing) return;
+      placing = true;
+      requestAnimationFrame(() => {
+        placing = false;
+        this.place();
+      });
+    }, { passive: true });
+  }
+
+  scale() {
+    const { root, stage, canvas, keyboard } = this.screen;
+    const { width: pictureWidth, height: pictureHeight } = canvas;
+    const ratio = window.devicePixelRatio || 1;
+    const full = document.fullscreenElement === stage;
+    const width = full ? stage.clientWidth : root.clientWidth || pictureWidth;
+    // With the drawn keyboard shown, the canvas and the keyboard fit the window's height.
+    const keys = keyboard && !keyboard.root.hidden ? keyboard.root.offsetHeight : null;
+    const height = full
+      ? stage.clientHeight - (keys || 0)
+      : keys !== null ? window.innerHeight - keys - 16 : Infinity;
+    const times = pixelTimes({ pictureWidth, pictureHeight, width, height, ratio });
+    this.times = times;
+    canvas.style.width = (pictureWidth * times) / ratio + "px";
+    canvas.style.height = (pictureHeight * times) / ratio + "px";
+    this.place();
+  }
+
+  // The canvas moved from where the layout (and the page's scroll) puts it onto whole CSS and
+  // device pixels both.
+  place() {
+    const ratio = window.devicePixelRatio || 1;
+    const style = this.screen.canvas.style;
+    style.left = style.top = "0px";
+    const box = this.screen.canvas.getBoundingClientRect();
+    style.left = wholePixelShift(box.left, ratio) + "px";
+    style.top = wholePixelShift(box.top, ratio) + "px";
+  }
+}
