@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,17 @@ int restore_fd = -1;
 char restore_bytes[max_restore_length];
 volatile sig_atomic_t restore_length = 0;
 int wake_pipe[2] = {-1, -1};
+
+// The interrupt watch (watch_for_interrupt).
+struct termios watch_modes;
+volatile sig_atomic_t watching = 0;      // the timer exists
+volatile sig_atomic_t interrupt_on = 0;  // the terminal's Ctrl+C is on now
+timer_t watch_timer;
+long watch_after_ms = 0;
+char interrupt_line[256];
+std::size_t interrupt_line_length = 0;
+// The timer's signal carries this value, told from a SIGALRM sent by kill().
+constexpr int watch_timer_value = 0x7C1C;
 
 // The signals from outside whose default action ends the process (and SIGRTMIN to SIGRTMAX,
 // numbered at run time): each hands the terminal back, then ends the process by that same
@@ -71,6 +83,27 @@ bool raised_by_own_write(int sig, const siginfo_t& info) {
 // end by that signal.
 void on_ending_signal(int sig, siginfo_t* info, void*) {
     if (raised_by_own_write(sig, *info)) return;
+    // The watch's timer: the program has not asked for a key for a while.
+    if (sig == SIGALRM && info->si_code == SI_TIMER &&
+        info->si_value.sival_int == watch_timer_value) {
+        if (!restored && have_saved_modes) {
+            int saved_errno = errno;
+            interrupt_on = 1;
+            tcsetattr(terminal_fd, TCSANOW, &watch_modes);
+            errno = saved_errno;
+        }
+        return;
+    }
+    // The terminal's Ctrl+C while it is on (from the kernel: not a SIGINT sent by kill()).
+    if (sig == SIGINT && interrupt_on && info->si_code == SI_KERNEL) {
+        if (!restored) {
+            restored = 1;
+            hand_back();
+            [[maybe_unused]] ssize_t n =
+                ::write(STDERR_FILENO, interrupt_line, interrupt_line_length);
+        }
+        _exit(interrupted_status);
+    }
     if (!restored) {
         restored = 1;
         hand_back();
@@ -119,7 +152,9 @@ void on_stop(int) {
     crash::raise_default(SIGTSTP);
     // Continued: raw mode again, and a full repaint once the key loop wakes.
     install(SIGTSTP, on_stop);
-    if (!restored && have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &raw_modes);
+    if (!restored && have_saved_modes) {
+        tcsetattr(terminal_fd, TCSADRAIN, interrupt_on ? &watch_modes : &raw_modes);
+    }
     continued = 1;
     wake();
     errno = saved_errno;
@@ -242,6 +277,44 @@ bool take_continued() {
     continued = 0;
     sigprocmask(SIG_SETMASK, &old, nullptr);
     return was;
+}
+
+void watch_for_interrupt(std::string_view line, long after_ms) {
+    if (!have_saved_modes || watching) return;
+    interrupt_line_length = line.copy(interrupt_line, sizeof interrupt_line);
+    watch_modes = raw_modes;
+    watch_modes.c_lflag |= ISIG | NOFLSH;
+    watch_modes.c_cc[VINTR] = 0x03;
+    watch_modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+    watch_modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    struct sigevent event;
+    std::memset(&event, 0, sizeof event);
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGALRM;
+    event.sigev_value.sival_int = watch_timer_value;
+    if (timer_create(CLOCK_MONOTONIC, &event, &watch_timer) != 0) return;
+    watch_after_ms = after_ms;
+    watching = 1;
+    reading_keys(false);
+}
+
+void reading_keys(bool reading) {
+    if (!watching || restored) return;
+    struct itimerspec when;
+    std::memset(&when, 0, sizeof when);
+    if (!reading) {
+        when.it_value.tv_sec = watch_after_ms / 1000;
+        when.it_value.tv_nsec = watch_after_ms % 1000 * 1'000'000;
+    }
+    timer_settime(watch_timer, 0, &when, nullptr);
+    if (reading && interrupt_on) {
+        // With the timer stopped, no handler changes the modes meanwhile.
+        sigset_t all = handled_signals(), old;
+        sigprocmask(SIG_BLOCK, &all, &old);
+        interrupt_on = 0;
+        tcsetattr(terminal_fd, TCSANOW, &raw_modes);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+    }
 }
 
 std::optional<WindowSize> window_size(int fd) {

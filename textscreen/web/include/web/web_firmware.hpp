@@ -3,12 +3,14 @@
 // through Web Audio. The page (web/screen.js) gives each module a `screen` to talk to.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "picture/picture.hpp"
+#include "textscreen/pc_clock.hpp"
 #include "textscreen/vga_firmware.hpp"
 #include "web/key_events.hpp"
 
@@ -18,7 +20,16 @@ namespace textscreen {
 // as a VGA with a colour analog display, as a terminal does.
 class WebFirmware : public VgaFirmware {
   public:
+    // The video services, each followed by the frame where one is due: while the program runs
+    // without reading a key, the canvas is drawn at least every 1/60 s.
+    void set_cursor_shape(std::uint8_t start, std::uint8_t end) override;
+    void set_cursor_position(std::uint8_t page, CursorPosition position) override;
+    void write_character_attribute(std::uint8_t character, std::uint8_t attribute,
+                                   std::uint8_t page, std::uint16_t count) override;
     void teletype(std::uint8_t character, std::uint8_t page) override;
+    TickCount read_tick_count() override;
+    // Draws the frame, then waits (the module suspended, the page free) for `microseconds`.
+    void wait(std::uint32_t microseconds) override;
     // Draws the frame, then waits (the module suspended, the page free) until a key is queued.
     KeyCode read_key() override;
     // Draws the frame (the blinks stopped in their visible phase), tells the page the status, and
@@ -38,6 +49,8 @@ class WebFirmware : public VgaFirmware {
     void queue_key(KeyCode key);
 
   private:
+    static constexpr std::chrono::microseconds frame_interval{1'000'000 / 60};
+    void present_if_due();
     // The whole frame: the pixels at the current phases, and the screen as text.
     void draw_frame();
     void draw_pixels();
@@ -49,6 +62,9 @@ class WebFirmware : public VgaFirmware {
     BlinkPhases phases_;
     Picture picture_;
     std::vector<std::uint32_t> rgba_;
+    HostClock clock_;
+    // Since the last frame, key read or wait.
+    std::chrono::steady_clock::time_point running_since_ = std::chrono::steady_clock::now();
 };
 
 // The module's one web firmware, which the page's calls reach.
