@@ -271,9 +271,10 @@ void TerminalFirmware::resume() {
 }
 
 void TerminalFirmware::present_if_due() {
-    // One clock read per call: a keyboard loop that answers its key within a frame interval
+    // One clock read per call, against 1/60 s (the burst's interval may be set apart for its
+    // tests): a keyboard loop that answers its key within a frame interval
     // writes its frame only when it next reads a key, as before.
-    if (Clock::now() - running_since_ < frame_interval_ || ending_) return;
+    if (Clock::now() - running_since_ < default_frame_interval || ending_) return;
     std::size_t before = keys_.size();
     read_input(0);
     take_replies();
