@@ -263,22 +263,6 @@ void ConsoleFirmware::present_if_due() {
     flush();
 }
 
-void ConsoleFirmware::set_cursor_shape(std::uint8_t start, std::uint8_t end) {
-    VgaFirmware::set_cursor_shape(start, end);
-    present_if_due();
-}
-
-void ConsoleFirmware::set_cursor_position(std::uint8_t page, CursorPosition position) {
-    VgaFirmware::set_cursor_position(page, position);
-    present_if_due();
-}
-
-void ConsoleFirmware::write_character_attribute(std::uint8_t character, std::uint8_t attribute,
-                                                std::uint8_t page, std::uint16_t count) {
-    VgaFirmware::write_character_attribute(character, attribute, page, count);
-    present_if_due();
-}
-
 TickCount ConsoleFirmware::read_tick_count() {
     TickCount t = clock_.read_tick_count();
     present_if_due();

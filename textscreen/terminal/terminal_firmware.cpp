@@ -241,22 +241,6 @@ void TerminalFirmware::set_video_mode(std::uint8_t mode) {
     renderer_.invalidate();
 }
 
-void TerminalFirmware::set_cursor_shape(std::uint8_t start, std::uint8_t end) {
-    VgaFirmware::set_cursor_shape(start, end);
-    present_if_due();
-}
-
-void TerminalFirmware::set_cursor_position(std::uint8_t page, CursorPosition position) {
-    VgaFirmware::set_cursor_position(page, position);
-    present_if_due();
-}
-
-void TerminalFirmware::write_character_attribute(std::uint8_t character, std::uint8_t attribute,
-                                                 std::uint8_t page, std::uint16_t count) {
-    VgaFirmware::write_character_attribute(character, attribute, page, count);
-    present_if_due();
-}
-
 void TerminalFirmware::teletype(std::uint8_t character, std::uint8_t) {
     // The bell rings after the picture that precedes it, in the same write.
     if (video_.teletype(character)) {

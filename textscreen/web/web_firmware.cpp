@@ -145,22 +145,6 @@ void WebFirmware::present_if_due() {
     draw_frame();
 }
 
-void WebFirmware::set_cursor_shape(std::uint8_t start, std::uint8_t end) {
-    VgaFirmware::set_cursor_shape(start, end);
-    present_if_due();
-}
-
-void WebFirmware::set_cursor_position(std::uint8_t page, CursorPosition position) {
-    VgaFirmware::set_cursor_position(page, position);
-    present_if_due();
-}
-
-void WebFirmware::write_character_attribute(std::uint8_t character, std::uint8_t attribute,
-                                            std::uint8_t page, std::uint16_t count) {
-    VgaFirmware::write_character_attribute(character, attribute, page, count);
-    present_if_due();
-}
-
 TickCount WebFirmware::read_tick_count() {
     TickCount t = clock_.read_tick_count();
     present_if_due();

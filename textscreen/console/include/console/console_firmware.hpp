@@ -25,12 +25,6 @@ class ConsoleFirmware : public VgaFirmware {
     ConsoleFirmware& operator=(const ConsoleFirmware&) = delete;
 
     void set_video_mode(std::uint8_t mode) override;
-    // The video services, each followed by the frame where one is due: while the program runs
-    // without reading a key, the console is brought up to date at least every 1/60 s.
-    void set_cursor_shape(std::uint8_t start, std::uint8_t end) override;
-    void set_cursor_position(std::uint8_t page, CursorPosition position) override;
-    void write_character_attribute(std::uint8_t character, std::uint8_t attribute,
-                                   std::uint8_t page, std::uint16_t count) override;
     void teletype(std::uint8_t character, std::uint8_t page) override;
     KeyCode read_key() override;
     TickCount read_tick_count() override;
@@ -52,6 +46,9 @@ class ConsoleFirmware : public VgaFirmware {
     unsigned long screen_writes() const { return screen_writes_; }
 
   protected:
+    // While the program runs without reading a key, the console is brought up to date at least
+    // every 1/60 s.
+    void after_video_service() override { present_if_due(); }
     // Called when the screen is up to date and no key is waiting, before the wait.
     virtual void before_wait() {}
     // Ends the process with the status, once the console is handed back.

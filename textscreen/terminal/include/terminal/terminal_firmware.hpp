@@ -27,11 +27,6 @@ class TerminalFirmware : public VgaFirmware {
     static constexpr std::chrono::milliseconds interrupt_after{1000};
 
     void set_video_mode(std::uint8_t mode) override;
-    // The video services, each followed by the frame where one is due (present_if_due).
-    void set_cursor_shape(std::uint8_t start, std::uint8_t end) override;
-    void set_cursor_position(std::uint8_t page, CursorPosition position) override;
-    void write_character_attribute(std::uint8_t character, std::uint8_t attribute,
-                                   std::uint8_t page, std::uint16_t count) override;
     void teletype(std::uint8_t character, std::uint8_t page) override;
     TickCount read_tick_count() override;
     // Shows the frame, then waits, reading the input meanwhile: its keys are queued.
@@ -48,6 +43,10 @@ class TerminalFirmware : public VgaFirmware {
     // hand-back as terminate gives them, the status left as the process ends with it. Does
     // nothing once the firmware has ended the program. Registered with atexit and at_quick_exit.
     void hand_back_at_exit();
+
+  protected:
+    // The frame where one is due (present_if_due).
+    void after_video_service() override { present_if_due(); }
 
   private:
     // Brings the terminal up to date (or shows the too-small notice), with `extra` bytes after

@@ -20,12 +20,6 @@ namespace textscreen {
 // as a VGA with a colour analog display, as a terminal does.
 class WebFirmware : public VgaFirmware {
   public:
-    // The video services, each followed by the frame where one is due: while the program runs
-    // without reading a key, the canvas is drawn at least every 1/60 s.
-    void set_cursor_shape(std::uint8_t start, std::uint8_t end) override;
-    void set_cursor_position(std::uint8_t page, CursorPosition position) override;
-    void write_character_attribute(std::uint8_t character, std::uint8_t attribute,
-                                   std::uint8_t page, std::uint16_t count) override;
     void teletype(std::uint8_t character, std::uint8_t page) override;
     TickCount read_tick_count() override;
     // Draws the frame, then waits (the module suspended, the page free) for `microseconds`.
@@ -47,6 +41,10 @@ class WebFirmware : public VgaFirmware {
     // out of line, so that the default module, which never calls it, stays as it is.
     void show_frame() { draw_frame(); }
     void queue_key(KeyCode key);
+
+  protected:
+    // While the program runs without reading a key, the canvas is drawn at least every 1/60 s.
+    void after_video_service() override { present_if_due(); }
 
   private:
     static constexpr std::chrono::microseconds frame_interval{1'000'000 / 60};
