@@ -36,6 +36,9 @@ volatile sig_atomic_t watching = 0;      // the timer exists
 volatile sig_atomic_t interrupt_on = 0;  // the terminal's Ctrl+C is on now
 timer_t watch_timer;
 long watch_after_ms = 0;
+volatile sig_atomic_t program_reading = 0;  // the program is in a key read
+volatile sig_atomic_t timer_fired = 0;
+long long armed_at_ms = 0;  // CLOCK_MONOTONIC when the timer was last started
 char interrupt_line[256];
 std::size_t interrupt_line_length = 0;
 // The timer's signal carries this value, told from a SIGALRM sent by kill().
@@ -86,7 +89,8 @@ void on_ending_signal(int sig, siginfo_t* info, void*) {
     // The watch's timer: the program has not asked for a key for a while.
     if (sig == SIGALRM && info->si_code == SI_TIMER &&
         info->si_value.sival_int == watch_timer_value) {
-        if (!restored && have_saved_modes) {
+        timer_fired = 1;
+        if (!restored && have_saved_modes && !program_reading) {
             int saved_errno = errno;
             interrupt_on = 1;
             tcsetattr(terminal_fd, TCSANOW, &watch_modes);
@@ -295,26 +299,45 @@ void watch_for_interrupt(std::string_view line, long after_ms) {
     if (timer_create(CLOCK_MONOTONIC, &event, &watch_timer) != 0) return;
     watch_after_ms = after_ms;
     watching = 1;
+    timer_fired = 1;  // started by the first reading_keys(false)
     reading_keys(false);
 }
 
 void reading_keys(bool reading) {
     if (!watching || restored) return;
+    if (reading) {
+        program_reading = 1;
+        if (interrupt_on) {
+            // The program reads keys again: Ctrl+C is a key.
+            sigset_t all = handled_signals(), old;
+            sigprocmask(SIG_BLOCK, &all, &old);
+            interrupt_on = 0;
+            tcsetattr(terminal_fd, TCSANOW, &raw_modes);
+            sigprocmask(SIG_SETMASK, &old, nullptr);
+        }
+        return;
+    }
+    // The timer is started anew where it has fired (while the program read keys, which it does
+    // not count) or was started a tenth of its time ago: a burst of keys read costs no system
+    // call per key, and the watch begins between 0.9 and 1 times `after` past the last key read.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long now_ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    if (!timer_fired && now_ms - armed_at_ms < watch_after_ms / 10) {
+        program_reading = 0;
+        return;
+    }
+    sigset_t all = handled_signals(), old;
+    sigprocmask(SIG_BLOCK, &all, &old);
+    program_reading = 0;
+    timer_fired = 0;
     struct itimerspec when;
     std::memset(&when, 0, sizeof when);
-    if (!reading) {
-        when.it_value.tv_sec = watch_after_ms / 1000;
-        when.it_value.tv_nsec = watch_after_ms % 1000 * 1'000'000;
-    }
+    when.it_value.tv_sec = watch_after_ms / 1000;
+    when.it_value.tv_nsec = watch_after_ms % 1000 * 1'000'000;
     timer_settime(watch_timer, 0, &when, nullptr);
-    if (reading && interrupt_on) {
-        // With the timer stopped, no handler changes the modes meanwhile.
-        sigset_t all = handled_signals(), old;
-        sigprocmask(SIG_BLOCK, &all, &old);
-        interrupt_on = 0;
-        tcsetattr(terminal_fd, TCSANOW, &raw_modes);
-        sigprocmask(SIG_SETMASK, &old, nullptr);
-    }
+    armed_at_ms = now_ms;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 std::optional<WindowSize> window_size(int fd) {

@@ -59,8 +59,8 @@ std::optional<WindowSize> window_size(int fd);
 // sets the terminal's modes (tcsetattr, async-signal-safe); nothing is drawn from a handler.
 // Does nothing where the input is not a terminal. `line` is cut to fit its buffer.
 void watch_for_interrupt(std::string_view line, long after_ms);
-// The program asks for a key (true): the timer is stopped and Ctrl+C is a key again; or it has
-// one (false): the timer starts anew.
+// The program asks for a key (true): Ctrl+C is a key again, and the timer does not count the
+// time of the read; or it has one (false): the timer starts anew.
 void reading_keys(bool reading);
 // The status of the end by Ctrl+C while the program was not reading keys.
 inline constexpr int interrupted_status = 130;
