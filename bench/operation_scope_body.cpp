@@ -24,6 +24,8 @@ class NullFirmware : public Firmware {
     EgaInformation ega_information(std::uint8_t s) override { return {s, 0, 0}; }
     DisplayCombination read_display_combination() override { return {0, 0, 0}; }
     KeyCode read_key() override { return 0; }
+    TickCount read_tick_count() override { return {0, 0}; }
+    void wait(std::uint32_t) override {}
     [[noreturn]] void terminate(std::uint8_t) override { throw 0; }
     std::uint8_t port_in(std::uint16_t) override { return 0xFF; }
     void port_out(std::uint16_t, std::uint8_t) override {}

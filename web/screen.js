@@ -180,6 +180,7 @@ export class TextScreen {
       trace: (lines) => current() && this.trace(lines),
       terminate: (status) => current() && this.terminate(status),
       readKey: () => (current() ? this.readKey() : new Promise(() => {})),
+      delay: (ms) => (current() ? this.delay(ms) : new Promise(() => {})),
     };
     // The stepper (web/stepper.js) hears more of what the traced module says.
     if (this.extendScreen) this.extendScreen(screen, current);
@@ -245,6 +246,12 @@ export class TextScreen {
   }
 
   // -- keys, blinking, the status --
+
+  // The page's half of the firmware's wait: resolves after `ms` milliseconds, the page's event
+  // loop running meanwhile (keys typed are queued for the next key read).
+  delay(ms) {
+    return new Promise((resolve) => setTimeout(resolve, ms));
+  }
 
   key(event, down) {
     this.keys.key(event, down);

@@ -67,6 +67,13 @@ BOOL WINAPI console_control_handler(DWORD event) {
     ConsoleFirmware* firmware = active_firmware.load();
     switch (event) {
         case CTRL_C_EVENT:
+            // Only while the console processes Ctrl+C itself: the program has stopped reading.
+            if (firmware && firmware->interrupt_on_.load()) {
+                firmware->restore();
+                write_error(std::string(firmware->name_) +
+                            ": stopped with Ctrl+C while it was not reading keys\n");
+                ExitProcess(130);
+            }
             return TRUE;
         case CTRL_BREAK_EVENT:
             if (firmware) {
@@ -112,9 +119,36 @@ ConsoleFirmware::ConsoleFirmware(const char* name) : name_(name) {
     // window events, the mouse's selection (quick edit) off so that a click does not stop the
     // program.
     SetConsoleMode(input_, ENABLE_EXTENDED_FLAGS);
+    running_since_ = GetTickCount64();
+    reading_keys(false);
+}
+
+void CALLBACK ConsoleFirmware::interrupt_timer(void* firmware, BOOLEAN) {
+    auto* self = static_cast<ConsoleFirmware*>(firmware);
+    AcquireSRWLockExclusive(&self->interrupt_lock_);
+    if (!self->restored_.load()) {
+        self->interrupt_on_.store(true);
+        SetConsoleMode(self->input_, ENABLE_EXTENDED_FLAGS | ENABLE_PROCESSED_INPUT);
+    }
+    ReleaseSRWLockExclusive(&self->interrupt_lock_);
+}
+
+void ConsoleFirmware::reading_keys(bool reading) {
+    AcquireSRWLockExclusive(&interrupt_lock_);
+    if (interrupt_timer_) {
+        DeleteTimerQueueTimer(nullptr, interrupt_timer_, nullptr);
+        interrupt_timer_ = nullptr;
+    }
+    if (interrupt_on_.exchange(false)) SetConsoleMode(input_, ENABLE_EXTENDED_FLAGS);
+    if (!reading) {
+        CreateTimerQueueTimer(&interrupt_timer_, nullptr, interrupt_timer, this, 1000, 0,
+                              WT_EXECUTEONLYONCE);
+    }
+    ReleaseSRWLockExclusive(&interrupt_lock_);
 }
 
 ConsoleFirmware::~ConsoleFirmware() {
+    reading_keys(true);
     restore();
     ConsoleFirmware* self = this;
     active_firmware.compare_exchange_strong(self, nullptr);
@@ -205,6 +239,7 @@ void ConsoleFirmware::flush() {
                             COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)},
                             COORD{0, 0}, &region);
         ++screen_writes_;
+        running_since_ = GetTickCount64();
         shown_ = video_.cells;
         shown_valid_ = true;
     }
@@ -222,8 +257,29 @@ void ConsoleFirmware::flush() {
     }
 }
 
+void ConsoleFirmware::present_if_due() {
+    // 1/60 s, to the millisecond the tick count gives.
+    if (GetTickCount64() - running_since_ < 17) return;
+    flush();
+}
+
+TickCount ConsoleFirmware::read_tick_count() {
+    TickCount t = clock_.read_tick_count();
+    present_if_due();
+    return t;
+}
+
+void ConsoleFirmware::wait(std::uint32_t microseconds) {
+    flush();
+    Sleep(static_cast<DWORD>((static_cast<std::uint64_t>(microseconds) + 999) / 1000));
+    running_since_ = GetTickCount64();
+}
+
 void ConsoleFirmware::teletype(std::uint8_t character, std::uint8_t) {
-    if (!video_.teletype(character)) return;
+    if (!video_.teletype(character)) {
+        present_if_due();
+        return;
+    }
     // The bell sounds after the picture that precedes it, as the console sounds it.
     flush();
     DWORD written = 0;
@@ -232,15 +288,22 @@ void ConsoleFirmware::teletype(std::uint8_t character, std::uint8_t) {
 
 KeyCode ConsoleFirmware::read_key() {
     flush();
+    reading_keys(true);
+    // The program has its key: the frame interval and the interrupt's second count from now.
+    auto got = [this](KeyCode key) {
+        running_since_ = GetTickCount64();
+        reading_keys(false);
+        return key;
+    };
     for (;;) {
         if (!pending_.empty()) {
             KeyCode key = pending_.front();
             pending_.pop_front();
-            return key;
+            return got(key);
         }
         unsigned breaks = breaks_pending.load();
         if (breaks > 0 && breaks_pending.compare_exchange_strong(breaks, breaks - 1)) {
-            return keys::ctrl_break;  // as the keyboard handler stores it
+            return got(keys::ctrl_break);  // as the keyboard handler stores it
         }
         DWORD count = 0;
         if (!GetNumberOfConsoleInputEvents(input_, &count)) end(1, "cannot read the console");

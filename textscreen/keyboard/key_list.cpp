@@ -1,5 +1,9 @@
 #include "keyboard/key_list.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
 #include "keyboard/pc_keyboard.hpp"
 #include "names/names.hpp"
 #include "textscreen/utf8.hpp"
@@ -28,10 +32,45 @@ std::optional<KeyCode> character_key(textscreen::Utf8Character written) {
     return key_of_typed(*code);
 }
 
+// A "<wait N>" at `i`: its length in the list and N, or nullopt where `i` starts none.
+struct ListedWait {
+    std::size_t length;
+    std::uint64_t milliseconds;
+};
+std::optional<ListedWait> listed_wait(std::string_view list, std::size_t i, bool& malformed) {
+    constexpr std::string_view word = "<wait";
+    malformed = false;
+    std::string_view start = list.substr(i, word.size());
+    auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+    };
+    if (!std::equal(start.begin(), start.end(), word.begin(), word.end(), same))
+        return std::nullopt;
+    std::size_t j = i + word.size();
+    if (j == list.size() || !is_blank(list[j])) return std::nullopt;
+    while (j < list.size() && is_blank(list[j]))
+        ++j;
+    std::size_t digits = j;
+    while (j < list.size() && std::isdigit(static_cast<unsigned char>(list[j])))
+        ++j;
+    std::uint64_t n = 0;
+    auto [end, error] = std::from_chars(list.data() + digits, list.data() + j, n);
+    if (j == digits || j == list.size() || list[j] != '>' || error != std::errc{} ||
+        n > longest_listed_wait) {
+        malformed = true;
+        while (j < list.size() && list[j] != '>')
+            ++j;
+        return ListedWait{std::min(j + 1, list.size()) - i, 0};
+    }
+    return ListedWait{j + 1 - i, n};
+}
+
 }  // namespace
 
-std::optional<std::vector<ListedKey>> parse_key_list(std::string_view list, std::string* bad) {
+std::optional<std::vector<ListedKey>> parse_key_list(std::string_view list, std::string* bad,
+                                                     std::uint64_t* length) {
     std::vector<ListedKey> out;
+    std::uint64_t at = 0;
     auto refuse = [&](std::string_view written) {
         if (bad) *bad = std::string(written);
         return std::nullopt;
@@ -39,6 +78,13 @@ std::optional<std::vector<ListedKey>> parse_key_list(std::string_view list, std:
     for (std::size_t i = 0; i < list.size();) {
         if (is_blank(list[i])) {
             ++i;
+            continue;
+        }
+        bool malformed = false;
+        if (std::optional<ListedWait> wait = listed_wait(list, i, malformed)) {
+            if (malformed) return refuse(list.substr(i, wait->length));
+            at += wait->milliseconds;
+            i += wait->length;
             continue;
         }
         bool starts_name =
@@ -51,7 +97,7 @@ std::optional<std::vector<ListedKey>> parse_key_list(std::string_view list, std:
             std::string_view written = list.substr(i, j + 1 - i);
             auto code = names::key_of_name(list.substr(i + 1, j - i - 1));
             if (!code) return refuse(written);
-            out.push_back({*code, std::string(written)});
+            out.push_back({*code, std::string(written), at});
             i = j + 1;
             continue;
         }
@@ -60,9 +106,10 @@ std::optional<std::vector<ListedKey>> parse_key_list(std::string_view list, std:
         std::string_view written = list.substr(i, character.length);
         auto code = character_key(character);
         if (!code) return refuse(written);
-        out.push_back({*code, std::string(written)});
+        out.push_back({*code, std::string(written), at});
         i += character.length;
     }
+    if (length) *length = at;
     return out;
 }
 

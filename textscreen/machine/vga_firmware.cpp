@@ -9,10 +9,12 @@ void VideoServices::set_video_mode(std::uint8_t) {
 
 void VideoServices::set_cursor_shape(std::uint8_t start, std::uint8_t end) {
     video_memory().shape = {start, end};
+    after_video_service();
 }
 
 void VideoServices::set_cursor_position(std::uint8_t, CursorPosition position) {
     video_memory().cursor = position;
+    after_video_service();
 }
 
 CursorPosition VideoServices::read_cursor_position(std::uint8_t) {
@@ -22,6 +24,7 @@ CursorPosition VideoServices::read_cursor_position(std::uint8_t) {
 void VideoServices::write_character_attribute(std::uint8_t character, std::uint8_t attribute,
                                               std::uint8_t, std::uint16_t count) {
     video_memory().write_at_cursor(character, attribute, count);
+    after_video_service();
 }
 
 // A VGA's firmware answers with the EGA information of a colour mode with the switch settings 9

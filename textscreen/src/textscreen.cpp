@@ -1,5 +1,6 @@
 #include "textscreen/textscreen.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -108,6 +109,22 @@ void adapt_attribute() {
     if (display_info.adapter < 3 || display_info.is_colour != 1) {
         current_attribute = monochrome_rendition(current_attribute);
     }
+}
+
+std::uint32_t tick_count(SourceLocation where) {
+    OperationScope scope("tick_count", where);
+    return machine().read_tick_count().ticks;
+}
+
+void delay(std::uint32_t milliseconds, SourceLocation where) {
+    OperationScope scope("delay", where);
+    // The wait service takes a 32-bit count of microseconds: a longer delay is several waits.
+    constexpr std::uint32_t longest = 0xFFFFFFFFu / 1000;
+    do {
+        std::uint32_t part = std::min(milliseconds, longest);
+        machine().wait(part * 1000);
+        milliseconds -= part;
+    } while (milliseconds > 0);
 }
 
 void exit_program(std::uint8_t status, SourceLocation where) {

@@ -59,6 +59,7 @@ constexpr unsigned xterm_type = 41;
 // too-small notice (as after Ctrl+C in a shell).
 constexpr int output_failed_status = 74;
 constexpr int notice_quit_status = 130;
+constexpr const char* interrupted_message = "stopped with Ctrl+C while it was not reading keys";
 
 // The milliseconds from now to `then`, rounded up, so that a wait of them reaches it.
 int milliseconds_until(Clock::time_point then) {
@@ -87,6 +88,9 @@ TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd
         probe_ = Probe::to_ask;
         ask_style_ = cursor_style_answered();
     }
+    running_since_ = last_key_read_ = Clock::now();
+    tty::watch_for_interrupt(std::string(name) + ": " + interrupted_message + "\n",
+                             interrupt_after.count());
 }
 
 void TerminalFirmware::update_restore_sequence() {
@@ -183,6 +187,7 @@ void TerminalFirmware::flush(std::string_view extra) {
     if (output_is_terminal_) out_ += extra;
     if (!out_.empty()) write_out(out_);
     held_since_.reset();
+    running_since_ = Clock::now();
 }
 
 int TerminalFirmware::hand_back(int status, const char* message) {
@@ -241,7 +246,57 @@ void TerminalFirmware::set_video_mode(std::uint8_t mode) {
 
 void TerminalFirmware::teletype(std::uint8_t character, std::uint8_t) {
     // The bell rings after the picture that precedes it, in the same write.
-    if (video_.teletype(character)) flush("\a");
+    if (video_.teletype(character)) {
+        flush("\a");
+    } else {
+        present_if_due();
+    }
+}
+
+void TerminalFirmware::resume() {
+    running_since_ = Clock::now();
+}
+
+void TerminalFirmware::present_if_due() {
+    // One clock read per call, against 1/60 s (the burst's interval may be set apart for its
+    // tests): a keyboard loop that answers its key within a frame interval
+    // writes its frame only when it next reads a key, as before.
+    if (Clock::now() - running_since_ < default_frame_interval || ending_) return;
+    std::size_t before = keys_.size();
+    read_input(0);
+    take_replies();
+    check_interrupt(before);
+    flush();
+}
+
+void TerminalFirmware::check_interrupt(std::size_t from) {
+    if (reading_key_ || Clock::now() - last_key_read_ < interrupt_after) return;
+    const KeyCode ctrl_c = *keyboard::basic_read(keyboard::Key::c, {.ctrl = true}, false);
+    if (std::find(keys_.begin() + static_cast<std::ptrdiff_t>(from), keys_.end(), ctrl_c) !=
+        keys_.end()) {
+        end(tty::interrupted_status, interrupted_message);
+    }
+}
+
+TickCount TerminalFirmware::read_tick_count() {
+    TickCount t = clock_.read_tick_count();
+    present_if_due();
+    return t;
+}
+
+void TerminalFirmware::wait(std::uint32_t microseconds) {
+    auto until = Clock::now() + std::chrono::microseconds(microseconds);
+    flush();
+    for (;;) {
+        auto now = Clock::now();
+        if (now >= until) break;
+        std::size_t before = keys_.size();
+        read_input(milliseconds_until(until));
+        take_replies();
+        check_interrupt(before);
+        // A resize meanwhile has repainted; the keys stay queued for the next key read.
+    }
+    resume();
 }
 
 // A terminal answers as a VGA: with a colour analog display, or with a monochrome analog one
@@ -323,6 +378,8 @@ void TerminalFirmware::read_input(int timeout_ms) {
 }
 
 KeyCode TerminalFirmware::read_key() {
+    reading_key_ = true;
+    tty::reading_keys(true);
     for (;;) {
         // A key already on its way is answered without a frame: a burst of keys (a paste, a
         // pipe) shows its final picture when the program next waits, and a frame whenever a
@@ -342,6 +399,10 @@ KeyCode TerminalFirmware::read_key() {
     }
     KeyCode key = keys_.front();
     keys_.pop_front();
+    reading_key_ = false;
+    last_key_read_ = Clock::now();
+    tty::reading_keys(false);
+    resume();
     return key;
 }
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,6 +37,20 @@ int wake_pipe[2] = {-1, -1};
 // on its way; 0 otherwise. Lock-free, so a handler may read it.
 std::atomic<std::int64_t> answer_asked_at{0};
 static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+
+// The interrupt watch (watch_for_interrupt).
+struct termios watch_modes;
+volatile sig_atomic_t watching = 0;      // the timer exists
+volatile sig_atomic_t interrupt_on = 0;  // the terminal's Ctrl+C is on now
+timer_t watch_timer;
+long watch_after_ms = 0;
+volatile sig_atomic_t program_reading = 0;  // the program is in a key read
+volatile sig_atomic_t timer_fired = 0;
+long long armed_at_ms = 0;  // CLOCK_MONOTONIC when the timer was last started
+char interrupt_line[256];
+std::size_t interrupt_line_length = 0;
+// The timer's signal carries this value, told from a SIGALRM sent by kill().
+constexpr int watch_timer_value = 0x7C1C;
 
 // The signals from outside whose default action ends the process (and SIGRTMIN to SIGRTMAX,
 // numbered at run time): each hands the terminal back, then ends the process by that same
@@ -116,6 +131,28 @@ bool raised_by_own_write(int sig, const siginfo_t& info) {
 // end by that signal.
 void on_ending_signal(int sig, siginfo_t* info, void*) {
     if (raised_by_own_write(sig, *info)) return;
+    // The watch's timer: the program has not asked for a key for a while.
+    if (sig == SIGALRM && info->si_code == SI_TIMER &&
+        info->si_value.sival_int == watch_timer_value) {
+        timer_fired = 1;
+        if (!restored && have_saved_modes && !program_reading) {
+            int saved_errno = errno;
+            interrupt_on = 1;
+            tcsetattr(terminal_fd, TCSANOW, &watch_modes);
+            errno = saved_errno;
+        }
+        return;
+    }
+    // The terminal's Ctrl+C while it is on (from the kernel: not a SIGINT sent by kill()).
+    if (sig == SIGINT && interrupt_on && info->si_code == SI_KERNEL) {
+        if (!restored) {
+            restored = 1;
+            hand_back();
+            [[maybe_unused]] ssize_t n =
+                ::write(STDERR_FILENO, interrupt_line, interrupt_line_length);
+        }
+        _exit(interrupted_status);
+    }
     if (!restored) {
         restored = 1;
         drop_awaited_answer();
@@ -165,7 +202,9 @@ void on_stop(int) {
     crash::raise_default(SIGTSTP);
     // Continued: raw mode again, and a full repaint once the key loop wakes.
     install(SIGTSTP, on_stop);
-    if (!restored && have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &raw_modes);
+    if (!restored && have_saved_modes) {
+        tcsetattr(terminal_fd, TCSADRAIN, interrupt_on ? &watch_modes : &raw_modes);
+    }
     continued = 1;
     wake();
     errno = saved_errno;
@@ -292,6 +331,63 @@ bool take_continued() {
 
 void set_answer_awaited(bool awaited) {
     answer_asked_at.store(awaited ? monotonic_ns() : 0);
+}
+
+void watch_for_interrupt(std::string_view line, long after_ms) {
+    if (!have_saved_modes || watching) return;
+    interrupt_line_length = line.copy(interrupt_line, sizeof interrupt_line);
+    watch_modes = raw_modes;
+    watch_modes.c_lflag |= ISIG | NOFLSH;
+    watch_modes.c_cc[VINTR] = 0x03;
+    watch_modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+    watch_modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    struct sigevent event;
+    std::memset(&event, 0, sizeof event);
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGALRM;
+    event.sigev_value.sival_int = watch_timer_value;
+    if (timer_create(CLOCK_MONOTONIC, &event, &watch_timer) != 0) return;
+    watch_after_ms = after_ms;
+    watching = 1;
+    timer_fired = 1;  // started by the first reading_keys(false)
+    reading_keys(false);
+}
+
+void reading_keys(bool reading) {
+    if (!watching || restored) return;
+    if (reading) {
+        program_reading = 1;
+        if (interrupt_on) {
+            // The program reads keys again: Ctrl+C is a key.
+            sigset_t all = handled_signals(), old;
+            sigprocmask(SIG_BLOCK, &all, &old);
+            interrupt_on = 0;
+            tcsetattr(terminal_fd, TCSANOW, &raw_modes);
+            sigprocmask(SIG_SETMASK, &old, nullptr);
+        }
+        return;
+    }
+    // The timer is started anew where it has fired (while the program read keys, which it does
+    // not count) or was started a tenth of its time ago: a burst of keys read costs no system
+    // call per key, and the watch begins between 0.9 and 1 times `after` past the last key read.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long now_ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    if (!timer_fired && now_ms - armed_at_ms < watch_after_ms / 10) {
+        program_reading = 0;
+        return;
+    }
+    sigset_t all = handled_signals(), old;
+    sigprocmask(SIG_BLOCK, &all, &old);
+    program_reading = 0;
+    timer_fired = 0;
+    struct itimerspec when;
+    std::memset(&when, 0, sizeof when);
+    when.it_value.tv_sec = watch_after_ms / 1000;
+    when.it_value.tv_nsec = watch_after_ms % 1000 * 1'000'000;
+    timer_settime(watch_timer, 0, &when, nullptr);
+    armed_at_ms = now_ms;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 std::optional<WindowSize> window_size(int fd) {

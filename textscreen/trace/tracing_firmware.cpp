@@ -9,6 +9,8 @@
 
 #include "names/names.hpp"
 #include "textscreen/cp437.hpp"
+#include "textscreen/keys.hpp"
+#include "textscreen/pc_clock.hpp"
 #include "textscreen/video_memory.hpp"
 
 namespace textscreen::trace {
@@ -261,6 +263,35 @@ KeyCode TracingFirmware::read_key() {
     sink_.take(c);
     ++keys_read_;
     return key;
+}
+
+TickCount TracingFirmware::read_tick_count() {
+    TickCount t = inner_.read_tick_count();
+    std::string words = "read the clock: " + std::to_string(t.ticks) + " ticks since midnight";
+    if (t.midnight) words += ", midnight has passed";
+    Call c = call("INT 1Ah", "AH=00h", "", words);
+    c.given_back =
+        reg16("CX", t.ticks >> 16) + " " + reg16("DX", t.ticks) + " " + reg("AL", t.midnight);
+    sink_.take(c);
+    return t;
+}
+
+void TracingFirmware::wait(std::uint32_t microseconds) {
+    // The screen may show the calls before the wait, and the program stands still for a while.
+    sink_.flush();
+    WaitRegisters r = wait_registers(microseconds);
+    Call c = call("INT 15h", "AH=86h", reg16("CX", r.cx) + " " + reg16("DX", r.dx),
+                  "wait " + std::to_string(microseconds) + " microseconds");
+    try {
+        inner_.wait(microseconds);
+    } catch (...) {
+        // A virtual PC whose key list has run out of time ends the run within the wait.
+        c.words += ": the run ends within it";
+        sink_.take(c);
+        sink_.flush();
+        throw;
+    }
+    sink_.take(c);
 }
 
 void TracingFirmware::terminate(std::uint8_t status) {

@@ -1,5 +1,7 @@
 #include "virtual/virtual_pc.hpp"
 
+#include <algorithm>
+
 namespace textscreen {
 
 VirtualPc::Outcome VirtualPc::run(void (*program)(), Firmware* front) {
@@ -11,6 +13,8 @@ VirtualPc::Outcome VirtualPc::run(void (*program)(), Firmware* front) {
         return {true, t.status};
     } catch (const WaitingForKey&) {
         return {false, 0};
+    } catch (const OutOfTime&) {
+        return {false, 0, true};
     }
     // A program that returns instead of terminating has still ended.
     return {true, 0};
@@ -36,13 +40,49 @@ DisplayCombination VirtualPc::read_display_combination() {
     return equipment.display_combination;
 }
 
+void VirtualPc::press_at(std::uint64_t milliseconds, KeyCode key) {
+    std::uint64_t at = milliseconds * 1000;
+    if (!later_keys.empty()) at = std::max(at, later_keys.back().at_us);
+    if (at <= clock_us && later_keys.empty()) {
+        keys.push_back(key);
+    } else {
+        later_keys.push_back({at, key});
+    }
+}
+
+void VirtualPc::take_due_keys() {
+    while (!later_keys.empty() && later_keys.front().at_us <= clock_us) {
+        keys.push_back(later_keys.front().key);
+        later_keys.pop_front();
+    }
+}
+
 KeyCode VirtualPc::read_key() {
     if (before_read_key) before_read_key(*this);
+    // The keyboard waits for the next key to come, the clock running meanwhile.
+    if (keys.empty() && !later_keys.empty()) {
+        clock_us = std::max(clock_us, later_keys.front().at_us);
+        take_due_keys();
+    }
     if (keys.empty()) throw WaitingForKey{};
     KeyCode key = keys.front();
     keys.pop_front();
     ++keys_read;
     return key;
+}
+
+TickCount VirtualPc::read_tick_count() {
+    return ticks_.read(clock_us / 1000);
+}
+
+void VirtualPc::wait(std::uint32_t microseconds) {
+    std::uint64_t until = clock_us + microseconds;
+    // Keys the program has yet to read keep it going past the timeline's end, for a while.
+    bool keys_left = !keys.empty() || !later_keys.empty();
+    std::uint64_t end = (timeline_end_ms + (keys_left ? queued_key_grace_ms : 0)) * 1000;
+    clock_us = std::min(until, std::max(end, clock_us));
+    take_due_keys();
+    if (until > clock_us) throw OutOfTime{};
 }
 
 void VirtualPc::terminate(std::uint8_t status) {

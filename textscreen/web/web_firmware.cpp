@@ -52,6 +52,15 @@ EM_JS(void, screen_terminate, (int status), { Module.screen.terminate(status); }
 // The page's half of read_key, called with no key queued: resolves as soon as one is; the module
 // sleeps until then, and the page's event loop runs.
 EM_ASYNC_JS(void, screen_read_key, (), { await Module.screen.readKey(); });
+// The milliseconds since the last midnight by the browser's local time: asked of the page, which
+// knows the time zone, rather than of the C library's time-zone code, which the module would carry.
+EM_JS(double, page_time_of_day, (), {
+    const d = new Date();
+    return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 +
+           d.getMilliseconds();
+});
+// The page's half of the wait service: resolves after `ms` milliseconds, the page running.
+EM_ASYNC_JS(void, screen_delay, (double ms), { await Module.screen.delay(ms); });
 // Never resolves: the ended module stays suspended until the page lets it go. Ending it by exit()
 // would throw the runtime's ExitStatus out of a promise, which a browser reports as an uncaught
 // error (Firefox whatever the page does).
@@ -103,6 +112,7 @@ void WebFirmware::show(const char* text, bool blinking) {
 }
 
 void WebFirmware::draw_frame() {
+    running_since_ = std::chrono::steady_clock::now();
     draw_pixels();
     std::string text = video_.plain_text();
     show(text.c_str(), anything_blinks(video_));
@@ -121,6 +131,8 @@ void WebFirmware::teletype(std::uint8_t character, std::uint8_t) {
     if (video_.teletype(character)) {
         draw_frame();
         screen_beep();
+    } else {
+        present_if_due();
     }
 }
 
@@ -134,12 +146,36 @@ void WebFirmware::queue_key(KeyCode key) {
     keys_.push_back(key);
 }
 
+std::uint64_t WebFirmware::page_clock_start() {
+    double ms = page_time_of_day();
+    return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+}
+
+void WebFirmware::present_if_due() {
+    auto now = std::chrono::steady_clock::now();
+    if (now - running_since_ < frame_interval) return;
+    draw_frame();
+}
+
+TickCount WebFirmware::read_tick_count() {
+    TickCount t = clock_.read_tick_count();
+    present_if_due();
+    return t;
+}
+
+void WebFirmware::wait(std::uint32_t microseconds) {
+    draw_frame();
+    screen_delay(microseconds / 1000.0);
+    running_since_ = std::chrono::steady_clock::now();
+}
+
 KeyCode WebFirmware::read_key() {
     draw_frame();
     while (keys_.empty())
         screen_read_key();
     KeyCode key = keys_.front();
     keys_.pop_front();
+    running_since_ = std::chrono::steady_clock::now();
     return key;
 }
 

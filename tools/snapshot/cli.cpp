@@ -48,7 +48,9 @@ constexpr char help_footer[] =
     "             object per call\n"
     "keys: a B 5 é <Space> <Enter> <LF> <Tab> <BackSpace> <Esc> <F1>..<F12> <Up> <Down>\n"
     "      <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del> <Shift+F1> <Shift+Tab>\n"
-    "      <Ctrl+A>..<Ctrl+Z> <Ctrl+Left> <Ctrl+Enter> <Alt+A> <Alt+1> <Ctrl+Break> <0x1E61>";
+    "      <Ctrl+A>..<Ctrl+Z> <Ctrl+Left> <Ctrl+Enter> <Alt+A> <Alt+1> <Ctrl+Break> <0x1E61>\n"
+    "      <wait 500>: the keys after it come 500 ms later on the virtual clock, which moves\n"
+    "      only by the program's waits (a key read moves it to the next key's time)";
 
 // The usage line of the tool in place of the parser's own, first; the flag --trace shown with
 // its optional form.
@@ -287,6 +289,7 @@ class Command {
     const Program* program_ = nullptr;
     Format format_ = Format::text;
     std::vector<ListedKey> keys_;
+    std::uint64_t length_ = 0;  // the key list's waits, in milliseconds
     std::optional<textscreen::BitmapFont> font_file_;
     std::optional<Output> picture_file_, trace_file_;
     std::optional<textscreen::trace::TextSink> trace_;
@@ -296,7 +299,7 @@ class Command {
 int Command::run(const std::vector<std::string>& args, bool out_is_terminal) {
     if (std::optional<int> end = read_arguments(args, out_is_terminal)) return *end;
     if (o_.expect) {
-        return check_screen(*program_, std::move(keys_), *o_.expect, out_,
+        return check_screen(*program_, std::move(keys_), length_, *o_.expect, out_,
                             [this](const std::string& line) { say(line); });
     }
     if (std::optional<int> end = read_font()) return *end;
@@ -334,7 +337,7 @@ std::optional<int> Command::read_arguments(const std::vector<std::string>& args,
     if (!format) return refuse("unknown format '" + o_.format + "'", true);
     format_ = *format;
     std::string bad;
-    std::optional<std::vector<ListedKey>> keys = parse_key_list(o_.keys, &bad);
+    std::optional<std::vector<ListedKey>> keys = parse_key_list(o_.keys, &bad, &length_);
     if (!keys) return refuse("unknown key " + bad + " in --keys", false);
     keys_ = std::move(*keys);
     if (o_.expect) return refuse_with_expect();
@@ -443,7 +446,7 @@ std::optional<int> Command::take(Snapshot& s) {
     if (trace_ && !tracing.keep) tracing.sink = &*trace_;
     tracing.stop_after_calls = o_.calls;
     try {
-        s = take_snapshot(*program_, std::move(keys_), tracing);
+        s = take_snapshot(*program_, std::move(keys_), tracing, length_);
     } catch (const TooLongToKeep&) {
         if (picture_file_) picture_file_->discard();
         if (trace_file_) trace_file_->discard();

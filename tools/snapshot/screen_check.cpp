@@ -93,7 +93,7 @@ std::string run_differences(const ExpectedRun& expected, const Snapshot& actual)
 }
 
 int check_screen(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
-                 const std::string& path, std::ostream& out,
+                 std::uint64_t length, const std::string& path, std::ostream& out,
                  const std::function<void(const std::string&)>& say) {
     // Read as the font is: a regular file of a bounded size, never a FIFO or a device.
     std::string why;
@@ -109,7 +109,7 @@ int check_screen(const Program& program, std::vector<textscreen::keyboard::Liste
         say(path + ": " + fault.text());
         return 2;
     }
-    Snapshot s = take_snapshot(program, std::move(keys));
+    Snapshot s = take_snapshot(program, std::move(keys), {}, length);
     for (const std::string& line : describe(s))
         say(line);
     std::string differences = run_differences(*expected, s);

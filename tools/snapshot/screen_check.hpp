@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -39,12 +40,13 @@ std::optional<ExpectedRun> parse_expected_run(std::string_view text,
 // screen as describe_differences (virtual/screen_file.hpp) says it. Empty when they agree.
 std::string run_differences(const ExpectedRun& expected, const Snapshot& actual);
 
-// --expect: the program run with the keys, its run checked against the screen file at `path`.
+// --expect: the program run with the keys (the list `length` milliseconds long), its run checked
+// against the screen file at `path`.
 // The differences go to `out`; the account of the run and any refusal, line by line, to `say`,
 // which shows them escaped (they hold the file's name and its bytes). Returns 0 when the run is
 // the file's, 1 when it differs, 2 for a file that cannot be read or is no screen file.
 int check_screen(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
-                 const std::string& path, std::ostream& out,
+                 std::uint64_t length, const std::string& path, std::ostream& out,
                  const std::function<void(const std::string&)>& say);
 
 }  // namespace snapshot

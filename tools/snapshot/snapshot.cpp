@@ -76,10 +76,11 @@ class CountedCalls : public textscreen::trace::Sink {
 }  // namespace
 
 Snapshot take_snapshot(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
-                       Tracing tracing) {
+                       Tracing tracing, std::uint64_t length) {
     textscreen::VirtualPc pc;
     for (const textscreen::keyboard::ListedKey& k : keys)
-        pc.press(k.code);
+        pc.press_at(k.at, k.code);
+    pc.timeline_end_ms = length;
     Snapshot s;
     s.start_screen = pc.video;
     KeptCalls kept(s, pc);
@@ -117,6 +118,8 @@ Snapshot take_snapshot(const Program& program, std::vector<textscreen::keyboard:
     s.keys_read = pc.keys_read;
     s.ended = outcome.ended;
     s.status = outcome.status;
+    s.in_wait = outcome.in_wait;
+    s.clock_ms = pc.clock_us / 1000;
     return s;
 }
 
@@ -134,8 +137,12 @@ std::vector<std::string> describe(const Snapshot& s) {
         if (unread > 0) line += "; " + count_of(unread, "key") + " left unread";
         if (s.failure) line += "; it failed: " + *s.failure;
         lines.push_back(line);
+    } else if (s.in_wait) {
+        lines.push_back(s.program + " waits in a delay at " + std::to_string(s.clock_ms) +
+                        " ms, the key list's end, " + read);
     } else {
-        lines.push_back(s.program + " waits for its next key, " + read);
+        std::string at = s.clock_ms > 0 ? " at " + std::to_string(s.clock_ms) + " ms" : "";
+        lines.push_back(s.program + " waits for its next key" + at + ", " + read);
     }
     lines.push_back("cursor at row " + std::to_string(s.video.cursor.row) + ", column " +
                     std::to_string(s.video.cursor.column) + ", " +

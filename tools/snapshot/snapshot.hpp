@@ -31,6 +31,10 @@ struct Snapshot {
     int keys_read = 0;
     bool ended = false;
     std::uint8_t status = 0;
+    // The run stopped in a wait of the program, the key list's time run out.
+    bool in_wait = false;
+    // The virtual clock where the run stopped, in milliseconds since midnight.
+    std::uint64_t clock_ms = 0;
     std::size_t stopped_after_calls = 0;  // not 0: the run stopped right after this many calls
     // The message of an exception that ended the program (with status 70), as the terminal's
     // programs end on one.
@@ -59,13 +63,15 @@ inline constexpr std::size_t max_kept_calls = 50'000;
 inline constexpr std::size_t max_kept_keys = 1'000;
 struct TooLongToKeep {};
 
-// The trace and the picture come from the same run.
+// The trace and the picture come from the same run. The keys come at their times on the virtual
+// clock, and the list runs to `length` milliseconds (its waits): see VirtualPc.
 Snapshot take_snapshot(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
-                       Tracing tracing = {});
+                       Tracing tracing = {}, std::uint64_t length = 0);
 
 // The run for a reader, one line each: what the program came to (it waits, it ended with its exit
 // status and any keys left unread, or it was stopped after --calls' calls), the cursor, the beeps.
 //   keymenu waits for its next key, after 1 key
+// (A run that the key list's time stopped in a wait: "counter waits in a delay at 1500 ms".)
 //   cursor at row 12, column 69, hidden
 //   1 beep: 1 after key 1 (x)
 std::vector<std::string> describe(const Snapshot& snapshot);

@@ -31,6 +31,14 @@ struct DisplayCombination {
     std::uint8_t alternate;  // BH: alternate display combination code
 };
 
+// What the time-of-day service gives back: the ticks since midnight at 18.2065 Hz (CX:DX), and
+// whether midnight has passed since the service was last asked (AL not 0).
+struct TickCount {
+    std::uint32_t ticks;
+    std::uint8_t midnight;
+    friend bool operator==(const TickCount&, const TickCount&) = default;
+};
+
 class Firmware {
   public:
     virtual ~Firmware() = default;
@@ -51,6 +59,12 @@ class Firmware {
 
     // Keyboard service: waits for a key. F11 and F12 are never delivered.
     virtual KeyCode read_key() = 0;
+
+    // Time-of-day service: the tick count; the read clears the midnight flag.
+    virtual TickCount read_tick_count() = 0;
+    // Wait service: returns once `microseconds` (CX:DX) have passed. Keys that come meanwhile
+    // are queued for the next key read.
+    virtual void wait(std::uint32_t microseconds) = 0;
 
     // DOS terminate: ends the process with the status; never returns.
     [[noreturn]] virtual void terminate(std::uint8_t status) = 0;

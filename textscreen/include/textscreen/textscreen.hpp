@@ -76,6 +76,10 @@ void new_line(SourceLocation where = SourceLocation::current());
 void adapt_attribute();  // the monochrome rendition of current_attribute on monochrome displays
 void set_mono_display();
 void identify_display(SourceLocation where = SourceLocation::current());
+// The ticks since midnight of the PC's clock, 18.2065 a second (1,573,040 a day).
+std::uint32_t tick_count(SourceLocation where = SourceLocation::current());
+// Waits `milliseconds`, the screen showing what was drawn; keys typed meanwhile stay queued.
+void delay(std::uint32_t milliseconds, SourceLocation where = SourceLocation::current());
 [[noreturn]] void exit_program(std::uint8_t status,
                                SourceLocation where = SourceLocation::current());
 

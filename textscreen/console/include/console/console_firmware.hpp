@@ -10,6 +10,7 @@
 #include <deque>
 
 #include "console/console_keys.hpp"
+#include "textscreen/pc_clock.hpp"
 #include "textscreen/vga_firmware.hpp"
 
 namespace textscreen::console {
@@ -26,6 +27,9 @@ class ConsoleFirmware : public VgaFirmware {
     void set_video_mode(std::uint8_t mode) override;
     void teletype(std::uint8_t character, std::uint8_t page) override;
     KeyCode read_key() override;
+    TickCount read_tick_count() override;
+    // Shows the frame, then sleeps; keys stay in the console's input for the next key read.
+    void wait(std::uint32_t microseconds) override;
     [[noreturn]] void terminate(std::uint8_t status) override;
 
     // Ends the process after a fault of the program itself, with the console handed back.
@@ -42,6 +46,9 @@ class ConsoleFirmware : public VgaFirmware {
     unsigned long screen_writes() const { return screen_writes_; }
 
   protected:
+    // While the program runs without reading a key, the console is brought up to date at least
+    // every 1/60 s.
+    void after_video_service() override { present_if_due(); }
     // Called when the screen is up to date and no key is waiting, before the wait.
     virtual void before_wait() {}
     // Ends the process with the status, once the console is handed back.
@@ -49,6 +56,12 @@ class ConsoleFirmware : public VgaFirmware {
 
   private:
     void set_up_screen();
+    void present_if_due();
+    // The way out of a runaway program: once it has not asked for a key for a second, a timer
+    // turns on the console's own Ctrl+C (processed input), which the control handler meets as
+    // CTRL_C_EVENT and ends the program with status 130; a key read turns it off again.
+    void reading_keys(bool reading);
+    static void CALLBACK interrupt_timer(void* firmware, BOOLEAN);
     // Brings the console screen up to date: the cells that changed in one write, the cursor.
     void flush();
     [[noreturn]] void end(unsigned status, const char* message);
@@ -78,6 +91,12 @@ class ConsoleFirmware : public VgaFirmware {
 
     ConsoleKeys keys_;
     std::deque<KeyCode> pending_;
+
+    HostClock clock_;
+    ULONGLONG running_since_ = 0;  // GetTickCount64 of the last frame, key read or wait
+    HANDLE interrupt_timer_ = nullptr;
+    SRWLOCK interrupt_lock_ = SRWLOCK_INIT;
+    std::atomic<bool> interrupt_on_{false};
 
     friend BOOL WINAPI console_control_handler(DWORD event);
     friend LONG WINAPI console_crash_filter(EXCEPTION_POINTERS* exception);

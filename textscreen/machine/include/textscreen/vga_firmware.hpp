@@ -23,6 +23,10 @@ class VideoServices : public Firmware {
 
   protected:
     virtual VideoMemory& video_memory() = 0;
+    // Called after each of these services has changed the video memory or the cursor: a host
+    // that shows the screen while the program runs between key reads brings it up to date here
+    // when a frame is due.
+    virtual void after_video_service() {}
 };
 
 class VgaFirmware : public VideoServices {

@@ -9,6 +9,7 @@
 
 #include "terminal/renderer.hpp"
 #include "terminal/timed_decoder.hpp"
+#include "textscreen/pc_clock.hpp"
 #include "textscreen/vga_firmware.hpp"
 
 namespace textscreen::terminal {
@@ -22,8 +23,14 @@ class TerminalFirmware : public VgaFirmware {
     TerminalFirmware(const char* name, int input_fd, int output_fd,
                      std::chrono::microseconds frame_interval = default_frame_interval);
 
+    // How long a program goes without asking for a key before Ctrl+C ends it.
+    static constexpr std::chrono::milliseconds interrupt_after{1000};
+
     void set_video_mode(std::uint8_t mode) override;
     void teletype(std::uint8_t character, std::uint8_t page) override;
+    TickCount read_tick_count() override;
+    // Shows the frame, then waits, reading the input meanwhile: its keys are queued.
+    void wait(std::uint32_t microseconds) override;
     // A VGA with a monochrome analog display where the terminal is not to show colour.
     DisplayCombination read_display_combination() override;
     KeyCode read_key() override;
@@ -37,6 +44,10 @@ class TerminalFirmware : public VgaFirmware {
     // nothing once the firmware has ended the program. Registered with atexit and at_quick_exit.
     void hand_back_at_exit();
 
+  protected:
+    // The frame where one is due (present_if_due).
+    void after_video_service() override { present_if_due(); }
+
   private:
     // Brings the terminal up to date (or shows the too-small notice), with `extra` bytes after
     // the picture, in one write.
@@ -48,6 +59,15 @@ class TerminalFirmware : public VgaFirmware {
     // bytes readable on the input. Never waits.
     bool key_waiting();
     void wait_for_input();
+    // While the program runs without reading a key: the frame, once a frame interval has passed
+    // since the last one or since the program last had a key or came back from a wait; the input
+    // read meanwhile, without waiting.
+    void present_if_due();
+    // The keys decoded from `from` on: a Ctrl+C among them ends the program once it has not
+    // asked for a key for interrupt_after.
+    void check_interrupt(std::size_t from);
+    // The program goes on after a key read or a wait: the frame interval counts from now.
+    void resume();
     // Reads what the terminal sent within `timeout_ms` (-1: until something comes), and no
     // longer than the decoder holds its bytes.
     void read_input(int timeout_ms);
@@ -82,6 +102,12 @@ class TerminalFirmware : public VgaFirmware {
     std::chrono::microseconds frame_interval_;
     // Since when the terminal has not been brought up to date because keys were waiting.
     std::optional<std::chrono::steady_clock::time_point> held_since_;
+    // Since when the program has run without a frame (the last frame, or its last return from a
+    // key read or a wait), and since when it has not asked for a key.
+    std::chrono::steady_clock::time_point running_since_;
+    std::chrono::steady_clock::time_point last_key_read_;
+    bool reading_key_ = false;
+    HostClock clock_;
 
     // The keyboard modes: the queries go out with the first frame; the answer decides what is
     // set, and what puts the terminal back.

@@ -55,5 +55,20 @@ void set_answer_awaited(bool awaited);
 
 std::optional<WindowSize> window_size(int fd);
 
+// The way out of a program that has stopped reading keys. While the program reads keys, Ctrl+C
+// is a key like any other (raw mode, ISIG off). Once it has not asked for a key for `after`, a
+// timer (its own SIGALRM, told from one sent from outside by its code) turns on the terminal's
+// interrupt character alone (ISIG with VINTR Ctrl+C, VQUIT and VSUSP off, NOFLSH so that keys
+// typed ahead stay in the terminal's queue for the program): a Ctrl+C then hands the terminal
+// back, writes `line` to standard error and ends the process with status 130. The handler only
+// sets the terminal's modes (tcsetattr, async-signal-safe); nothing is drawn from a handler.
+// Does nothing where the input is not a terminal. `line` is cut to fit its buffer.
+void watch_for_interrupt(std::string_view line, long after_ms);
+// The program asks for a key (true): Ctrl+C is a key again, and the timer does not count the
+// time of the read; or it has one (false): the timer starts anew.
+void reading_keys(bool reading);
+// The status of the end by Ctrl+C while the program was not reading keys.
+inline constexpr int interrupted_status = 130;
+
 }  // namespace tty
 }  // namespace textscreen::terminal

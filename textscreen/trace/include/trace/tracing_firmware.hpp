@@ -34,7 +34,8 @@ struct Mark {
 
 struct Call {
     int group = 0;            // keys read before this call: 0 for the start, k after the k-th key
-    std::string instruction;  // "INT 10h", "INT 16h", "INT 21h", "IN AL,DX", "OUT DX,AL"
+    std::string instruction;  // "INT 10h", "INT 16h", "INT 1Ah", "INT 15h", "INT 21h",
+                              // "IN AL,DX", "OUT DX,AL"
     std::string function;     // "AH=09h", "AX=1A00h"; empty for the port instructions
     std::string passed;       // the other registers passed: "AL=50h BH=00h BL=1Fh CX=0001h"
     std::string given_back;   // registers given back: "DH=17h DL=0Fh CH=20h CL=00h", or empty
@@ -93,6 +94,8 @@ class TracingFirmware : public Firmware {
     EgaInformation ega_information(std::uint8_t subfunction) override;
     DisplayCombination read_display_combination() override;
     KeyCode read_key() override;
+    TickCount read_tick_count() override;
+    void wait(std::uint32_t microseconds) override;
     [[noreturn]] void terminate(std::uint8_t status) override;
     std::uint8_t port_in(std::uint16_t port) override;
     void port_out(std::uint16_t port, std::uint8_t value) override;

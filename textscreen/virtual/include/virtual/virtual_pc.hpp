@@ -1,5 +1,15 @@
 // An in-memory PC: the video memory of page 0, a queue of keys, a log of beeps, the display
-// equipment's answers and ports. Tests and pictures run the programs on it.
+// equipment's answers and ports, and a clock. Tests and pictures run the programs on it.
+//
+// The clock starts at midnight (tick count 0) and moves only when the program waits, so that a
+// run with waits is exact, the same on every run, and takes no real time. The keys are a
+// timeline: a key pressed at a time enters the queue once the clock reaches it. A wait moves the
+// clock by its length, the keys whose time has come entering the queue meanwhile; a key read with
+// no key queued moves the clock to the next key still to come (the keyboard waits for keys
+// alone). The timeline ends at `timeline_end_ms`: a wait that would carry the clock past it with
+// no key queued or to come stops the run there, as the program waits (so an animation is seen
+// as it stands at that time); with keys queued that the program has yet to read, its waits go
+// on, up to `queued_key_grace_ms` past the end.
 #pragma once
 
 #include <array>
@@ -12,6 +22,7 @@
 
 #include "textscreen/crt_controller.hpp"
 #include "textscreen/firmware.hpp"
+#include "textscreen/pc_clock.hpp"
 #include "textscreen/vga_firmware.hpp"
 #include "textscreen/video_memory.hpp"
 
@@ -54,11 +65,15 @@ class VirtualPc : public VideoServices {
     };
     // Thrown by read_key when no key is queued: the program waits for its next key.
     struct WaitingForKey {};
+    // Thrown by wait: the timeline has run out while the program waits.
+    struct OutOfTime {};
 
-    // What a run came to: ended with a status, or waiting for a key.
+    // What a run came to: ended with a status, or waiting (for a key, or in a wait that the
+    // timeline's end stopped).
     struct Outcome {
         bool ended = false;
         std::uint8_t status = 0;
+        bool in_wait = false;
     };
 
     VideoMemory video;
@@ -81,8 +96,22 @@ class VirtualPc : public VideoServices {
     // written).
     std::function<void(const VirtualPc&, std::uint8_t character, std::uint8_t attribute)> on_write;
 
+    // The clock, in microseconds since midnight.
+    std::uint64_t clock_us = 0;
+    std::uint64_t timeline_end_ms = 0;
+    static constexpr std::uint64_t queued_key_grace_ms = 60'000;
+    struct TimedKey {
+        std::uint64_t at_us;
+        KeyCode key;
+    };
+    // The keys still to come, in the order of their times.
+    std::deque<TimedKey> later_keys;
+
     void press(KeyCode key) { keys.push_back(key); }
     void press(std::initializer_list<KeyCode> ks) { keys.insert(keys.end(), ks); }
+    // A key that comes `milliseconds` after midnight, after those pressed before it; one whose
+    // time has come is queued at once.
+    void press_at(std::uint64_t milliseconds, KeyCode key);
 
     // Installs this machine as the firmware, puts the library's state back to its values at
     // program start, and runs the program until it ends or waits for a key that is not queued.
@@ -97,12 +126,19 @@ class VirtualPc : public VideoServices {
     EgaInformation ega_information(std::uint8_t subfunction) override;
     DisplayCombination read_display_combination() override;
     KeyCode read_key() override;
+    TickCount read_tick_count() override;
+    void wait(std::uint32_t microseconds) override;
     [[noreturn]] void terminate(std::uint8_t status) override;
     std::uint8_t port_in(std::uint16_t port) override;
     void port_out(std::uint16_t port, std::uint8_t value) override;
 
   protected:
     VideoMemory& video_memory() override { return video; }
+
+  private:
+    // The keys whose time has come, into the queue.
+    void take_due_keys();
+    TickClock ticks_;
 };
 
 }  // namespace textscreen

@@ -3,12 +3,14 @@
 // through Web Audio. The page (web/screen.js) gives each module a `screen` to talk to.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "picture/picture.hpp"
+#include "textscreen/pc_clock.hpp"
 #include "textscreen/vga_firmware.hpp"
 #include "web/key_events.hpp"
 
@@ -19,6 +21,9 @@ namespace textscreen {
 class WebFirmware : public VgaFirmware {
   public:
     void teletype(std::uint8_t character, std::uint8_t page) override;
+    TickCount read_tick_count() override;
+    // Draws the frame, then waits (the module suspended, the page free) for `microseconds`.
+    void wait(std::uint32_t microseconds) override;
     // Draws the frame, then waits (the module suspended, the page free) until a key is queued.
     KeyCode read_key() override;
     // Draws the frame (the blinks stopped in their visible phase), tells the page the status, and
@@ -37,7 +42,15 @@ class WebFirmware : public VgaFirmware {
     void show_frame() { draw_frame(); }
     void queue_key(KeyCode key);
 
+  protected:
+    // While the program runs without reading a key, the canvas is drawn at least every 1/60 s.
+    void after_video_service() override { present_if_due(); }
+
   private:
+    static constexpr std::chrono::microseconds frame_interval{1'000'000 / 60};
+    void present_if_due();
+    // The page's local time of day, in milliseconds since midnight, for the tick count.
+    static std::uint64_t page_clock_start();
     // The whole frame: the pixels at the current phases, and the screen as text.
     void draw_frame();
     void draw_pixels();
@@ -49,6 +62,9 @@ class WebFirmware : public VgaFirmware {
     BlinkPhases phases_;
     Picture picture_;
     std::vector<std::uint32_t> rgba_;
+    HostClock clock_{page_clock_start()};
+    // Since the last frame, key read or wait.
+    std::chrono::steady_clock::time_point running_since_ = std::chrono::steady_clock::now();
 };
 
 // The module's one web firmware, which the page's calls reach.
