@@ -1,6 +1,7 @@
 #include "terminal/terminal_firmware.hpp"
 
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -257,11 +258,23 @@ void TerminalFirmware::resume() {
     running_since_ = Clock::now();
 }
 
+// The steady clock as its coarse reading gives it: the same clock (CLOCK_MONOTONIC, which the
+// steady clock reads) as of its last tick, a few milliseconds behind at most, for a tenth of the
+// cost: it is read after every video service.
+namespace {
+Clock::time_point coarse_now() {
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0) return Clock::now();
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
+}
+}  // namespace
+
 void TerminalFirmware::present_if_due() {
-    // One clock read per call, against 1/60 s (the burst's interval may be set apart for its
-    // tests): a keyboard loop that answers its key within a frame interval
-    // writes its frame only when it next reads a key, as before.
-    if (Clock::now() - running_since_ < default_frame_interval || ending_) return;
+    // One coarse clock read per call, against 1/60 s (the burst's interval may be set apart for
+    // its tests): a keyboard loop that answers its key within a frame interval writes its frame
+    // only when it next reads a key, as before.
+    if (coarse_now() - running_since_ < default_frame_interval || ending_) return;
     std::size_t before = keys_.size();
     read_input(0);
     take_replies();
