@@ -129,6 +129,10 @@ foreach(part IN LISTS terminal_set snapshot_set)
         set(PC_DESCRIPTION "The text-screen library on a terminal")
         set(PC_VARIABLES "terminal_main=\${datadir}/textscreen/terminal/terminal_main.cpp.in")
     endif()
+    if(name STREQUAL "snapshot")
+        # NAME-snapshot's main is snapshot_main.cpp.in with @name@ replaced.
+        set(PC_VARIABLES "snapshot_main=\${datadir}/textscreen/tools/snapshot/snapshot_main.cpp.in")
+    endif()
     configure_file(cmake/package/textscreen.pc.in ${CMAKE_CURRENT_BINARY_DIR}/package/${PC_NAME}.pc
         @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/${PC_NAME}.pc
