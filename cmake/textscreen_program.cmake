@@ -72,8 +72,9 @@ function(_textscreen_highlighter page_dir)
         return()
     endif()
     if(NOT EXISTS ${page_dir}/node_modules/highlight.js)
-        message(FATAL_ERROR "The page's source view takes its highlighter from ${page_dir}/"
-            "node_modules: run npm ci in ${page_dir} first")
+        message(FATAL_ERROR "The page's source view takes its highlighter from the npm packages "
+            "of the library's checkout, ${page_dir}/node_modules, which are not there: "
+            "cd ${page_dir} && npm ci")
     endif()
     add_custom_command(OUTPUT ${TEXTSCREEN_SITE_DIR}/highlighter.js
         COMMAND ${TEXTSCREEN_NODE} ${page_dir}/bundle_highlighter.mjs
@@ -343,16 +344,21 @@ function(textscreen_add_program name)
         message(FATAL_ERROR "textscreen_add_program(${name}): no SOURCES")
     endif()
     # NAME.cpp, where it is among the sources, is compiled with a check after it that it declares
-    # void NAME::run(): without it the build stops there with an error that names the function.
+    # void NAME::run(): without it the build stops there with an error that names the function,
+    # at the line after the end of NAME.cpp.
     set(sources "")
     foreach(source IN LISTS ARG_SOURCES)
         cmake_path(GET source FILENAME file_name)
         if(file_name STREQUAL "${name}.cpp")
             cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
             set(source_path ${source})
-            _textscreen_file(template_path cmake/program_check.cpp.in)
+            _textscreen_file(check_template cmake/program_check.cpp.in)
+            _textscreen_file(check_script cmake/program_check.cmake)
             set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}_checked.cpp)
-            configure_file(${template_path} ${source} @ONLY)
+            add_custom_command(OUTPUT ${source}
+                COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DSOURCE=${source_path}
+                    -DTEMPLATE=${check_template} -DOUT=${source} -P ${check_script}
+                DEPENDS ${source_path} ${check_template} ${check_script} VERBATIM)
         endif()
         list(APPEND sources ${source})
     endforeach()

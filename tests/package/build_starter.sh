@@ -206,16 +206,37 @@ if "$snap" --expect "$work/short.screen" 2>"$work/err"; then fail "a short file 
 [ "$status" -eq 2 ] || fail "a malformed file: status $status, not 2"
 grep -q 'short.screen: line 6, column 1: ' "$work/err" || fail "no line for the fault: $(cat "$work/err")"
 
-echo "== a program without its run() stops the compiler, which names the function it wants"
+echo "== a program without its run() stops the compiler at the end of hello.cpp, naming the function"
 mkdir "$work/norun"
-sed 's/void run()/void start()/' "$work/hello/hello.cpp" >"$work/norun/hello.cpp"
 cp "$work/hello/CMakeLists.txt" "$work/norun/"
+# The line after the last of hello.cpp, where the check stands.
+end_line=$(($(wc -l <"$work/hello/hello.cpp") + 1))
+# sed's change of hello.cpp|what the compiler says of it, at hello.cpp:END_LINE.
+norun_cases=(
+    "s/void run()/void start()/|error: .*run.* is not a member of .*hello"
+    "s/void run()/void rnu()/|error: .*run.* is not a member of .*hello.*; did you mean .*rnu"
+    "s/void run()/int run()/|error: static assertion failed: .*defines void hello::run()"
+)
 cmake -S "$work/norun" -B "$work/norun/build" -G Ninja "-DCMAKE_PREFIX_PATH=$prefix" >/dev/null
-if cmake --build "$work/norun/build" >"$work/out" 2>&1; then fail "a program without run() builds"; fi
-grep -q 'hello_checked.cpp:[0-9:]* error: .*run.* is not a member of .*hello' "$work/out" ||
-    fail "the compiler does not name hello::run: $(cat "$work/out")"
-# Nor does one whose run() is of another kind.
-sed 's/void run()/int run()/' "$work/hello/hello.cpp" >"$work/norun/hello.cpp"
-if cmake --build "$work/norun/build" >"$work/out" 2>&1; then fail "a program with int run() builds"; fi
-grep -q 'defines void hello::run()' "$work/out" || fail "no word of void hello::run(): $(cat "$work/out")"
+for case in "${norun_cases[@]}"; do
+    change=${case%%|*} expected=${case#*|}
+    sed "$change" "$work/hello/hello.cpp" >"$work/norun/hello.cpp"
+    if cmake --build "$work/norun/build" >"$work/out" 2>&1; then fail "hello.cpp with $change builds"; fi
+    grep -q "^$work/norun/hello.cpp:$end_line:[0-9]*: $expected" "$work/out" ||
+        fail "hello.cpp with $change: no \"hello.cpp:$end_line: $expected\": $(cat "$work/out")"
+    if grep -q '_checked\.cpp:[0-9]' "$work/out"; then
+        fail "hello.cpp with $change: an error in the generated file: $(cat "$work/out")"
+    fi
+done
+echo "== an attribute from a variable of a wider type: the compiler warns at its line"
+cp "$work/hello/hello.cpp" "$work/norun/hello.cpp"
+cat >>"$work/norun/hello.cpp" <<'CPP'
+namespace hello {
+void draw_in(int colour) { textscreen::draw_text(0, 0, colour, "x"); }
+}  // namespace hello
+CPP
+line=$(grep -n 'void draw_in' "$work/norun/hello.cpp" | cut -d: -f1)
+cmake --build "$work/norun/build" >"$work/out" 2>&1 || fail "hello.cpp with draw_in: $(cat "$work/out")"
+grep -q "^$work/norun/hello.cpp:$line:[0-9]*: warning: conversion from .int. to .*uint8_t" "$work/out" ||
+    fail "no warning of an int attribute at hello.cpp:$line: $(cat "$work/out")"
 echo "all good"
