@@ -44,7 +44,7 @@ foreach(part IN LISTS terminal_set snapshot_set)
 endforeach()
 
 set(file_list textscreen/terminal/terminal_main.cpp.in cmake/program_check.cpp.in
-    cmake/program_check.cmake)
+    cmake/program_check.cmake cmake/compile_hints.sh)
 install(TARGETS ${terminal_set} EXPORT textscreen-targets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT textscreen-targets NAMESPACE textscreen:: DESTINATION ${package_dir})

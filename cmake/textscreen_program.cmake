@@ -363,6 +363,12 @@ function(textscreen_add_program name)
         list(APPEND sources ${source})
     endforeach()
     add_library(${name}_program STATIC ${sources})
+    # Its sources are compiled through compile_hints.sh, which names the header of a name of the
+    # library that a missing #include left undeclared.
+    if(CMAKE_HOST_UNIX)
+        _textscreen_file(hints_script cmake/compile_hints.sh)
+        set_target_properties(${name}_program PROPERTIES CXX_COMPILER_LAUNCHER "sh;${hints_script}")
+    endif()
     target_include_directories(${name}_program PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name}_program PUBLIC textscreen::textscreen ${ARG_LINKS})
     set_property(GLOBAL APPEND PROPERTY TEXTSCREEN_PROGRAMS ${name})

@@ -228,6 +228,22 @@ for case in "${norun_cases[@]}"; do
         fail "hello.cpp with $change: an error in the generated file: $(cat "$work/out")"
     fi
 done
+echo "== a missing #include: the compiler's error at hello.cpp's line, with a note naming the header"
+# The include left out|the header the note names, at the line of the first use.
+include_cases=(
+    'textscreen/keys.hpp|keys.hpp|keys::'
+    'textscreen/course_pieces.hpp|course_pieces.hpp|draw_blue_bars'
+    'textscreen/[a-z_0-9]*.hpp|textscreen.hpp|using namespace textscreen'
+)
+for case in "${include_cases[@]}"; do
+    IFS='|' read -r left_out header use <<<"$case"
+    sed "\|^#include \"$left_out\"|d" "$work/hello/hello.cpp" >"$work/norun/hello.cpp"
+    line=$(grep -n -m1 "$use" "$work/norun/hello.cpp" | cut -d: -f1)
+    if cmake --build "$work/norun/build" >"$work/out" 2>&1; then fail "hello.cpp without $left_out builds"; fi
+    grep -q "^$work/norun/hello.cpp:$line:[0-9]*: note: .* declared in \"textscreen/$header\": #include" "$work/out" ||
+        fail "hello.cpp without $left_out: no note of $header at line $line: $(cat "$work/out")"
+done
+
 echo "== an attribute from a variable of a wider type: the compiler warns at its line"
 cp "$work/hello/hello.cpp" "$work/norun/hello.cpp"
 cat >>"$work/norun/hello.cpp" <<'CPP'
