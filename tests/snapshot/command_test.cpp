@@ -141,7 +141,7 @@ TEST_F(Command, TheToolOfOneProgramSpeaksOfItAlone) {
         {{"--help"}, {0, "The program keytest run on a virtual PC", "", "tris battleship"}},
         {{"keytest"},
          {2, "",
-          "keytest-snapshot: keytest-snapshot runs keytest alone and takes no program's name: "
+          "keytest-snapshot: this tool runs keytest alone and takes no program's name: "
           "'keytest'\nusage: keytest-snapshot [--keys",
           "one program only"}},
         {{"--keys", "a", "--format", "nope"},

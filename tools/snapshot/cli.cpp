@@ -184,8 +184,8 @@ bool read_options(Parser& p, const std::vector<std::string>& args, bool& help, s
         if (extra.rfind("-", 0) == 0) {
             why = "unknown option " + extra.substr(0, extra.find('='));
         } else if (!p.tool.program.empty()) {
-            why = p.tool.name + " runs " + p.tool.program +
-                  " alone and takes no program's name: '" + extra + "'";
+            why = "this tool runs " + p.tool.program + " alone and takes no program's name: '" +
+                  extra + "'";
         } else {
             why = "one program only, not '" + p.program + "' and '" + extra + "'";
         }
