@@ -64,6 +64,16 @@ function(_textscreen_shown_sources out sources links)
     set(${out} ${with_headers} PARENT_SCOPE)
 endfunction()
 
+# The page's npm packages are those of the committed lock file, put into web/node_modules of the
+# library's checkout by npm ci: where PACKAGE is not there, the configure stops with the one
+# command that puts it there.
+function(_textscreen_require_npm_package page_dir package what)
+    if(NOT EXISTS ${page_dir}/node_modules/${package})
+        message(FATAL_ERROR "${what} from the npm packages of the library's checkout, "
+            "${page_dir}/node_modules, which has no ${package}: cd ${page_dir} && npm ci")
+    endif()
+endfunction()
+
 # The syntax highlighter of the source view, once for the site: from the npm packages of the
 # committed lock file (web/node_modules of the library's checkout, made by npm ci), copied into
 # the site, never fetched from elsewhere.
@@ -71,11 +81,8 @@ function(_textscreen_highlighter page_dir)
     if(TARGET textscreen_highlighter)
         return()
     endif()
-    if(NOT EXISTS ${page_dir}/node_modules/highlight.js)
-        message(FATAL_ERROR "The page's source view takes its highlighter from the npm packages "
-            "of the library's checkout, ${page_dir}/node_modules, which are not there: "
-            "cd ${page_dir} && npm ci")
-    endif()
+    _textscreen_require_npm_package(${page_dir} highlight.js
+        "The page's source view takes its highlighter")
     add_custom_command(OUTPUT ${TEXTSCREEN_SITE_DIR}/highlighter.js
         COMMAND ${TEXTSCREEN_NODE} ${page_dir}/bundle_highlighter.mjs
             ${TEXTSCREEN_SITE_DIR}/highlighter.js ${page_dir}/node_modules
@@ -91,10 +98,8 @@ function(_textscreen_page_bundle page_dir)
     if(TARGET textscreen_page_bundle)
         return()
     endif()
-    if(NOT EXISTS ${page_dir}/node_modules/esbuild-wasm)
-        message(FATAL_ERROR "The self-contained pages are bundled by esbuild-wasm from ${page_dir}/"
-            "node_modules: run npm ci in ${page_dir} first")
-    endif()
+    _textscreen_require_npm_package(${page_dir} esbuild-wasm
+        "The self-contained pages are bundled by esbuild-wasm")
     file(GLOB page_modules CONFIGURE_DEPENDS ${page_dir}/*.js)
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/textscreen_single_page.js
         COMMAND ${TEXTSCREEN_NODE} ${page_dir}/bundle_page.mjs
