@@ -43,7 +43,8 @@ foreach(part IN LISTS terminal_set snapshot_set)
     endif()
 endforeach()
 
-set(file_list textscreen/terminal/terminal_main.cpp.in cmake/program_check.cpp.in)
+set(file_list textscreen/terminal/terminal_main.cpp.in cmake/program_check.cpp.in
+    cmake/program_check.cmake cmake/compile_hints.sh)
 install(TARGETS ${terminal_set} EXPORT textscreen-targets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT textscreen-targets NAMESPACE textscreen:: DESTINATION ${package_dir})
@@ -128,6 +129,10 @@ foreach(part IN LISTS terminal_set snapshot_set)
         # A program's main on the terminal is terminal_main.cpp.in with @name@ replaced.
         set(PC_DESCRIPTION "The text-screen library on a terminal")
         set(PC_VARIABLES "terminal_main=\${datadir}/textscreen/terminal/terminal_main.cpp.in")
+    endif()
+    if(name STREQUAL "snapshot")
+        # NAME-snapshot's main is snapshot_main.cpp.in with @name@ replaced.
+        set(PC_VARIABLES "snapshot_main=\${datadir}/tools/snapshot/snapshot_main.cpp.in")
     endif()
     configure_file(cmake/package/textscreen.pc.in ${CMAKE_CURRENT_BINARY_DIR}/package/${PC_NAME}.pc
         @ONLY)

@@ -64,6 +64,16 @@ function(_textscreen_shown_sources out sources links)
     set(${out} ${with_headers} PARENT_SCOPE)
 endfunction()
 
+# The page's npm packages are those of the committed lock file, put into web/node_modules of the
+# library's checkout by npm ci: where PACKAGE is not there, the configure stops with the one
+# command that puts it there.
+function(_textscreen_require_npm_package page_dir package what)
+    if(NOT EXISTS ${page_dir}/node_modules/${package})
+        message(FATAL_ERROR "${what} from the npm packages of the library's checkout, "
+            "${page_dir}/node_modules, which has no ${package}: cd ${page_dir} && npm ci")
+    endif()
+endfunction()
+
 # The syntax highlighter of the source view, once for the site: from the npm packages of the
 # committed lock file (web/node_modules of the library's checkout, made by npm ci), copied into
 # the site, never fetched from elsewhere.
@@ -71,10 +81,8 @@ function(_textscreen_highlighter page_dir)
     if(TARGET textscreen_highlighter)
         return()
     endif()
-    if(NOT EXISTS ${page_dir}/node_modules/highlight.js)
-        message(FATAL_ERROR "The page's source view takes its highlighter from ${page_dir}/"
-            "node_modules: run npm ci in ${page_dir} first")
-    endif()
+    _textscreen_require_npm_package(${page_dir} highlight.js
+        "The page's source view takes its highlighter")
     add_custom_command(OUTPUT ${TEXTSCREEN_SITE_DIR}/highlighter.js
         COMMAND ${TEXTSCREEN_NODE} ${page_dir}/bundle_highlighter.mjs
             ${TEXTSCREEN_SITE_DIR}/highlighter.js ${page_dir}/node_modules
@@ -90,10 +98,8 @@ function(_textscreen_page_bundle page_dir)
     if(TARGET textscreen_page_bundle)
         return()
     endif()
-    if(NOT EXISTS ${page_dir}/node_modules/esbuild-wasm)
-        message(FATAL_ERROR "The self-contained pages are bundled by esbuild-wasm from ${page_dir}/"
-            "node_modules: run npm ci in ${page_dir} first")
-    endif()
+    _textscreen_require_npm_package(${page_dir} esbuild-wasm
+        "The self-contained pages are bundled by esbuild-wasm")
     file(GLOB page_modules CONFIGURE_DEPENDS ${page_dir}/*.js)
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/textscreen_single_page.js
         COMMAND ${TEXTSCREEN_NODE} ${page_dir}/bundle_page.mjs
@@ -343,20 +349,31 @@ function(textscreen_add_program name)
         message(FATAL_ERROR "textscreen_add_program(${name}): no SOURCES")
     endif()
     # NAME.cpp, where it is among the sources, is compiled with a check after it that it declares
-    # void NAME::run(): without it the build stops there with an error that names the function.
+    # void NAME::run(): without it the build stops there with an error that names the function,
+    # at the line after the end of NAME.cpp.
     set(sources "")
     foreach(source IN LISTS ARG_SOURCES)
         cmake_path(GET source FILENAME file_name)
         if(file_name STREQUAL "${name}.cpp")
             cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
             set(source_path ${source})
-            _textscreen_file(template_path cmake/program_check.cpp.in)
+            _textscreen_file(check_template cmake/program_check.cpp.in)
+            _textscreen_file(check_script cmake/program_check.cmake)
             set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}_checked.cpp)
-            configure_file(${template_path} ${source} @ONLY)
+            add_custom_command(OUTPUT ${source}
+                COMMAND ${CMAKE_COMMAND} -DNAME=${name} -DSOURCE=${source_path}
+                    -DTEMPLATE=${check_template} -DOUT=${source} -P ${check_script}
+                DEPENDS ${source_path} ${check_template} ${check_script} VERBATIM)
         endif()
         list(APPEND sources ${source})
     endforeach()
     add_library(${name}_program STATIC ${sources})
+    # Its sources are compiled through compile_hints.sh, which names the header of a name of the
+    # library that a missing #include left undeclared.
+    if(CMAKE_HOST_UNIX)
+        _textscreen_file(hints_script cmake/compile_hints.sh)
+        set_target_properties(${name}_program PROPERTIES CXX_COMPILER_LAUNCHER "sh;${hints_script}")
+    endif()
     target_include_directories(${name}_program PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name}_program PUBLIC textscreen::textscreen ${ARG_LINKS})
     set_property(GLOBAL APPEND PROPERTY TEXTSCREEN_PROGRAMS ${name})

@@ -26,6 +26,12 @@ foreach(part ${SITE}/highlighter.js ${SITE}/${NAME}.source.js ${SITE}/${NAME}.tr
     read_script(${part} text)
     string(APPEND study "<script>\n${text}\n</script>\n")
 endforeach()
+# The line under the program's name: the eleven (the tree's site has their list, programs.js) speak
+# the course's language; a program of one's own is told of by its own name.
+set(about "${NAME} runs here as on the PC: its 80x25 colour text screen, and the keys as the PC keyboard gives them.")
+if(EXISTS ${SITE}/programs.js)
+    set(about "The programs speak Italian, as the course they were written for did: their screens are as the course showed them.")
+endif()
 # The icon inlined as a data: address (its text has no '#' or '"', which would end it early).
 file(READ ${SOURCE}/favicon.svg icon)
 string(STRIP "${icon}" icon)
@@ -34,7 +40,7 @@ string(REPLACE ">" "%3E" icon "${icon}")
 # The program's name first: the texts put in after it are left as they are.
 string(REPLACE "@NAME@" "${NAME}" page "${page}")
 # Then each part at its @PART@, in this order.
-foreach(part icon style module study_style study page_script)
+foreach(part about icon style module study_style study page_script)
     string(TOUPPER ${part} placeholder)
     string(REPLACE "@${placeholder}@" "${${part}}" page "${page}")
 endforeach()

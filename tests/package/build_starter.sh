@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The library as a user outside this tree has it: installed into a prefix of its own, a program
+# The library as a user outside this tree has it: installed by the guide's own command into a
+# prefix of its own from a fresh copy of the checkout, a program
 # written by ./run new into a folder outside the tree, built there with find_package and once more
 # with a plain Makefile through pkg-config, and checked screen by screen with NAME-snapshot.
-#   build_starter.sh BUILD_DIR SOURCE_DIR WORK_DIR
+#   build_starter.sh SOURCE_DIR WORK_DIR
 # Leaves WORK_DIR/hello/build/hello and WORK_DIR/hello/make/hello for the terminal test, and
 # WORK_DIR/hello.screen, the starter's screen after the keys "a <Enter>".
 set -euo pipefail
-build=$1 source=$2 work=$3
+source=$1 work=$2
 rm -rf "$work"
 mkdir -p "$work"
 fail() {
@@ -14,8 +15,29 @@ fail() {
     exit 1
 }
 
-echo "== installed into $work/prefix"
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
+# The guide's three commands, as it writes them: install (in the checkout), and configure and
+# build a program's folder with the installed library or with the checkout.
+guide_commands=$(sed -n '/^The library is found installed/,/^The first line runs/p' \
+    "$source/docs/library.md" | sed -n 's/^    \(cmake .*\)$/\1/p')
+[ "$(echo "$guide_commands" | wc -l)" -eq 3 ] || fail "the guide's commands: $guide_commands"
+guide_install=$(echo "$guide_commands" | sed -n 1p)
+guide_installed_build=$(echo "$guide_commands" | sed -n 2p)
+guide_checkout_build=$(echo "$guide_commands" | sed -n 3p)
+
+echo "== the guide's install, in a fresh copy of the checkout: $guide_install"
+mkdir "$work/checkout"
+git -C "$source" ls-files -z | (cd "$source" && tar --null -T - -cf -) | tar -xf - -C "$work/checkout"
+# ~ is the work folder: the library goes to $work/textscreen.
+(cd "$work/checkout" && HOME=$work bash -c "$guide_install" >"$work/out" 2>&1) ||
+    fail "the guide's install fails: $(tail -20 "$work/out")"
+rm -rf "$work/checkout"
+prefix=$work/textscreen
+for f in lib/cmake/textscreen/textscreenConfig.cmake lib/cmake/textscreen/textscreen_program.cmake \
+    lib/pkgconfig/textscreen-terminal.pc lib/pkgconfig/textscreen-snapshot.pc \
+    lib/libtextscreen_snapshot.a include/textscreen-snapshot/cli.hpp \
+    share/textscreen/tools/snapshot/snapshot_main.cpp.in; do
+    [ -f "$prefix/$f" ] || fail "the guide's install has no $f"
+done
 
 echo "== ./run new refuses a bad name, an existing folder and an unwritable place"
 mkdir "$work/taken"
@@ -88,7 +110,7 @@ for case in "${name_cases[@]}"; do
     if [ -z "$expected" ]; then
         [ "$status" -eq 0 ] || fail "./run new $shown: status $status: $(cat "$work/err")"
         # Taken, it configures and builds against the installed library.
-        cmake -S "$work/a" -B "$work/a/build" -G Ninja "-DCMAKE_PREFIX_PATH=$work/prefix" \
+        cmake -S "$work/a" -B "$work/a/build" -G Ninja "-DCMAKE_PREFIX_PATH=$prefix" \
             >"$work/out" 2>&1 || fail "$shown does not configure: $(cat "$work/out")"
         cmake --build "$work/a/build" >"$work/out" 2>&1 || fail "$shown does not build: $(cat "$work/out")"
         [ -x "$work/a/build/$name" ] || fail "$shown: no program built"
@@ -103,7 +125,7 @@ for case in "${name_cases[@]}"; do
     sed "s/^textscreen_add_program(hello /textscreen_add_program($name /" \
         "$work/hello/CMakeLists.txt" >"$work/names/CMakeLists.txt"
     if cmake -S "$work/names" -B "$work/names/build" -G Ninja \
-        "-DCMAKE_PREFIX_PATH=$work/prefix" >"$work/out" 2>&1; then
+        "-DCMAKE_PREFIX_PATH=$prefix" >"$work/out" 2>&1; then
         fail "textscreen_add_program($shown) configures"
     fi
     # CMake indents the lines of an error; its words are the same.
@@ -127,36 +149,42 @@ if "$quoted/run" new quoting 2>"$work/err"; then fail "./run new wrote into a pa
 grep -qF 'CMake cannot build in a folder whose path holds a "' "$work/err" ||
     fail "./run new beside a quoted checkout: $(cat "$work/err")"
 
-echo "== built with find_package"
-cmake -S "$work/hello" -B "$work/hello/build" -G Ninja "-DCMAKE_PREFIX_PATH=$work/prefix" >/dev/null
-cmake --build "$work/hello/build" >/dev/null
+echo "== built with find_package, as the guide says: $guide_installed_build"
+(cd "$work/hello" && HOME=$work bash -c "$guide_installed_build" >"$work/out" 2>&1) ||
+    fail "the guide's build with the installed library fails: $(tail -20 "$work/out")"
+
+echo "== built with the checkout, as the guide says: $guide_checkout_build"
+mkdir "$work/hello-checkout"
+cp "$work/hello/CMakeLists.txt" "$work/hello/hello.cpp" "$work/hello-checkout/"
+checkout_build=${guide_checkout_build//\/path\/to\/checkout/$(printf '%q' "$source")}
+(cd "$work/hello-checkout" && bash -c "$checkout_build" >"$work/out" 2>&1) ||
+    fail "the guide's build with the checkout fails: $(tail -20 "$work/out")"
+[ -x "$work/hello-checkout/build/hello" ] || fail "the guide's build with the checkout made no hello"
+rm -rf "$work/hello-checkout"
 
 echo "== built for the terminal alone where there is no libpng, and nothing names unifont"
-cmake -S "$work/hello" -B "$work/hello/build-nopng" -G Ninja "-DCMAKE_PREFIX_PATH=$work/prefix" \
+cmake -S "$work/hello" -B "$work/hello/build-nopng" -G Ninja "-DCMAKE_PREFIX_PATH=$prefix" \
     -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON >/dev/null
 cmake --build "$work/hello/build-nopng" >/dev/null
 [ -x "$work/hello/build-nopng/hello" ] || fail "no program for the terminal without libpng"
 [ ! -e "$work/hello/build-nopng/hello-snapshot" ] || fail "a snapshot tool without libpng"
-if grep -rqi unifont "$work/prefix/lib/cmake" "$work/prefix/lib/pkgconfig"; then
+if grep -rqi unifont "$prefix/lib/cmake" "$prefix/lib/pkgconfig"; then
     fail "the installed package names unifont"
 fi
 
-echo "== built with a Makefile through pkg-config"
+echo "== built with the guide's Makefile through pkg-config: make, with no goal"
 mkdir "$work/hello/make"
-cat >"$work/hello/make/Makefile" <<'MAKEFILE'
-PKG_CONFIG := PKG_CONFIG_PATH=$(PREFIX)/lib/pkgconfig pkg-config
-CXXFLAGS += $(shell $(PKG_CONFIG) --cflags textscreen-terminal)
-LDLIBS += $(shell $(PKG_CONFIG) --libs textscreen-terminal)
-MAIN := $(shell $(PKG_CONFIG) --variable=terminal_main textscreen-terminal)
-
-hello: hello.o hello_main.o
-	$(CXX) -o $@ $^ $(LDLIBS)
-hello.o: ../hello.cpp
-	$(CXX) $(CXXFLAGS) -c -o $@ $<
-hello_main.cpp: $(MAIN)
-	sed 's/@name@/hello/g' $< >$@
-MAKEFILE
-make -s -C "$work/hello/make" "PREFIX=$work/prefix" >/dev/null
+cp "$work/hello/hello.cpp" "$work/hello/make/"
+# The guide's Makefile is its block that starts with PKG :=, NAME written as the program's name.
+sed -n '/^    PKG := /,/^$/p' "$source/docs/library.md" | sed 's/^    //; s/NAME/hello/g' \
+    >"$work/hello/make/Makefile"
+make -s -C "$work/hello/make" "PREFIX=$prefix" >"$work/out" 2>&1 ||
+    fail "the guide's Makefile fails: $(cat "$work/out")"
+for f in hello hello-snapshot; do
+    [ -x "$work/hello/make/$f" ] || fail "make with the guide's Makefile builds no $f"
+done
+"$work/hello/make/hello-snapshot" --keys "" --format text >/dev/null 2>&1 ||
+    fail "the Makefile's hello-snapshot does not run"
 
 echo "== the starter's screen checked by hello-snapshot"
 snap=$work/hello/build/hello-snapshot
@@ -178,16 +206,53 @@ if "$snap" --expect "$work/short.screen" 2>"$work/err"; then fail "a short file 
 [ "$status" -eq 2 ] || fail "a malformed file: status $status, not 2"
 grep -q 'short.screen: line 6, column 1: ' "$work/err" || fail "no line for the fault: $(cat "$work/err")"
 
-echo "== a program without its run() stops the compiler, which names the function it wants"
+echo "== a program without its run() stops the compiler at the end of hello.cpp, naming the function"
 mkdir "$work/norun"
-sed 's/void run()/void start()/' "$work/hello/hello.cpp" >"$work/norun/hello.cpp"
 cp "$work/hello/CMakeLists.txt" "$work/norun/"
-cmake -S "$work/norun" -B "$work/norun/build" -G Ninja "-DCMAKE_PREFIX_PATH=$work/prefix" >/dev/null
-if cmake --build "$work/norun/build" >"$work/out" 2>&1; then fail "a program without run() builds"; fi
-grep -q 'hello_checked.cpp:[0-9:]* error: .*run.* is not a member of .*hello' "$work/out" ||
-    fail "the compiler does not name hello::run: $(cat "$work/out")"
-# Nor does one whose run() is of another kind.
-sed 's/void run()/int run()/' "$work/hello/hello.cpp" >"$work/norun/hello.cpp"
-if cmake --build "$work/norun/build" >"$work/out" 2>&1; then fail "a program with int run() builds"; fi
-grep -q 'defines void hello::run()' "$work/out" || fail "no word of void hello::run(): $(cat "$work/out")"
+# The line after the last of hello.cpp, where the check stands.
+end_line=$(($(wc -l <"$work/hello/hello.cpp") + 1))
+# sed's change of hello.cpp|what the compiler says of it, at hello.cpp:END_LINE.
+norun_cases=(
+    "s/void run()/void start()/|error: .*run.* is not a member of .*hello"
+    "s/void run()/void rnu()/|error: .*run.* is not a member of .*hello.*; did you mean .*rnu"
+    "s/void run()/int run()/|error: static assertion failed: .*defines void hello::run()"
+)
+cmake -S "$work/norun" -B "$work/norun/build" -G Ninja "-DCMAKE_PREFIX_PATH=$prefix" >/dev/null
+for case in "${norun_cases[@]}"; do
+    change=${case%%|*} expected=${case#*|}
+    sed "$change" "$work/hello/hello.cpp" >"$work/norun/hello.cpp"
+    if cmake --build "$work/norun/build" >"$work/out" 2>&1; then fail "hello.cpp with $change builds"; fi
+    grep -q "^$work/norun/hello.cpp:$end_line:[0-9]*: $expected" "$work/out" ||
+        fail "hello.cpp with $change: no \"hello.cpp:$end_line: $expected\": $(cat "$work/out")"
+    if grep -q '_checked\.cpp:[0-9]' "$work/out"; then
+        fail "hello.cpp with $change: an error in the generated file: $(cat "$work/out")"
+    fi
+done
+echo "== a missing #include: the compiler's error at hello.cpp's line, with a note naming the header"
+# The include left out|the header the note names, at the line of the first use.
+include_cases=(
+    'textscreen/keys.hpp|keys.hpp|keys::'
+    'textscreen/course_pieces.hpp|course_pieces.hpp|draw_blue_bars'
+    'textscreen/[a-z_0-9]*.hpp|textscreen.hpp|using namespace textscreen'
+)
+for case in "${include_cases[@]}"; do
+    IFS='|' read -r left_out header use <<<"$case"
+    sed "\|^#include \"$left_out\"|d" "$work/hello/hello.cpp" >"$work/norun/hello.cpp"
+    line=$(grep -n -m1 "$use" "$work/norun/hello.cpp" | cut -d: -f1)
+    if cmake --build "$work/norun/build" >"$work/out" 2>&1; then fail "hello.cpp without $left_out builds"; fi
+    grep -q "^$work/norun/hello.cpp:$line:[0-9]*: note: .* declared in \"textscreen/$header\": #include" "$work/out" ||
+        fail "hello.cpp without $left_out: no note of $header at line $line: $(cat "$work/out")"
+done
+
+echo "== an attribute from a variable of a wider type: the compiler warns at its line"
+cp "$work/hello/hello.cpp" "$work/norun/hello.cpp"
+cat >>"$work/norun/hello.cpp" <<'CPP'
+namespace hello {
+void draw_in(int colour) { textscreen::draw_text(0, 0, colour, "x"); }
+}  // namespace hello
+CPP
+line=$(grep -n 'void draw_in' "$work/norun/hello.cpp" | cut -d: -f1)
+cmake --build "$work/norun/build" >"$work/out" 2>&1 || fail "hello.cpp with draw_in: $(cat "$work/out")"
+grep -q "^$work/norun/hello.cpp:$line:[0-9]*: warning: conversion from .int. to .*uint8_t" "$work/out" ||
+    fail "no warning of an int attribute at hello.cpp:$line: $(cat "$work/out")"
 echo "all good"

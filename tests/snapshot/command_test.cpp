@@ -126,6 +126,39 @@ TEST_F(Command, HelpNamesTheProgramsTheFormatsAndTheKeys) {
     EXPECT_EQ(err.str(), "");
 }
 
+// NAME-snapshot, the tool of one program: its help, its usage and its messages speak of that
+// program and of no other, and a program's name given to it is refused as such.
+TEST_F(Command, TheToolOfOneProgramSpeaksOfItAlone) {
+    struct Said {
+        int status;
+        std::string out_has;  // in standard output
+        std::string err_has;  // in standard error
+        std::string nowhere;  // in neither
+    };
+    // Rows of {arguments to keytest-snapshot, what it says}.
+    const std::vector<TableCase<std::vector<std::string>, Said>> cases = {
+        {{"--help"}, {0, "usage: keytest-snapshot [--keys KEYS]", "", "PROGRAM"}},
+        {{"--help"}, {0, "The program keytest run on a virtual PC", "", "tris battleship"}},
+        {{"keytest"},
+         {2, "",
+          "keytest-snapshot: this tool runs keytest alone and takes no program's name: "
+          "'keytest'\nusage: keytest-snapshot [--keys",
+          "one program only"}},
+        {{"--keys", "a", "--format", "nope"},
+         {2, "", "keytest-snapshot: unknown format 'nope'\nusage: keytest-snapshot [", "PROGRAM"}},
+        {{"--keys", "a"}, {0, "", "keytest-snapshot: keytest waits for its next key", "PROGRAM"}},
+    };
+    for_each_row(cases, [&](const auto& k) {
+        std::ostringstream o, e;
+        EXPECT_EQ(snapshot::run_program_command("keytest", k.input, o, e), k.expected.status)
+            << e.str();
+        EXPECT_NE(o.str().find(k.expected.out_has), std::string::npos) << o.str();
+        EXPECT_NE(e.str().find(k.expected.err_has), std::string::npos) << e.str();
+        EXPECT_EQ((o.str() + e.str()).find(k.expected.nowhere), std::string::npos)
+            << o.str() << e.str();
+    });
+}
+
 // The trace goes to standard error before the account of the run, or to its own file.
 TEST_F(Command, WritesTheTraceInTheFormAsked) {
     const std::string account =

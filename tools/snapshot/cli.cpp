@@ -27,10 +27,18 @@ namespace {
 using textscreen::keyboard::ListedKey;
 using textscreen::keyboard::parse_key_list;
 
-constexpr char usage[] =
-    "usage: snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png|screen] [--out FILE] "
-    "[--font FILE] [--trace[=full|summary|json]] [--trace-out FILE] [--calls N] "
-    "[--expect FILE.screen]";
+// Which tool the command line is: the snapshot tool of every program of its table (`snapshot
+// PROGRAM ...`), or NAME-snapshot, the tool of one program, which takes no program's name.
+struct Tool {
+    std::string name;     // as its messages begin: "snapshot", "hello-snapshot"
+    std::string program;  // the one program, or empty for the tool of the table
+};
+
+std::string usage(const Tool& tool) {
+    return "usage: " + tool.name + (tool.program.empty() ? " PROGRAM" : "") +
+           " [--keys KEYS] [--format text|ansi|html|png|screen] [--out FILE] [--font FILE] "
+           "[--trace[=full|summary|json]] [--trace-out FILE] [--calls N] [--expect FILE.screen]";
+}
 
 std::string program_names() {
     std::string names;
@@ -56,15 +64,19 @@ constexpr char help_footer[] =
 // its optional form.
 class Help : public CLI::Formatter {
   public:
+    explicit Help(std::string usage) : usage_(std::move(usage)) {}
     std::string make_description(const CLI::App*) const override { return ""; }
     std::string make_usage(const CLI::App* app, std::string) const override {
-        return std::string(usage) + "\n" + app->get_description() + "\n";
+        return usage_ + "\n" + app->get_description() + "\n";
     }
     std::string make_option_name(const CLI::Option* option, bool positional) const override {
         std::string name = CLI::Formatter::make_option_name(option, positional);
         std::size_t brace = name.find('{');
         return brace == std::string::npos ? name : name.substr(0, brace) + "[=FORM]";
     }
+
+  private:
+    std::string usage_;
 };
 
 struct Options {
@@ -80,18 +92,29 @@ struct Options {
     bool help = false;
 };
 
+// What the tool does, as its help says it.
+std::string description(const Tool& tool) {
+    std::string what =
+        tool.program.empty() ? "One of the programs below" : "The program " + tool.program;
+    return what +
+           " run on a virtual PC with the keys given, its screen\n"
+           "written as the program waits for its next key, or as it ended.";
+}
+
 struct Parser {
-    CLI::App app{
-        "One of the eleven programs run on a virtual PC with the keys given, its screen\n"
-        "written as the program waits for its next key, or as it ended.",
-        "snapshot"};
+    const Tool& tool;
+    CLI::App app;
     std::string program;
     std::vector<std::string> keys, format, out, font, trace, trace_out, calls, expect;
 
-    Parser() {
-        app.formatter(std::make_shared<Help>());
+    explicit Parser(const Tool& t) : tool(t), app(description(t), t.name) {
+        app.formatter(std::make_shared<Help>(usage(tool)));
         app.allow_extras();
-        app.add_option("PROGRAM", program, "one of the programs below")->type_name("");
+        if (tool.program.empty()) {
+            app.add_option("PROGRAM", program, "one of the programs below")->type_name("");
+        } else {
+            program = tool.program;
+        }
         // Each option is taken as often as it comes, so that twice is refused as such below.
         auto add = [this](const char* name, std::vector<std::string>& into, const char* type,
                           const char* what) {
@@ -115,7 +138,8 @@ struct Parser {
         add("--expect", expect, "FILE",
             "instead of a picture, the screen checked against FILE (the screen format); on its "
             "own: not with --out, --trace, --trace-out, --format, --font or --calls");
-        app.footer(std::string("programs: ") + program_names() + "\n" + help_footer);
+        app.footer(tool.program.empty() ? "programs: " + program_names() + "\n" + help_footer
+                                        : std::string(help_footer));
     }
 };
 
@@ -161,6 +185,9 @@ bool read_options(Parser& p, const std::vector<std::string>& args, bool& help, s
     for (const std::string& extra : p.app.remaining()) {
         if (extra.rfind("-", 0) == 0) {
             why = "unknown option " + extra.substr(0, extra.find('='));
+        } else if (!p.tool.program.empty()) {
+            why = "this tool runs " + p.tool.program + " alone and takes no program's name: '" +
+                  extra + "'";
         } else {
             why = "one program only, not '" + p.program + "' and '" + extra + "'";
         }
@@ -221,8 +248,9 @@ std::optional<Options> options_of(const Parser& p, std::string& why) {
 }
 
 // The options, or a reason why the command line is not one.
-std::optional<Options> parse(const std::vector<std::string>& args, std::string& why) {
-    Parser p;
+std::optional<Options> parse(const Tool& tool, const std::vector<std::string>& args,
+                             std::string& why) {
+    Parser p(tool);
     bool help = false;
     if (!read_options(p, args, help, why)) return std::nullopt;
     if (help) {
@@ -260,18 +288,19 @@ constexpr std::size_t max_font_size = std::size_t{64} << 20;
 // One run of the command, step by step: each step that ends the command gives its exit status.
 class Command {
   public:
-    Command(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    Command(Tool tool, std::ostream& out, std::ostream& err)
+        : tool_(std::move(tool)), out_(out), err_(err) {}
     int run(const std::vector<std::string>& args, bool out_is_terminal);
 
   private:
     // Every line names what it is about as the user gave it, control characters escaped, so
     // that an argument never drives the terminal that shows the message.
     void say(const std::string& line) {
-        err_ << "snapshot: " << textscreen::files::shown(line) << "\n";
+        err_ << tool_.name << ": " << textscreen::files::shown(line) << "\n";
     }
     int refuse(const std::string& why, bool with_usage) {
         say(why);
-        if (with_usage) err_ << usage << "\n";
+        if (with_usage) err_ << usage(tool_) << "\n";
         return 2;
     }
     std::optional<int> read_arguments(const std::vector<std::string>& args, bool out_is_terminal);
@@ -283,6 +312,7 @@ class Command {
     std::optional<int> draw(const Snapshot& s, std::string& picture);
     void write_picture(const std::string& picture);
 
+    Tool tool_;
     std::ostream& out_;
     std::ostream& err_;
     Options o_;
@@ -321,11 +351,11 @@ int Command::run(const std::vector<std::string>& args, bool out_is_terminal) {
 std::optional<int> Command::read_arguments(const std::vector<std::string>& args,
                                            bool out_is_terminal) {
     std::string why;
-    std::optional<Options> o = parse(args, why);
+    std::optional<Options> o = parse(tool_, args, why);
     if (!o) return refuse(why, true);
     o_ = *o;
     if (o_.help) {
-        out_ << Parser().app.help();
+        out_ << Parser(tool_).app.help();
         return 0;
     }
     program_ = find_program(o_.program);
@@ -519,15 +549,27 @@ void Command::write_picture(const std::string& picture) {
     }
 }
 
+// The command of that tool. A reader that left (a closed pipe) and the file-size limit make the
+// writes fail, with EPIPE and EFBIG, as a full disk does: one line and status 1 rather than a
+// silent end.
+int run_tool(Tool tool, const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             bool out_is_terminal) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    return Command(std::move(tool), out, err).run(args, out_is_terminal);
+}
+
 }  // namespace
 
 int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 bool out_is_terminal) {
-    // A reader that left (a closed pipe) and the file-size limit make the writes fail, with
-    // EPIPE and EFBIG, as a full disk does: one line and status 1 rather than a silent end.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-    return Command(out, err).run(args, out_is_terminal);
+    return run_tool(Tool{"snapshot", ""}, args, out, err, out_is_terminal);
+}
+
+int run_program_command(std::string_view program, const std::vector<std::string>& args,
+                        std::ostream& out, std::ostream& err, bool out_is_terminal) {
+    std::string name(program);
+    return run_tool(Tool{name + "-snapshot", name}, args, out, err, out_is_terminal);
 }
 
 }  // namespace snapshot

@@ -14,11 +14,17 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace snapshot {
 
 int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 bool out_is_terminal = false);
+
+// The same for NAME-snapshot, the tool of one program of the table: its command line without the
+// program's name (NAME-snapshot [--keys KEYS] ...), its help and its messages of NAME alone.
+int run_program_command(std::string_view program, const std::vector<std::string>& args,
+                        std::ostream& out, std::ostream& err, bool out_is_terminal = false);
 
 }  // namespace snapshot
