@@ -17,7 +17,8 @@ BEGIN {
     split("textscreen set_text_mode cursor_hidden cursor_normal set_cursor write_cell " \
           "write_space write_string read_key teletype beep new_line adapt_attribute " \
           "set_mono_display identify_display exit_program current_attribute display_info " \
-          "DisplayInfo KeyCode scan_code character_code monochrome_rendition", names, " ")
+          "DisplayInfo KeyCode scan_code character_code monochrome_rendition tick_count delay " \
+          "screen_rows screen_columns", names, " ")
     for (i in names) header[names[i]] = "textscreen.hpp"
     header["draw_text"] = header["store_attribute"] = "drawing.hpp"
     header["cp437"] = header["repeated"] = header["Cp437Text"] = "cp437.hpp"
