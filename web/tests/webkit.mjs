@@ -25,6 +25,7 @@ const SCREEN = { width: 2560, height: 1600 };
 
 export const WEBKIT_CANNOT = {
   interception: "WebDriver cannot answer the page's requests in the test's stead",
+  requests: "WebDriver over WebKitGTK cannot list the page's requests",
   touch: "WebKitWebDriver types a touch action as the mouse's: WebKitGTK emulates no touch screen",
   ratio: "WebKitGTK draws at whole device pixel ratios only (GDK_SCALE)",
   clipboard: "WebKit writes the clipboard only in a user's gesture",
@@ -257,16 +258,18 @@ class WebKitPage {
     );
   }
 
-  // The element `selector` takes (puppeteer's text selector too), as WebDriver's element.
-  async #element(selector) {
-    const d = await this.#driver();
-    await this.#run("");
-    const element = await d.executeScript("return window.__testQuery(arguments[0])", selector);
-    if (!element) throw new Error("no element matches " + selector);
-    return element;
+  // A click as a user's: the element `selector` takes (puppeteer's text selector too) scrolled
+  // into view, the mouse pressed and released in its centre, as puppeteer clicks.
+  async click(selector) {
+    const { x, y } = await this.$eval(selector, (e) => {
+      e.scrollIntoView({ block: "center", inline: "center" });
+      const r = e.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    await this.mouse.click(x, y);
   }
 
-  // The element once it is there (and `visible`: with a box), which a click clicks as a user does.
+  // The element once it is there (and `visible`: with a box), which its click clicks.
   async waitForSelector(selector, { visible = false, timeout = 30000 } = {}) {
     await this.waitForFunction(
       (selector, visible) => {
@@ -279,19 +282,7 @@ class WebKitPage {
       selector,
       visible
     );
-    const element = await this.#element(selector);
-    return {
-      click: async () => {
-        await this.#driver();
-        await element.click();
-      },
-      dispose: async () => {},
-    };
-  }
-
-  // A real click in the element's centre (a user's gesture), as WebDriver clicks.
-  async click(selector) {
-    await (await this.#element(selector)).click();
+    return { click: () => this.click(selector), dispose: async () => {} };
   }
 
   focus(selector) {
