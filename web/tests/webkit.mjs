@@ -28,7 +28,7 @@ export const WEBKIT_CANNOT = {
   requests: "WebDriver over WebKitGTK cannot list the page's requests",
   touch: "WebKitWebDriver types a touch action as the mouse's: WebKitGTK emulates no touch screen",
   ratio: "WebKitGTK draws at whole device pixel ratios only (GDK_SCALE)",
-  clipboard: "WebKit writes the clipboard only in a user's gesture",
+  narrow: "MiniBrowser's window is no narrower than its toolbar, wider than a phone",
 };
 
 // A child process that ends when this one does, however it ends: its shell waits for the end of
@@ -289,8 +289,10 @@ class WebKitPage {
     return this.$eval(selector, (e) => e.focus());
   }
 
-  // The window as it is, in device pixels.
+  // The window as it is, in device pixels, once what the page last drew is on it (two
+  // animation frames later).
   async screenshot() {
+    await this.#run("await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));");
     return (await this.#driver()).takeScreenshot();
   }
 
