@@ -1,8 +1,10 @@
 // The web page's figures, printed (not a test): the bytes each program costs over the wire, the
-// time from navigation to its first frame, how soon a key is shown, and what the trace panel
-// costs a key, in headless Chromium; the source view's bytes, the time from its click to keytest's
+// time from navigation to its first frame (in headless Chromium, and in WebKitGTK where its
+// WebDriver is installed), how soon a key is shown, and what the trace panel costs a key, in
+// headless Chromium; the source view's bytes, the time from its click to keytest's
 // highlighted source, and a step's time to the updated screen.
 //   node bench/web_bench.mjs BUILD-WEB/site [RUNS]
+import { existsSync } from "node:fs";
 import { resolve } from "node:path";
 import { openBrowser } from "../web/tests/browser.mjs";
 import { pageLimit, wireBytes } from "../web/tests/wire_bytes.mjs";
@@ -48,17 +50,33 @@ console.log(
     `${(reference / largestRaw).toFixed(0)} times the largest program uncompressed`
 );
 
+// A fresh navigation each time: the time from its start to the program's first frame.
+async function firstFramesOf(browser, page) {
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    await page.goto(browser.address + "?" + i + "#keytest");
+    await page.waitForFunction(() => document.querySelector(".textscreen")?.dataset.state === "waiting");
+    times.push(await page.evaluate(() => window.textscreenView.firstShownAt));
+  }
+  return times;
+}
+let webkitFirstFrames = null;
+if (existsSync("/usr/bin/WebKitWebDriver")) {
+  const webkit = await openBrowser(site, "webkit");
+  webkitFirstFrames = await firstFramesOf(webkit, await webkit.newPage());
+  await webkit.close();
+}
+console.log();
+console.log(
+  webkitFirstFrames
+    ? `keytest in WebKitGTK, ${runs} runs (median): first frame after navigation: ${median(webkitFirstFrames).toFixed(1)} ms`
+    : "keytest in WebKitGTK: not measured (no WebKitWebDriver: apt-get install webkit2gtk-driver)"
+);
 const browser = await openBrowser(site);
 const page = await browser.newPage();
-const firstFrames = [];
+const firstFrames = await firstFramesOf(browser, page);
 const keyTimes = [];
 let beforeNextFrame = 0;
-// A fresh navigation each time: the time from its start to the program's first frame.
-for (let i = 0; i < runs; i++) {
-  await page.goto(browser.address + "?" + i + "#keytest");
-  await page.waitForFunction(() => document.querySelector(".textscreen")?.dataset.state === "waiting");
-  firstFrames.push(await page.evaluate(() => window.textscreenView.firstShownAt));
-}
 // Keys on one page: from each keydown to the frame drawn for it, and whether that frame was on
 // the canvas by the next animation frame.
 await page.goto(browser.address + "#keytest");

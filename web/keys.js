@@ -14,11 +14,17 @@ document.addEventListener("keydown", (event) => {
   if (!event.repeat) latest.canvas.focus();
 });
 
+// The key an event names. WebKitGTK names Shift+Tab's key "Unidentified" (the X keyboard's left
+// tab), with the code Tab and keyCode 9: that key is Tab.
+function keyOf(event) {
+  return event.key === "Unidentified" && event.code === "Tab" ? "Tab" : event.key;
+}
+
 // The keyboard event as the module takes it (web/pc_keyboard.js makes the same of a drawn key).
 export function moduleEvent(event, down) {
   return {
     code: event.code,
-    key: event.key,
+    key: keyOf(event),
     shift: event.shiftKey,
     ctrl: event.ctrlKey,
     alt: event.altKey,
@@ -57,7 +63,7 @@ export class Keys {
     }
     if (!screen.running) return;
     // A soft keyboard's key event names no key (its text comes as input, web/text_field.js).
-    if (event.key === "Unidentified" || event.keyCode === 229 || event.isComposing) return;
+    if (keyOf(event) === "Unidentified" || event.keyCode === 229 || event.isComposing) return;
     const e = moduleEvent(event, down);
     if (screen.firstShownAt === null) {
       this.early.push(e);

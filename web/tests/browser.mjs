@@ -1,5 +1,6 @@
 // Debian's Chromium (over the DevTools protocol) or Debian's Firefox ESR (over WebDriver BiDi),
-// headless, driven by puppeteer-core (which never downloads a browser), and the page served on
+// headless, driven by puppeteer-core (which never downloads a browser), or Debian's WebKitGTK
+// over WebDriver (webkit.mjs, whose pages offer the same operations), and the page served on
 // 127.0.0.1 for as long as the caller needs it.
 import puppeteer from "puppeteer-core";
 import { before, after, afterEach } from "node:test";
@@ -10,8 +11,9 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
 import { startServer } from "../serve.mjs";
+import { openWebKit } from "./webkit.mjs";
 
-export const BROWSERS = ["chromium", "firefox"];
+export const BROWSERS = ["chromium", "firefox", "webkit"];
 
 const DESKTOP = { width: 1000, height: 900, deviceScaleFactor: 1 };
 
@@ -39,10 +41,12 @@ async function launch(name, profile, screen) {
   return puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args, userDataDir: profile });
 }
 
-// `screen`: the size full screen takes in Firefox ({width, height}); Chromium's is the page's.
+// `screen`: the size full screen takes in Firefox and WebKit ({width, height}); Chromium's is
+// the page's.
 export async function openBrowser(site, name = "chromium", { screen } = {}) {
   if (!BROWSERS.includes(name)) throw new Error("no browser " + name);
   const server = await startServer(site);
+  if (name === "webkit") return openWebKit(server, { screen, viewport: DESKTOP });
   const profile = mkdtempSync(join(tmpdir(), "page-" + name + "-"));
   const browser = await launch(name, profile, screen);
   const pages = [];

@@ -1,11 +1,12 @@
-// The drawn PC keyboard and text from any source, in a headless browser (Chromium or Firefox): a
-// phone's taps (Chromium, which emulates a touch screen) give the PC's codes and screens, the key
-// last pressed lit with its codes; Shift latched, NumLock and its light; a soft keyboard's input
-// and a paste typed as keys, what no key types dropped and counted.
+// The drawn PC keyboard and text from any source, in a headless browser (Chromium or Firefox) or
+// WebKit: a phone's taps (Chromium, which emulates a touch screen) give the PC's codes and
+// screens, the key last pressed lit with its codes; Shift latched, NumLock and its light; a soft
+// keyboard's input and a paste typed as keys, what no key types dropped and counted.
 //   node web/tests/keyboard_test.mjs --site BUILD-WEB/site --snapshot BUILD/bin/snapshot
-//                                    [--browser chromium|firefox]
+//                                    [--browser chromium|firefox|webkit]
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { WEBKIT_CANNOT } from "./webkit.mjs";
 import { browserSuite, openProgram as open, canvasDifferences, clickButton, press, settled, snapshotPng } from "./browser.mjs";
 
 const suite = browserSuite();
@@ -48,7 +49,8 @@ async function sameAsSnapshot(page, program, keys) {
 }
 
 test("on a phone the drawn keyboard is there by itself, and taps give the PC's codes", {
-  skip: options.browser === "firefox" && "Firefox over WebDriver BiDi emulates no touch screen",
+  skip: (options.browser === "firefox" && "Firefox over WebDriver BiDi emulates no touch screen") ||
+    (options.browser === "webkit" && WEBKIT_CANNOT.touch),
 }, async () => {
   const page = await openProgram(suite.browser, "keytest", { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
   assert.equal(await page.$eval(".pc-keyboard", (k) => k.hidden), false);
@@ -136,9 +138,14 @@ test("a soft keyboard's text and a paste are typed as keys; what no key types is
   await page.keyboard.press("Enter");
   assert.deepEqual(await delivered(page), [0x2d78, 0x0221, 0x1c0d]);
   // A paste (the clipboard's text, Ctrl+V in the field): each character its key, a new line
-  // Enter, é and € dropped and counted.
+  // Enter, é and € dropped and counted. The clipboard is written in the click on the field, a
+  // user's gesture, which WebKit asks for.
+  await page.evaluate(() => {
+    const write = () => (window.written = navigator.clipboard.writeText("1 \u00e9\r\n\u20ac~"));
+    document.querySelector(".text-input").addEventListener("click", write, { once: true });
+  });
   await page.click(".text-input");
-  await page.evaluate(() => navigator.clipboard.writeText("1 \u00e9\r\n\u20ac~"));
+  await page.evaluate(() => window.written);
   await press(page, "Control+V");
   assert.deepEqual(await delivered(page), [0x0231, 0x3920, 0x1c0d, 0x297e]);
   assert.match(await page.$eval(".status", (s) => s.textContent), /2 characters of the text dropped \(no key of the PC keyboard types it\)/);

@@ -1,14 +1,16 @@
-// Where the page puts the screen, in a headless browser (Chromium or Firefox): crisp at each
-// device pixel ratio (a checkerboard of single VGA pixels, read back from a screenshot, has every
-// row and column the same number of device pixels), full screen showing the whole screen at the
-// largest whole scale, back as it was after, and a phone's page that never scrolls sideways.
-//   node web/tests/layout_test.mjs --site BUILD-WEB/site [--browser chromium|firefox]
+// Where the page puts the screen, in a headless browser (Chromium or Firefox) or WebKit: crisp at
+// each device pixel ratio (a checkerboard of single VGA pixels, read back from a screenshot, has
+// every row and column the same number of device pixels), full screen showing the whole screen at
+// the largest whole scale, back as it was after, and a phone's page that never scrolls sideways.
+//   node web/tests/layout_test.mjs --site BUILD-WEB/site [--browser chromium|firefox|webkit]
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { WEBKIT_CANNOT } from "./webkit.mjs";
 import { browserSuite, openBrowser, openProgram, clickButton } from "./browser.mjs";
 
 const suite = browserSuite();
 const { options, site } = suite;
+const webkit = options.browser === "webkit";
 
 // The canvas's box in CSS pixels, its picture's size in VGA pixels (`pixels`: the canvas's width
 // and height) and the page's device pixel ratio.
@@ -56,7 +58,9 @@ async function runs(page, png, { x, y, across, length }) {
 }
 
 for (const ratio of [1, 1.25, 1.5, 1.75, 2, 2.625, 3]) {
-  test(`at a device pixel ratio of ${ratio} each VGA pixel is the same square of device pixels`, async () => {
+  test(`at a device pixel ratio of ${ratio} each VGA pixel is the same square of device pixels`, {
+    skip: webkit && !Number.isInteger(ratio) && WEBKIT_CANNOT.ratio,
+  }, async () => {
     // A window tall enough for the whole page: the canvas in view, unscrolled.
     const page = await openProgram(suite.browser, "rowcol", { width: 1000, height: 1400, deviceScaleFactor: ratio });
     assert.equal(await page.evaluate(() => document.documentElement.scrollHeight <= innerHeight), true);
@@ -104,8 +108,10 @@ for (const { width, height, ratio } of [
   { width: 1920, height: 1080, ratio: 1 },
   { width: 1440, height: 900, ratio: 2 },
 ]) {
-  test(`full screen at ${width}x${height}, ${ratio}x: the whole screen at the largest whole scale`, async () => {
-    const screenBrowser = options.browser === "firefox"
+  test(`full screen at ${width}x${height}, ${ratio}x: the whole screen at the largest whole scale`, {
+    skip: webkit && ratio !== 1 && "WebKitGTK at 2x lays the page out a line lower after full screen (docs/web.md)",
+  }, async () => {
+    const screenBrowser = options.browser !== "chromium"
       ? await openBrowser(site, options.browser, { screen: { width, height } })
       : suite.browser;
     try {
@@ -161,16 +167,24 @@ async function fullScreenAt(screenBrowser, { width, height, ratio }) {
     await page.waitForFunction(() => document.fullscreenElement === null);
     await page.waitForFunction((w) => document.querySelector(".textscreen canvas").getBoundingClientRect().width === w, {}, before.width);
     // The canvas is placed again on whole pixels a frame or two after the size comes back.
-    let after = await canvasBox(page);
+    // WebKitGTK scrolls the page as it leaves full screen, for a while (docs/web.md says so): the
+    // place is compared with the page scrolled back to where it was.
+    const placed = async () => {
+      if (webkit) await page.evaluate(() => window.scrollTo(0, 0));
+      return canvasBox(page);
+    };
+    let after = await placed();
     for (let i = 0; i < 50 && JSON.stringify(after) !== JSON.stringify(before); i++) {
       await new Promise((resolve) => setTimeout(resolve, 100));
-      after = await canvasBox(page);
+      after = await placed();
     }
     assert.deepEqual(after, before);
     assert.deepEqual(page.errors, []);
 }
 
-test("a phone's page does not scroll sideways, and the screen is crisp on it", async () => {
+test("a phone's page does not scroll sideways, and the screen is crisp on it", {
+  skip: webkit && WEBKIT_CANNOT.narrow,
+}, async () => {
   for (const viewport of [
     { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: options.browser !== "firefox" },
     { width: 844, height: 390, deviceScaleFactor: 3, hasTouch: true, isMobile: options.browser !== "firefox" },

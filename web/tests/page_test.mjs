@@ -1,4 +1,4 @@
-// The page in a headless browser (Chromium or Firefox): for each program, after a table of keys
+// The page in a headless browser (Chromium or Firefox) or WebKit under its own X server: for each program, after a table of keys
 // typed on the page, the canvas's pixels are the snapshot tool's PNG for the same keys and the
 // status shown is the program's; the browser's keys as the PC's KeyCodes (as the drawn
 // keyboard's line tells them); a module that cannot be loaded or compiled; a run again; two
@@ -6,16 +6,18 @@
 // The tests see the page as a user does (the canvas, the status line, the DOM), with the
 // screen's data-state and setStill besides.
 //   node web/tests/page_test.mjs --site BUILD-WEB/site --snapshot BUILD/bin/snapshot
-//                                [--browser chromium|firefox]
+//                                [--browser chromium|firefox|webkit]
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
+import { WEBKIT_CANNOT } from "./webkit.mjs";
 import { browserSuite, press, clickButton, canvasDifferences, openProgram, settled, holdStill, snapshotPng, keyShown } from "./browser.mjs";
 
 const suite = browserSuite();
 const { options, site } = suite;
 const firefox = options.browser === "firefox";
+const webkit = options.browser === "webkit";
 
 // The snapshot tool's picture and account of a program run with these keys.
 function snapshot(program, keys) {
@@ -97,8 +99,8 @@ test("every program's canvas is the snapshot's PNG, and its status the program's
 });
 
 // Keys typed on the page, as keytest is given them. Headless Chromium types the keypad as with
-// NumLock off (Numpad5 is "Clear", Numpad1 "End") and cannot toggle it; Firefox, driven over
-// WebDriver, types it as with NumLock on (`inFirefox`); `synthetic` is an event
+// NumLock off (Numpad5 is "Clear", Numpad1 "End") and cannot toggle it; Firefox and WebKit,
+// driven over WebDriver, type it as with NumLock on (`numLockOn`); `synthetic` is an event
 // the test makes itself, for what it cannot type: the keypad with NumLock on, another layout.
 // What the drawn keyboard's line says of the last key: [its KeyCode], or [] for nothing.
 async function keysShown(page) {
@@ -115,8 +117,8 @@ const keyCodes = [
   { name: "Ctrl+Left", press: "Control+ArrowLeft", want: [0x7300] },
   { name: "Shift+Tab", press: "Shift+Tab", want: [0x0f00] },
   { name: "Numpad5 with NumLock", synthetic: { code: "Numpad5", key: "5" }, want: [0x4c35] },
-  { name: "Numpad5 as the browser types it", press: "Numpad5", want: [], inFirefox: [0x4c35] },
-  { name: "Numpad1 as the browser types it", press: "Numpad1", want: [0x4f00], inFirefox: [0x4f31] },
+  { name: "Numpad5 as the browser types it", press: "Numpad5", want: [], numLockOn: [0x4c35] },
+  { name: "Numpad1 as the browser types it", press: "Numpad1", want: [0x4f00], numLockOn: [0x4f31] },
   { name: "F11 is taken, nothing delivered", press: "F11", want: [] },
   { name: "Ctrl+Pause", press: "Control+Pause", want: [0x0000] },
   { name: "an Italian layout's ù", synthetic: { code: "Backslash", key: "ù" }, want: [0x2b97] },
@@ -141,7 +143,7 @@ test("the browser's keys reach the program as the PC's KeyCodes", async (t) => {
         assert.ok(prevented, "the page takes the key");
       }
       await settled(page);
-      const want = firefox && k.inFirefox ? k.inFirefox : k.want;
+      const want = (firefox || webkit) && k.numLockOn ? k.numLockOn : k.want;
       assert.deepEqual(await keysShown(page), want);
     });
   }
@@ -156,7 +158,7 @@ test("the browser's keys reach the program as the PC's KeyCodes", async (t) => {
 });
 
 test("full screen locks the keyboard: the keys a browser keeps reach the program", {
-  skip: firefox && "Firefox cannot lock the keyboard",
+  skip: (firefox && "Firefox cannot lock the keyboard") || (webkit && "WebKit cannot lock the keyboard"),
 }, async () => {
   const page = await openProgram(suite.browser, "keytest");
   await clickButton(page, "Full screen");
@@ -240,7 +242,9 @@ const brokenModules = [
     says: /could not start keytest: .*(magic|wasm|WebAssembly)/i },
 ];
 
-test("a module that cannot be loaded or compiled says what failed in the status", async (t) => {
+test("a module that cannot be loaded or compiled says what failed in the status", {
+  skip: webkit && WEBKIT_CANNOT.interception,
+}, async (t) => {
   for (const broken of brokenModules) {
     await t.test(broken.name, async () => {
       const page = await newPage();

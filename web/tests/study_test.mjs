@@ -1,18 +1,20 @@
-// The source beside the screen and the stepper, in a headless browser: a step at a time through
+// The source beside the screen and the stepper, in a headless browser or WebKit: a step at a time through
 // rowcol, the screen after each is the virtual PC's after as many calls (the snapshot tool's
 // --calls); a call of keytest picked marks its line of the source; a lesson's link brings back
 // the same screen and call, and a malformed one says so; the self-contained page shows the
 // source from file:// with no request.
 //   node web/tests/study_test.mjs --site BUILD-WEB/site --snapshot BUILD/bin/snapshot
-//                                 [--browser chromium|firefox]
+//                                 [--browser chromium|firefox|webkit]
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
+import { WEBKIT_CANNOT } from "./webkit.mjs";
 import { browserSuite, clickButton, canvasDifferences, settled, holdStill, snapshotPng } from "./browser.mjs";
 
 const suite = browserSuite();
 const { options, site } = suite;
+const webkit = options.browser === "webkit";
 
 // The snapshot tool's PNG of `program` right after its `calls`-th firmware call.
 function pngAfterCalls(program, calls) {
@@ -209,16 +211,18 @@ test("a malformed link says so, and the program starts with no keys", async () =
   }
 });
 
-test("the self-contained page shows the source from file:// with no request", async () => {
+test("the self-contained page shows the source from file:// with no request", async (t) => {
   const page = await suite.browser.newPage({ width: 1500, height: 1000 });
   const requests = [];
-  page.on("request", (r) => requests.push(r.url()));
+  if (!webkit) page.on("request", (r) => requests.push(r.url()));
   const address = pathToFileURL(resolve(site, "keytest.html")).href;
   await page.goto(address + "#keytest/keys=a/record=3");
   await page.waitForSelector(".source-view .line");
   await stoppedAfter(page, 3);
   assert.match((await shown(page)).status, /stopped after call #3/);
-  assert.deepEqual(requests.filter((url) => !url.startsWith("data:") && url.split("#")[0] !== address), []);
+  await t.test("no request made", { skip: webkit && WEBKIT_CANNOT.requests }, () => {
+    assert.deepEqual(requests.filter((url) => !url.startsWith("data:") && url.split("#")[0] !== address), []);
+  });
   assert.deepEqual(page.errors, []);
   await page.close();
 });
