@@ -330,14 +330,22 @@ void ConsoleFirmware::fail(const char* why) {
 
 bool console_has_keys(HANDLE standard_input) {
     DWORD mode = 0;
-    return GetConsoleWindow() != nullptr || GetConsoleMode(standard_input, &mode) != 0;
+    if (GetConsoleMode(standard_input, &mode)) return true;
+    HWND window = GetConsoleWindow();
+    if (window == nullptr) return false;
+    if (IsWindowVisible(window)) return true;
+    // A pseudo console's window is never shown: its terminal types the keys into it.
+    wchar_t kind[32] = L"";
+    GetClassNameW(window, kind, 32);
+    return std::wstring(kind) == L"PseudoConsoleWindow";
 }
 
 void run_on_console(const char* name, void (*program)()) {
     if (!console_has_keys(GetStdHandle(STD_INPUT_HANDLE))) {
         write_error(std::string(name) +
-                    ": no keys to read: the console has no window and standard input is not "
-                    "the console (keys come from the console, never from a redirection)\n");
+                    ": no keys to read: standard input is not the console, and the console has "
+                    "no window to type in (keys come from the console, never from a "
+                    "redirection)\n");
         ExitProcess(1);
     }
     static ConsoleFirmware firmware(name);

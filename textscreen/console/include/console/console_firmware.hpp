@@ -111,10 +111,11 @@ class ConsoleFirmware : public VgaFirmware {
 // logging off or the system shutting down hands the console back before the process ends.
 BOOL WINAPI console_control_handler(DWORD event);
 
-// Whether keys can come to a program on this console: it has a window to type in, or standard
-// input is the console itself (Wine's console on a terminal reads its keys from the terminal
-// only while standard input is that console). A console with neither, where standard input is a
-// file or a pipe (`wine keytest.exe < README.txt`), never delivers a key.
+// Whether keys can come to a program on this console: standard input is the console itself, or
+// the console has a window to type in (shown, or a pseudo console's, whose terminal types into
+// it). Wine's console on a terminal has a hidden window and reads the terminal only while
+// standard input is the console: with standard input a file or a pipe (`wine keytest.exe <
+// README.txt`), no key ever comes.
 bool console_has_keys(HANDLE standard_input);
 
 // Runs a program on the console the process has (a new one when started from the desktop);
