@@ -769,6 +769,57 @@ void a_console_with_no_keys_is_refused() {
           "status " + std::to_string(status) + ", standard error: " + message);
 }
 
+// A forced end (taskkill /F) runs nothing in the process: what it leaves is what the console
+// itself does as the process goes. The user's buffer was never written: its text and size are as
+// they were, and making it active again brings them back.
+void a_forced_end_leaves_the_users_text() {
+    ConsoleState user = make_user_console();
+    HANDLE screen = open_console(L"CONOUT$");
+    const wchar_t marker[] = L"the user's own line";
+    DWORD count = 0;
+    WriteConsoleOutputCharacterW(screen, marker, 19, COORD{0, 12}, &count);
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(path) + L"\" --keytest";
+    SetHandleInformation(input(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input();
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &startup, &process) != 0;
+    // Killed once its screen shows: the active buffer is no longer the user's.
+    bool shown = false;
+    for (int tries = 0; started && tries < 200 && !shown; ++tries) {
+        HANDLE active = open_console(L"CONOUT$");
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        GetConsoleScreenBufferInfo(active, &info);
+        CloseHandle(active);
+        shown = info.dwSize.X == 80 && info.dwSize.Y == 25;
+        if (!shown) Sleep(20);
+    }
+    if (started) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    SetConsoleActiveScreenBuffer(screen);
+    wchar_t text[19]{};
+    ReadConsoleOutputCharacterW(screen, text, 19, COORD{0, 12}, &count);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(screen, &info);
+    CloseHandle(screen);
+    check(started && shown, "keytest starts and shows its screen before it is killed");
+    check(std::wstring(text, 19) == marker && info.dwSize.X == user.info.dwSize.X &&
+              info.dwSize.Y == user.info.dwSize.Y,
+          "after keytest is killed the user's buffer has its text and size",
+          "buffer " + std::to_string(info.dwSize.X) + "x" + std::to_string(info.dwSize.Y));
+}
+
 // With no console (Wine with no terminal): the test again, in a console of its own with no
 // window, its output passed on.
 int run_in_new_console() {
@@ -833,6 +884,7 @@ int main(int argc, char** argv) {
     closing_the_window_hands_the_console_back();
     the_console_is_handed_back_after_a_fault_and_a_crash();
     a_console_with_no_keys_is_refused();
+    a_forced_end_leaves_the_users_text();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }
