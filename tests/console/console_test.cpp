@@ -7,6 +7,8 @@
 // it starts itself again in a new console with no window and passes on that one's status.
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console_colours.hpp"
 #include "console/console_firmware.hpp"
 #include "program_list.hpp"
 #include "textscreen/cp437.hpp"
@@ -66,8 +69,16 @@ class TestFirmware : public ConsoleFirmware {
         return ConsoleFirmware::read_key();
     }
     int key_reads = 0;
+    // The colour table the firmware gave its screen buffer (Wine's console takes the call, and
+    // reads back no table).
+    std::optional<std::array<COLORREF, 16>> colours;
 
   protected:
+    void set_colour_table(HANDLE screen, CONSOLE_SCREEN_BUFFER_INFOEX& info) override {
+        colours.emplace();
+        std::copy(std::begin(info.ColorTable), std::end(info.ColorTable), colours->begin());
+        ConsoleFirmware::set_colour_table(screen, info);
+    }
     void before_wait() override { throw Waiting{}; }
     [[noreturn]] void end_process(unsigned status) override { throw Ended{status}; }
 };
@@ -247,12 +258,15 @@ struct Run {
     int key_reads = 0;
     unsigned long writes = 0;
     DWORD cursor_size = 0;  // the console cursor's height, percent of the cell
-    ConsoleState after;     // the console once the firmware has let it go
+    std::optional<CONSOLE_CURSOR_INFO> user_cursor;   // the user's buffer's, while the program ran
+    std::optional<std::array<COLORREF, 16>> colours;  // the table it gave its screen buffer
+    ConsoleState after;                               // the console once the firmware has let it go
 };
 
 // The events are typed once the program has started, the console's input taken by the firmware.
 Run run_on_console(void (*program)(), const Events& events) {
     Run run;
+    HANDLE user = open_console(L"CONOUT$");  // the user's buffer, active before the program's
     {
         TestFirmware firmware;
         put_input(events);
@@ -276,7 +290,11 @@ Run run_on_console(void (*program)(), const Events& events) {
         CONSOLE_CURSOR_INFO cursor{};
         GetConsoleCursorInfo(firmware.screen_buffer(), &cursor);
         run.cursor_size = cursor.dwSize;
+        CONSOLE_CURSOR_INFO user_cursor{};
+        if (GetConsoleCursorInfo(user, &user_cursor)) run.user_cursor = user_cursor;
+        run.colours = firmware.colours;
     }
+    CloseHandle(user);
     run.after = ConsoleState::now();
     return run;
 }
@@ -325,6 +343,18 @@ void start_screens_match_their_golden_screens(const std::string& golden_dir) {
               differences + format_screen(run.screen));
         check(run.writes <= 1, std::string(s.program) + ": its start screen is one console write",
               std::to_string(run.writes) + " writes");
+        // No cursor shows but the program's: the user's buffer's is hidden while it runs, since
+        // a console may go on drawing it over the program's screen.
+        check(run.user_cursor && !run.user_cursor->bVisible,
+              std::string(s.program) + ": the user's cursor is hidden while the program runs",
+              run.user_cursor ? "shown" : "cannot be read");
+        // The VGA's colours in the program's buffer's colour table.
+        constexpr auto vga = console::vga_colour_table();
+        check(run.colours && std::equal(vga.begin(), vga.end(), run.colours->begin()),
+              std::string(s.program) + ": its screen buffer's colour table is the VGA's",
+              run.colours
+                  ? "blue " + hex((*run.colours)[1], 6) + ", yellow " + hex((*run.colours)[14], 6)
+                  : "cannot be read");
         check(same(user, run.after), std::string(s.program) + ": the user's console is back",
               "before: " + user.describe() + "after:  " + run.after.describe());
 
@@ -377,6 +407,10 @@ std::vector<KeyRow> key_rows() {
         {"Ctrl+Enter", tap(VK_RETURN, 0x1C, 0x0A, LEFT_CTRL_PRESSED), {0x1C0A}},
         {"the keypad's Enter", tap(VK_RETURN, 0x1C, 0x0D, ENHANCED_KEY), {0x1C0D}},
         {"Ctrl+C, a key and not a signal", tap('C', 0x2E, 0x03, LEFT_CTRL_PRESSED), {0x2E03}},
+        // Wine's console window passes Ctrl+Break as a key event, never as the signal.
+        {"Ctrl+Break as a key event",
+         tap(VK_CANCEL, 0x46, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY),
+         {0x0000}},
         {"Esc", tap(VK_ESCAPE, 0x01, 0x1B), {0x011B}},
         {"Tab, Shift+Tab",
          tap(VK_TAB, 0x0F, 0x09) + tap(VK_TAB, 0x0F, 0x09, SHIFT_PRESSED),
@@ -543,6 +577,62 @@ void ctrl_break_is_a_key() {
     check(!more, "one Ctrl+Break is one key");
 }
 
+// Ctrl+C and Ctrl+Break as the console delivers them: as its control signal (Ctrl+C so on Wine's
+// console on a terminal, whose tty keeps its interrupt character), as a key event, or both for
+// one press. Each press reads as one key. The signals are raised by calling the handler on a
+// thread of its own, as the system calls it, before the events are read.
+DWORD WINAPI raise_ctrl_c(void*) {
+    return console::console_control_handler(CTRL_C_EVENT);
+}
+
+void signalled_keys_read_once_a_press() {
+    const Events ctrl_c = tap('C', 0x2E, 0x03, LEFT_CTRL_PRESSED);
+    const Events ctrl_break = tap(VK_CANCEL, 0x46, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY);
+    struct Row {
+        const char* name;
+        std::vector<LPTHREAD_START_ROUTINE> signals;
+        Events events;
+        std::vector<KeyCode> codes;
+    };
+    const Row rows[] = {
+        {"Ctrl+C as the signal", {raise_ctrl_c}, {}, {0x2E03}},
+        {"Ctrl+C twice as the signal", {raise_ctrl_c, raise_ctrl_c}, {}, {0x2E03, 0x2E03}},
+        {"Ctrl+C as the signal and its key event", {raise_ctrl_c}, ctrl_c, {0x2E03}},
+        {"Ctrl+C twice as key events, the first also as the signal",
+         {raise_ctrl_c},
+         ctrl_c + ctrl_c,
+         {0x2E03, 0x2E03}},
+        {"Ctrl+Break as the signal and its key event", {raise_ctrl_break}, ctrl_break, {0x0000}},
+        {"Ctrl+C and Ctrl+Break as signals, a key between",
+         {raise_ctrl_c, raise_ctrl_break},
+         tap('A', 0x1E, 'a'),
+         {0x2E03, 0x0000, 0x1E61}},
+    };
+    for (const Row& row : rows) {
+        std::vector<KeyCode> codes;
+        {
+            TestFirmware firmware;
+            put_input(row.events);
+            for (LPTHREAD_START_ROUTINE raise : row.signals) {
+                HANDLE thread = CreateThread(nullptr, 0, raise, nullptr, 0, nullptr);
+                WaitForSingleObject(thread, INFINITE);
+                CloseHandle(thread);
+            }
+            try {
+                for (;;)
+                    codes.push_back(firmware.read_key());
+            } catch (const Waiting&) {
+            }
+        }
+        std::string got, wanted;
+        for (KeyCode code : codes)
+            got += " " + hex(code);
+        for (KeyCode code : row.codes)
+            wanted += " " + hex(code);
+        check(codes == row.codes, row.name, "wanted" + wanted + ", got" + got);
+    }
+}
+
 // The window closed while a program waits: the console is handed back at once, before the
 // system ends the process (the test calls the handler as the system would).
 DWORD WINAPI raise_close(void*) {
@@ -584,15 +674,21 @@ void crash_in_program() {
     *nowhere = 1;
 }
 
-int run_child(const char* mode, DWORD& status) {
+int run_child(const char* mode, DWORD& status, HANDLE input = nullptr, HANDLE error = nullptr) {
     wchar_t path[MAX_PATH];
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring command =
         L"\"" + std::wstring(path) + L"\" " + std::wstring(mode, mode + std::strlen(mode));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    // Standard input the console's own input unless told otherwise, as when typed at a prompt.
+    SetHandleInformation(::input(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input ? input : ::input();
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = error ? error : GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                         &startup, &process)) {
         return 0;
     }
@@ -624,6 +720,104 @@ void the_console_is_handed_back_after_a_fault_and_a_crash() {
         check(same(user, after), std::string("the user's console is back after ") + path.name,
               "before: " + user.describe() + "after:  " + after.describe());
     }
+}
+
+// Keys come from the console: one with no window, with standard input a file (as `wine
+// keytest.exe < README.txt` runs it), has none to deliver. The program says so and ends at once
+// instead of waiting for ever. The test's console has no window.
+void a_console_with_no_keys_is_refused() {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    std::wstring text = std::wstring(folder) + L"console_tests_input.txt";
+    std::wstring errors = std::wstring(folder) + L"console_tests_errors.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE file = CreateFileW(text.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    DWORD written = 0;
+    WriteFile(file, "keys\r\n", 6, &written, nullptr);
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    struct Row {
+        const char* name;
+        HANDLE input;
+        bool keys;
+    };
+    const Row rows[] = {
+        {"standard input the console", input(), true},
+        {"standard input a file", file, false},
+    };
+    for (const Row& row : rows) {
+        check(console::console_has_keys(row.input) == row.keys,
+              std::string("a console with no window and ") + row.name +
+                  (row.keys ? " has keys" : " has none"));
+    }
+    // keytest itself with standard input the file: one line on standard error, status 1.
+    HANDLE error = CreateFileW(errors.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                               &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    DWORD status = 0;
+    bool started = run_child("--keytest", status, file, error);
+    std::string message(200, '\0');
+    DWORD read = 0;
+    SetFilePointer(error, 0, nullptr, FILE_BEGIN);
+    ReadFile(error, message.data(), static_cast<DWORD>(message.size()), &read, nullptr);
+    message.resize(read);
+    CloseHandle(error);
+    CloseHandle(file);
+    DeleteFileW(text.c_str());
+    DeleteFileW(errors.c_str());
+    check(started && status == 1 && message.find("keytest: no keys to read") == 0,
+          "keytest with standard input a file and no window says so and ends with 1",
+          "status " + std::to_string(status) + ", standard error: " + message);
+}
+
+// A forced end (taskkill /F) runs nothing in the process: what it leaves is what the console
+// itself does as the process goes. The user's buffer was never written: its text and size are as
+// they were, and making it active again brings them back.
+void a_forced_end_leaves_the_users_text() {
+    ConsoleState user = make_user_console();
+    HANDLE screen = open_console(L"CONOUT$");
+    const wchar_t marker[] = L"the user's own line";
+    DWORD count = 0;
+    WriteConsoleOutputCharacterW(screen, marker, 19, COORD{0, 12}, &count);
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(path) + L"\" --keytest";
+    SetHandleInformation(input(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input();
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &startup, &process) != 0;
+    // Killed once its screen shows: the active buffer is no longer the user's.
+    bool shown = false;
+    for (int tries = 0; started && tries < 200 && !shown; ++tries) {
+        HANDLE active = open_console(L"CONOUT$");
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        GetConsoleScreenBufferInfo(active, &info);
+        CloseHandle(active);
+        shown = info.dwSize.X == 80 && info.dwSize.Y == 25;
+        if (!shown) Sleep(20);
+    }
+    if (started) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    SetConsoleActiveScreenBuffer(screen);
+    wchar_t text[19]{};
+    ReadConsoleOutputCharacterW(screen, text, 19, COORD{0, 12}, &count);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(screen, &info);
+    CloseHandle(screen);
+    check(started && shown, "keytest starts and shows its screen before it is killed");
+    check(std::wstring(text, 19) == marker && info.dwSize.X == user.info.dwSize.X &&
+              info.dwSize.Y == user.info.dwSize.Y,
+          "after keytest is killed the user's buffer has its text and size",
+          "buffer " + std::to_string(info.dwSize.X) + "x" + std::to_string(info.dwSize.Y));
 }
 
 // With no console (Wine with no terminal): the test again, in a console of its own with no
@@ -671,6 +865,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--crash") {
         console::run_on_console("console_tests", crash_in_program);
     }
+    if (argc == 2 && std::string(argv[1]) == "--keytest") {
+        console::run_on_console("keytest", program_list::find("keytest")->run);
+    }
     bool in_console = argc > 1 && std::string(argv[1]) == "--in-console";
     if (!in_console) return run_in_new_console();
     if (argc != 3) {
@@ -683,8 +880,11 @@ int main(int argc, char** argv) {
     keytest_shows_the_keys(golden_dir);
     a_refused_key_beeps_and_changes_no_cell();
     ctrl_break_is_a_key();
+    signalled_keys_read_once_a_press();
     closing_the_window_hands_the_console_back();
     the_console_is_handed_back_after_a_fault_and_a_crash();
+    a_console_with_no_keys_is_refused();
+    a_forced_end_leaves_the_users_text();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // The console's key events as PC keys and codes, on any host: which key a scan code and the
 // enhanced flag name, and the rules that only the console's reports need (its control codes,
-// its Shift on the keypad). The whole path through a real console input is the test under Wine
-// (tests/console).
+// its Shift on the keypad), and its colour table of the VGA's palette. The whole path through a
+// real console input is the test under Wine (tests/console).
 #include "console/console_keys.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 
+#include "console/console_colours.hpp"
 #include "table_case.hpp"
 
 using textscreen::KeyCode;
@@ -98,3 +99,23 @@ TEST(ConsoleKeys, EventsGiveTheBasicReadsCodes) {
 }
 
 }  // namespace
+
+// The console's colour table of the VGA's palette: COLORREF 0x00BBGGRR, by the attribute's
+// colour index (blue bit 0, red bit 2), so that blue is no red and brown no dark yellow.
+const TableCase<int, std::uint32_t> vga_colour_rows[] = {
+    {0, 0x000000},   // black
+    {1, 0xAA0000},   // blue #0000AA
+    {4, 0x0000AA},   // red #AA0000
+    {6, 0x0055AA},   // brown #AA5500
+    {8, 0x555555},   // dark grey
+    {9, 0xFF5555},   // light blue #5555FF
+    {14, 0x55FFFF},  // yellow #FFFF55
+    {15, 0xFFFFFF},  // white
+};
+
+TEST(ConsoleColours, TheTableIsTheVgaPaletteAsColorrefs) {
+    constexpr auto table = textscreen::console::vga_colour_table();
+    for_each_row(vga_colour_rows, [&](const auto& row) {
+        EXPECT_EQ(table[static_cast<std::size_t>(row.input)], row.expected);
+    });
+}

@@ -1,11 +1,13 @@
 #include "console/console_firmware.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 
+#include "console/console_colours.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/keys.hpp"
 #include "textscreen/run_program.hpp"
@@ -16,8 +18,6 @@ namespace {
 
 // The firmware whose console the control handler and the crash filter hand back.
 std::atomic<ConsoleFirmware*> active_firmware{nullptr};
-// Ctrl+Break presses not yet read as keys.
-std::atomic<unsigned> breaks_pending{0};
 
 constexpr COORD screen_size{screen_columns, screen_rows};
 
@@ -74,11 +74,11 @@ BOOL WINAPI console_control_handler(DWORD event) {
                             ": stopped with Ctrl+C while it was not reading keys\n");
                 ExitProcess(130);
             }
-            return TRUE;
+            [[fallthrough]];  // else a key, as every Ctrl+C while the program reads keys
         case CTRL_BREAK_EVENT:
             if (firmware) {
-                breaks_pending.fetch_add(1);
-                SetEvent(firmware->break_event_);
+                firmware->signalled_[event == CTRL_C_EVENT ? 0 : 1].signals.fetch_add(1);
+                SetEvent(firmware->signal_event_);
             }
             return TRUE;
         default:
@@ -111,7 +111,7 @@ ConsoleFirmware::ConsoleFirmware(const char* name) : name_(name) {
     user_output_cp_ = GetConsoleOutputCP();
     have_screen_info_ = GetConsoleScreenBufferInfo(user_screen_, &user_info_) != 0 &&
                         GetConsoleCursorInfo(user_screen_, &user_cursor_) != 0;
-    break_event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    signal_event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     active_firmware.store(this);
     SetConsoleCtrlHandler(console_control_handler, TRUE);
     SetUnhandledExceptionFilter(console_crash_filter);
@@ -156,12 +156,12 @@ ConsoleFirmware::~ConsoleFirmware() {
     if (screen_ != INVALID_HANDLE_VALUE) CloseHandle(screen_);
     CloseHandle(user_screen_);
     CloseHandle(input_);
-    if (break_event_) CloseHandle(break_event_);
+    if (signal_event_) CloseHandle(signal_event_);
 }
 
 void ConsoleFirmware::restore() {
     if (restored_.exchange(true)) return;
-    SetConsoleActiveScreenBuffer(user_screen_);
+    if (screen_ != INVALID_HANDLE_VALUE) SetConsoleActiveScreenBuffer(user_screen_);
     if (have_screen_info_) {
         // The user's buffer was never written; its size and window are put back all the same,
         // in case the console resized it with the window.
@@ -192,7 +192,28 @@ void ConsoleFirmware::set_up_screen() {
         CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (screen_ == INVALID_HANDLE_VALUE) end(1, "cannot make the console's screen");
+    // The VGA's colours in the program's buffer's own colour table, which the console draws it
+    // with (Wine's console accepts the call and keeps the colours of its settings). The table
+    // goes first: the call also sets the buffer's size and window, which are set after it.
+    CONSOLE_SCREEN_BUFFER_INFOEX colours{};
+    colours.cbSize = sizeof colours;
+    if (GetConsoleScreenBufferInfoEx(screen_, &colours)) {
+        constexpr std::array<std::uint32_t, 16> table = vga_colour_table();
+        std::copy(table.begin(), table.end(), colours.ColorTable);
+        set_colour_table(screen_, colours);
+    }
     size_to_screen(screen_);
+    // The program's cursor before its buffer shows: hidden until the program sets one.
+    CONSOLE_CURSOR_INFO hidden{user_cursor_.dwSize ? user_cursor_.dwSize : 25, FALSE};
+    SetConsoleCursorInfo(screen_, &hidden);
+    // The user's cursor hidden too (it comes back with the rest): a console may go on drawing
+    // the cursor of the buffer that was active, at the user's cursor cell, over the program's
+    // screen. Reading the state back waits until the console has taken it.
+    if (have_screen_info_) {
+        SetConsoleCursorInfo(user_screen_, &hidden);
+        CONSOLE_CURSOR_INFO now{};
+        GetConsoleCursorInfo(user_screen_, &now);
+    }
     SetConsoleActiveScreenBuffer(screen_);
     size_to_screen(screen_);
 }
@@ -203,6 +224,27 @@ void ConsoleFirmware::set_video_mode(std::uint8_t mode) {
     shown_valid_ = false;
     shown_cursor_ = {0xFF, 0xFF};
     shown_shape_ = {0xFF, 0xFF};
+}
+
+std::optional<KeyCode> ConsoleFirmware::signalled_key() {
+    for (SignalledKey& key : signalled_) {
+        if (key.signals.load() > key.delivered) {
+            ++key.delivered;
+            return key.code;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ConsoleFirmware::counts_as_key_event(KeyCode code) {
+    for (SignalledKey& key : signalled_) {
+        if (key.code != code) continue;
+        ++key.events;
+        if (key.events <= key.delivered) return false;  // its signal came first
+        ++key.delivered;
+        return true;
+    }
+    return true;
 }
 
 void ConsoleFirmware::flush() {
@@ -301,16 +343,13 @@ KeyCode ConsoleFirmware::read_key() {
             pending_.pop_front();
             return got(key);
         }
-        unsigned breaks = breaks_pending.load();
-        if (breaks > 0 && breaks_pending.compare_exchange_strong(breaks, breaks - 1)) {
-            return got(keys::ctrl_break);  // as the keyboard handler stores it
-        }
+        if (auto key = signalled_key()) return got(*key);
         DWORD count = 0;
         if (!GetNumberOfConsoleInputEvents(input_, &count)) end(1, "cannot read the console");
         if (count == 0) {
             before_wait();
-            HANDLE handles[2] = {input_, break_event_};
-            DWORD waited = WaitForMultipleObjects(break_event_ ? 2 : 1, handles, FALSE, INFINITE);
+            HANDLE handles[2] = {input_, signal_event_};
+            DWORD waited = WaitForMultipleObjects(signal_event_ ? 2 : 1, handles, FALSE, INFINITE);
             if (waited == WAIT_FAILED) end(1, "cannot wait for the console");
             continue;
         }
@@ -319,13 +358,12 @@ KeyCode ConsoleFirmware::read_key() {
         if (!ReadConsoleInputW(input_, &record, 1, &read)) end(1, "cannot read the console");
         if (read == 0 || record.EventType != KEY_EVENT) continue;
         const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
-        // Ctrl+Break comes as the console's signal; a key event of it is not counted again.
-        if (k.wVirtualKeyCode == virtual_key::cancel) continue;
         ConsoleKeyEvent event{k.bKeyDown != 0, k.wVirtualKeyCode, k.wVirtualScanCode,
                               static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState};
         WORD repeats = event.down ? std::max<WORD>(k.wRepeatCount, 1) : 1;
         for (WORD i = 0; i < repeats; ++i) {
-            if (auto key = keys_.handle(event)) pending_.push_back(*key);
+            auto key = keys_.handle(event);
+            if (key && counts_as_key_event(*key)) pending_.push_back(*key);
         }
     }
 }
@@ -336,6 +374,10 @@ void ConsoleFirmware::end(unsigned status, const char* message) {
     if (message) write_error(std::string(name_) + ": " + message + "\n");
     end_process(status);
     std::abort();  // end_process never returns
+}
+
+void ConsoleFirmware::set_colour_table(HANDLE screen, CONSOLE_SCREEN_BUFFER_INFOEX& info) {
+    SetConsoleScreenBufferInfoEx(screen, &info);
 }
 
 void ConsoleFirmware::end_process(unsigned status) {
@@ -350,7 +392,26 @@ void ConsoleFirmware::fail(const char* why) {
     end(failure_status, why);
 }
 
+bool console_has_keys(HANDLE standard_input) {
+    DWORD mode = 0;
+    if (GetConsoleMode(standard_input, &mode)) return true;
+    HWND window = GetConsoleWindow();
+    if (window == nullptr) return false;
+    if (IsWindowVisible(window)) return true;
+    // A pseudo console's window is never shown: its terminal types the keys into it.
+    wchar_t kind[32] = L"";
+    GetClassNameW(window, kind, 32);
+    return std::wstring(kind) == L"PseudoConsoleWindow";
+}
+
 void run_on_console(const char* name, void (*program)()) {
+    if (!console_has_keys(GetStdHandle(STD_INPUT_HANDLE))) {
+        write_error(std::string(name) +
+                    ": no keys to read: standard input is not the console, and the console has "
+                    "no window to type in (keys come from the console, never from a "
+                    "redirection)\n");
+        ExitProcess(1);
+    }
     static ConsoleFirmware firmware(name);
     run_program(program, firmware, firmware);
 }

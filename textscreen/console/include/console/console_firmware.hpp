@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "console/console_keys.hpp"
+#include "textscreen/keys.hpp"
 #include "textscreen/pc_clock.hpp"
 #include "textscreen/vga_firmware.hpp"
 
@@ -51,6 +53,8 @@ class ConsoleFirmware : public VgaFirmware {
     void after_video_service() override { present_if_due(); }
     // Called when the screen is up to date and no key is waiting, before the wait.
     virtual void before_wait() {}
+    // Gives the program's screen buffer its colour table, with the rest of `info` as it is.
+    virtual void set_colour_table(HANDLE screen, CONSOLE_SCREEN_BUFFER_INFOEX& info);
     // Ends the process with the status, once the console is handed back.
     [[noreturn]] virtual void end_process(unsigned status);
 
@@ -62,6 +66,11 @@ class ConsoleFirmware : public VgaFirmware {
     // CTRL_C_EVENT and ends the program with status 130; a key read turns it off again.
     void reading_keys(bool reading);
     static void CALLBACK interrupt_timer(void* firmware, BOOLEAN);
+    // A key that the console delivered as its control signal and that is not read yet.
+    std::optional<KeyCode> signalled_key();
+    // Whether a key event's code is a key still to read: false for the key event of a Ctrl+C or
+    // Ctrl+Break whose signal was read already.
+    bool counts_as_key_event(KeyCode code);
     // Brings the console screen up to date: the cells that changed in one write, the cursor.
     void flush();
     [[noreturn]] void end(unsigned status, const char* message);
@@ -70,7 +79,8 @@ class ConsoleFirmware : public VgaFirmware {
     HANDLE input_ = INVALID_HANDLE_VALUE;
     HANDLE user_screen_ = INVALID_HANDLE_VALUE;
     HANDLE screen_ = INVALID_HANDLE_VALUE;
-    HANDLE break_event_ = nullptr;
+    // Set by the control handler on Ctrl+C and Ctrl+Break, to end the wait for a key.
+    HANDLE signal_event_ = nullptr;
     // What the user had, put back at the end.
     DWORD user_input_mode_ = 0;
     UINT user_input_cp_ = 0;
@@ -97,6 +107,18 @@ class ConsoleFirmware : public VgaFirmware {
     HANDLE interrupt_timer_ = nullptr;
     SRWLOCK interrupt_lock_ = SRWLOCK_INIT;
     std::atomic<bool> interrupt_on_{false};
+    // Ctrl+C and Ctrl+Break, which a console delivers as its control signal, as a key event, or
+    // as both (Ctrl+C as a signal where its terminal keeps the interrupt character, Wine's on a
+    // pty; Ctrl+Break as the signal on Windows' console, as a key event in Wine's window). Each
+    // press is one key: read as many times as the larger of its two counts.
+    struct SignalledKey {
+        KeyCode code;
+        std::atomic<unsigned> signals{0};  // counted by the control handler, on its own thread
+        unsigned events = 0;               // its key events read
+        unsigned delivered = 0;            // read by the program
+    };
+    SignalledKey signalled_[2] = {{0x2E03 /* Ctrl+C: C's scan code with ETX */},
+                                  {keys::ctrl_break}};
 
     friend BOOL WINAPI console_control_handler(DWORD event);
     friend LONG WINAPI console_crash_filter(EXCEPTION_POINTERS* exception);
@@ -107,8 +129,16 @@ class ConsoleFirmware : public VgaFirmware {
 // logging off or the system shutting down hands the console back before the process ends.
 BOOL WINAPI console_control_handler(DWORD event);
 
+// Whether keys can come to a program on this console: standard input is the console itself, or
+// the console has a window to type in (shown, or a pseudo console's, whose terminal types into
+// it). Wine's console on a terminal has a hidden window and reads the terminal only while
+// standard input is the console: with standard input a file or a pipe (`wine keytest.exe <
+// README.txt`), no key ever comes.
+bool console_has_keys(HANDLE standard_input);
+
 // Runs a program on the console the process has (a new one when started from the desktop);
-// never returns.
+// never returns. Where no key can come (console_has_keys), says so on standard error and ends
+// with status 1 before the screen changes.
 [[noreturn]] void run_on_console(const char* name, void (*program)());
 
 }  // namespace textscreen::console
