@@ -25,9 +25,10 @@ async function canvasBox(page) {
   });
 }
 
-// The runs of equal pixels along one row or one column of a screenshot, from `start` (device
-// pixels) for `length` device pixels: the lengths of the runs.
-async function runs(page, png, { x, y, across, length }) {
+// One row or one column of a screenshot, from (x, y) (device pixels) for `length` device pixels:
+// the lengths of its runs of equal pixels (dark or bright), and how many of its pixels are
+// neither black nor white (blurred).
+async function lineOf(page, png, { x, y, across, length }) {
   return page.evaluate(
     async ({ png, x, y, across, length }) => {
       const image = new Image();
@@ -43,16 +44,35 @@ async function runs(page, png, { x, y, across, length }) {
         : context.getImageData(x, y, 1, length).data;
       const lengths = [];
       let previous = -1;
+      let grey = 0;
       for (let i = 0; i < line.length; i += 4) {
         const bright = line[i] > 127 ? 1 : 0;
+        if (line[i] > 32 && line[i] < 223) grey++;
         if (bright === previous) lengths[lengths.length - 1]++;
         else lengths.push(1);
         previous = bright;
       }
-      return lengths;
+      return { lengths, grey };
     },
     { png, x, y, across, length }
   );
+}
+
+const runs = async (page, png, line) => (await lineOf(page, png, line)).lengths;
+
+// A checkerboard of single pixels over the whole canvas.
+async function paintCheckerboard(page) {
+  await page.evaluate(() => {
+    const canvas = document.querySelector(".textscreen canvas");
+    const pixels = new ImageData(canvas.width, canvas.height);
+    for (let y = 0; y < canvas.height; y++) {
+      for (let x = 0; x < canvas.width; x++) {
+        const v = (x + y) % 2 ? 255 : 0;
+        pixels.data.set([v, v, v, 255], (y * canvas.width + x) * 4);
+      }
+    }
+    canvas.getContext("2d").putImageData(pixels, 0, 0);
+  });
 }
 
 for (const ratio of [1, 1.25, 1.5, 1.75, 2, 2.625, 3]) {
@@ -68,18 +88,7 @@ for (const ratio of [1, 1.25, 1.5, 1.75, 2, 2.625, 3]) {
     const slack = ratio / 64;
     assert.ok(Math.abs(box.width * ratio - width * times) < slack, `width ${box.width * ratio} device pixels`);
     assert.ok(Math.abs(box.height * ratio - height * times) < slack, `height ${box.height * ratio}`);
-    // A checkerboard of single pixels over the whole canvas.
-    await page.evaluate(() => {
-      const canvas = document.querySelector(".textscreen canvas");
-      const pixels = new ImageData(canvas.width, canvas.height);
-      for (let y = 0; y < canvas.height; y++) {
-        for (let x = 0; x < canvas.width; x++) {
-          const v = (x + y) % 2 ? 255 : 0;
-          pixels.data.set([v, v, v, 255], (y * canvas.width + x) * 4);
-        }
-      }
-      canvas.getContext("2d").putImageData(pixels, 0, 0);
-    });
+    await paintCheckerboard(page);
     // The window as it is (no resize to the whole page for the picture).
     const png = await page.screenshot({ encoding: "base64", captureBeyondViewport: false });
     const left = Math.round(box.left * ratio);
@@ -197,21 +206,11 @@ test("a phone's page does not scroll sideways, and the screen is on whole device
   }
 });
 
-// A checkerboard of single VGA pixels painted over the canvas, and read back from a screenshot of
-// the window: the runs of equal pixels along rows and columns (device pixels), and how many of
-// the canvas's pixels are neither black nor white (blurred).
+// A checkerboard of single VGA pixels painted over the canvas and read back from a screenshot of
+// the window, along its middle row and column: the runs of equal pixels (device pixels) and how
+// many pixels are neither black nor white (blurred).
 async function checkerboardSeen(page, box) {
-  await page.evaluate(() => {
-    const canvas = document.querySelector(".textscreen canvas");
-    const pixels = new ImageData(canvas.width, canvas.height);
-    for (let y = 0; y < canvas.height; y++) {
-      for (let x = 0; x < canvas.width; x++) {
-        const v = (x + y) % 2 ? 255 : 0;
-        pixels.data.set([v, v, v, 255], (y * canvas.width + x) * 4);
-      }
-    }
-    canvas.getContext("2d").putImageData(pixels, 0, 0);
-  });
+  await paintCheckerboard(page);
   const png = await page.screenshot({ encoding: "base64", captureBeyondViewport: false });
   const { ratio } = box;
   const left = Math.round(box.left * ratio);
@@ -219,26 +218,9 @@ async function checkerboardSeen(page, box) {
   const width = Math.round(box.width * ratio);
   // The rows in the window (a screen taller than the window is seen to its edge).
   const height = Math.min(Math.round(box.height * ratio), Math.floor(box.innerHeight * ratio) - top);
-  const across = await runs(page, png, { x: left, y: top + Math.floor(height / 2), across: true, length: width });
-  const down = await runs(page, png, { x: left + Math.floor(width / 2), y: top, across: false, length: height });
-  const grey = await page.evaluate(
-    async ({ png, left, top, width, height }) => {
-      const image = new Image();
-      image.src = "data:image/png;base64," + png;
-      await image.decode();
-      const scratch = document.createElement("canvas");
-      scratch.width = image.naturalWidth;
-      scratch.height = image.naturalHeight;
-      const context = scratch.getContext("2d", { willReadFrequently: true });
-      context.drawImage(image, 0, 0);
-      const data = context.getImageData(left, top, width, height).data;
-      let count = 0;
-      for (let i = 0; i < data.length; i += 4) if (data[i] > 32 && data[i] < 223) count++;
-      return count;
-    },
-    { png, left, top, width, height }
-  );
-  return { across, down, grey };
+  const across = await lineOf(page, png, { x: left, y: top + Math.floor(height / 2), across: true, length: width });
+  const down = await lineOf(page, png, { x: left + Math.floor(width / 2), y: top, across: false, length: height });
+  return { across: across.lengths, down: down.lengths, grey: across.grey + down.grey };
 }
 
 // The sizes of a phone upright and on its side and a tablet's, with the drawn keyboard shown,
@@ -260,14 +242,20 @@ for (const { viewport, keys, wide, cell, key, together } of [
   const { width, height, deviceScaleFactor } = viewport;
   test(`at ${width}x${height}, ${deviceScaleFactor}x, the keyboard ${keys}: the screen fills the width, sharp, and the keys fit`, async () => {
     const page = await openProgram(suite.browser, "keytest", { ...viewport, ...PHONE });
-    await page.evaluate(async (keys) => {
+    await page.evaluate((keys) => document.querySelector(".textscreen").textscreen.showKeyboard(keys !== "hidden"), keys);
+    if (keys === "folded") {
+      // Folded from the keyboard: the focus stays on the button, which says the keys are folded.
+      await page.focus(".pc-fold");
+      await page.keyboard.press("Enter");
+      assert.deepEqual(await page.evaluate(() => [document.activeElement.className, document.activeElement.getAttribute("aria-expanded"),
+        document.querySelector(".pc-keyboard-blocks").hidden]), ["pc-fold", "false", true]);
+    }
+    await page.evaluate(async () => {
       const screen = document.querySelector(".textscreen").textscreen;
-      screen.showKeyboard(keys !== "hidden");
-      if (keys === "folded") document.querySelector(".pc-fold").click();
       // Scrolled to whole CSS pixels, the canvas just in the window.
       scrollTo(0, Math.floor(screen.canvas.getBoundingClientRect().top + scrollY) - 2);
       await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-    }, keys);
+    });
     const seen = await page.evaluate(() => {
       const box = (e) => e.getBoundingClientRect().toJSON();
       const keyboard = document.querySelector(".pc-keyboard");
