@@ -36,11 +36,12 @@ export class CanvasFit {
     const ratio = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === stage;
     const width = full ? stage.clientWidth : root.clientWidth || pictureWidth;
-    // With the drawn keyboard shown, the canvas and the keyboard fit the window's height.
-    const keys = keyboard && !keyboard.root.hidden ? keyboard.root.offsetHeight : null;
+    // With the drawn keyboard shown, the canvas and the keyboard (with its margins, 16 pixels)
+    // fit the window's height, or the screen's in full screen.
+    const keys = keyboard && !keyboard.root.hidden ? keyboard.root.offsetHeight + 16 : null;
     const height = full
       ? stage.clientHeight - (keys || 0)
-      : keys !== null ? window.innerHeight - keys - 16 : Infinity;
+      : keys !== null ? window.innerHeight - keys : Infinity;
     const fit = canvasFit({ pictureWidth, pictureHeight, width, height, ratio });
     this.times = fit.width / pictureWidth;
     canvas.style.width = fit.width / ratio + "px";
