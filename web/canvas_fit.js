@@ -1,7 +1,9 @@
-// The size of a screen's canvas: one canvas pixel to a whole number of device pixels, as large as
-// the page's width allows (in full screen, the screen's width and height), and the canvas placed
-// on whole device pixels, so that each VGA pixel is drawn as the same square of device pixels.
-import { pixelTimes, wholePixelShift } from "./pixel_fit.js";
+// The size of a screen's canvas: as large as the page's width allows (in full screen, the screen's
+// width and height), one canvas pixel to a whole number of device pixels where the text stays
+// readable so, the room filled otherwise (web/pixel_fit.js), and the canvas placed on whole device
+// pixels, so that each VGA pixel is drawn as the same square of device pixels, or as the nearest
+// rendering of it.
+import { canvasFit, wholePixelShift } from "./pixel_fit.js";
 
 export class CanvasFit {
   // The canvas of `screen` (a TextScreen: its root, stage, canvas and drawn keyboard).
@@ -34,15 +36,16 @@ export class CanvasFit {
     const ratio = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === stage;
     const width = full ? stage.clientWidth : root.clientWidth || pictureWidth;
-    // With the drawn keyboard shown, the canvas and the keyboard fit the window's height.
-    const keys = keyboard && !keyboard.root.hidden ? keyboard.root.offsetHeight : null;
+    // With the drawn keyboard shown, the canvas and the keyboard (with its margins, 16 pixels)
+    // fit the window's height, or the screen's in full screen.
+    const keys = keyboard && !keyboard.root.hidden ? keyboard.root.offsetHeight + 16 : null;
     const height = full
       ? stage.clientHeight - (keys || 0)
-      : keys !== null ? window.innerHeight - keys - 16 : Infinity;
-    const times = pixelTimes({ pictureWidth, pictureHeight, width, height, ratio });
-    this.times = times;
-    canvas.style.width = (pictureWidth * times) / ratio + "px";
-    canvas.style.height = (pictureHeight * times) / ratio + "px";
+      : keys !== null ? window.innerHeight - keys : Infinity;
+    const fit = canvasFit({ pictureWidth, pictureHeight, width, height, ratio });
+    this.times = fit.width / pictureWidth;
+    canvas.style.width = fit.width / ratio + "px";
+    canvas.style.height = fit.height / ratio + "px";
     this.place();
   }
 

@@ -2,9 +2,12 @@
 // editing and cursor blocks, the keypad with NumLock). A tap is a press and a release of that
 // physical key, handed to the screen as a keyboard event of its code, so that it takes the same
 // road as a real key (the module's keyboard rules make the KeyCode). Shift, Ctrl and Alt latch
-// for the next key when tapped, or stay held while pressed (Alt held while the keypad's digits
-// are tapped is the Alt+keypad entry); NumLock toggles, its light shows it. The key last pressed,
-// here or on a real keyboard, is lit, and the codes the program got for it are shown.
+// for the next key when tapped (a second tap lets them go), or stay held while pressed. Alt held,
+// or latched, while the keypad's digits are tapped is the Alt+keypad entry: a latched Alt stays
+// down through the digits and goes up, giving the program its code, at the next other key or a
+// second tap of Alt. NumLock toggles, its light shows it. The key last pressed, here or on a real
+// keyboard, is lit, and the codes the program got for it are shown. The keys fold away (the
+// line of codes stays), so that the screen takes the room.
 // Each block's rows: [code, label, width in quarters of a key (4 by default)]; a code of null is
 // a gap. The keypad's tall keys (+ and its Enter) span two rows.
 const PC_MAIN_BLOCK = [
@@ -52,7 +55,12 @@ const PC_MODIFIERS = {
   AltLeft: "alt", AltRight: "alt",
 };
 
+// The keypad's digits, which a latched Alt stays down through.
+const KEYPAD_DIGIT = /^Numpad\d$/;
+
 const hex = (n, digits) => n.toString(16).toUpperCase().padStart(digits, "0") + "h";
+
+let keyboards = 0; // the keyboards made so far, for their blocks' ids
 
 export class PcKeyboard {
   // The keyboard of `screen` (a TextScreen), drawn into `parent`.
@@ -61,6 +69,8 @@ export class PcKeyboard {
     this.numLock = true;
     this.held = new Map(); // modifier code -> whether another key came while it was held
     this.latched = new Set(); // modifiers tapped, in force for the next key
+    this.entry = new Set(); // latched Alts that keypad digits were tapped under
+    this.letGo = new Set(); // latched modifiers let go by a second press, until its release
     this.pointers = new Map(); // pointerId -> the code it presses
     this.keys = new Map(); // code -> its button
     this.root = document.createElement("div");
@@ -72,10 +82,31 @@ export class PcKeyboard {
     this.info.textContent = "Tap a key: it is lit, with the codes the program gets for it.";
     const blocks = document.createElement("div");
     blocks.className = "pc-keyboard-blocks";
+    blocks.id = "pc-keys-" + ++keyboards;
     blocks.append(this.block(PC_MAIN_BLOCK, "main"), this.block(PC_EDIT_BLOCK, "edit"), this.keypad());
-    this.root.append(this.info, blocks);
+    this.blocks = blocks;
+    this.fold = document.createElement("button");
+    this.fold.type = "button";
+    this.fold.className = "pc-fold";
+    this.fold.setAttribute("aria-controls", blocks.id);
+    this.fold.addEventListener("click", () => {
+      this.folded(!blocks.hidden);
+      screen.scale();
+    });
+    const head = document.createElement("div");
+    head.className = "pc-keyboard-head";
+    head.append(this.info, this.fold);
+    this.root.append(head, blocks);
     parent.append(this.root);
+    this.folded(false);
     this.showLights();
+  }
+
+  // The keys folded away (the screen takes their room) or shown again.
+  folded(fold) {
+    this.blocks.hidden = fold;
+    this.fold.textContent = fold ? "Show the keys" : "Fold the keys";
+    this.fold.setAttribute("aria-expanded", String(!fold));
   }
 
   block(rows, name) {
@@ -155,7 +186,11 @@ export class PcKeyboard {
   press(code) {
     if (code in PC_MODIFIERS) {
       if (this.latched.delete(code)) {
-        this.send(code, false); // a second tap lets a latched modifier go
+        // A second tap lets a latched modifier go (Alt: the end of an Alt+keypad entry); its
+        // release is no tap of its own.
+        this.entry.delete(code);
+        this.letGo.add(code);
+        this.send(code, false);
       } else {
         this.send(code, true);
         this.held.set(code, false);
@@ -163,16 +198,24 @@ export class PcKeyboard {
       this.showLights();
       return;
     }
-    if (code === "NumLock") {
-      this.numLock = !this.numLock;
-      this.showLights();
+    // Any other key than a digit ends an Alt+keypad entry first: Alt goes up, as on the PC the
+    // release gives the program the code typed, and the key comes after it, without Alt.
+    if (!KEYPAD_DIGIT.test(code)) {
+      for (const m of this.entry) {
+        this.latched.delete(m);
+        this.send(m, false);
+      }
+      this.entry.clear();
     }
+    if (code === "NumLock") this.numLock = !this.numLock;
     for (const m of this.held.keys()) this.held.set(m, true);
     this.send(code, true);
+    this.showLights();
   }
 
   release(code) {
     if (code in PC_MODIFIERS) {
+      if (this.letGo.delete(code)) return;
       const used = this.held.get(code);
       this.held.delete(code);
       if (used) this.send(code, false);
@@ -181,8 +224,12 @@ export class PcKeyboard {
       return;
     }
     this.send(code, false);
-    // The latched modifiers served their key.
+    // The latched modifiers served their key; a latched Alt stays down through keypad digits.
     for (const m of [...this.latched]) {
+      if (PC_MODIFIERS[m] === "alt" && KEYPAD_DIGIT.test(code)) {
+        this.entry.add(m);
+        continue;
+      }
       this.latched.delete(m);
       this.send(m, false);
     }

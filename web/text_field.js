@@ -34,25 +34,35 @@ export class TextField {
     });
   }
 
+  // The field's text is typed as it grows, a word being composed too (a phone's soft keyboard
+  // composes each word and commits it at its end): each character reaches the program when it
+  // is typed, in order with the drawn keys tapped between. A composition that rewrites its word
+  // (a correction) is typed as Backspaces over the changed end, then the new end. The field is
+  // emptied once no word is being composed.
   listenForText(field) {
+    this.typed = ""; // the field's text typed so far
     field.addEventListener("beforeinput", (e) => {
       const named = { insertLineBreak: "Enter", insertParagraph: "Enter", deleteContentBackward: "Backspace" };
-      if (named[e.inputType]) {
+      // Backspace in text of the field's own is the field's, typed as the text changes.
+      if (named[e.inputType] && !(e.inputType === "deleteContentBackward" && field.value)) {
         e.preventDefault();
         this.tapKey(named[e.inputType]);
       }
     });
-    const typed = () => {
-      this.typeText(field.value);
-      field.value = "";
+    const typed = (ended) => {
+      const was = [...this.typed];
+      const now = [...field.value];
+      let same = 0;
+      while (same < was.length && same < now.length && was[same] === now[same]) same++;
+      this.typeText(was.slice(same), now.slice(same).join(""));
+      this.typed = field.value;
+      if (ended) this.typed = field.value = "";
     };
-    field.addEventListener("input", (e) => {
-      if (!e.isComposing) typed(); // a word is typed when its composition ends
-    });
-    field.addEventListener("compositionend", typed);
+    field.addEventListener("input", (e) => typed(!e.isComposing));
+    field.addEventListener("compositionend", () => typed(true));
     field.addEventListener("paste", (e) => {
       e.preventDefault();
-      this.typeText(e.clipboardData.getData("text/plain"));
+      this.typeText([], e.clipboardData.getData("text/plain"));
     });
   }
 
@@ -63,11 +73,13 @@ export class TextField {
     this.screen.drawnKey({ ...event, down: false });
   }
 
-  // Each character of `text` as the key that types it on the PC keyboard; a character no key
-  // types is dropped, and the status line counts it.
-  typeText(text) {
+  // Backspace over the characters `gone` that were typed, then each character of `text` as the
+  // key that types it on the PC keyboard; a character no key types is dropped, and the status
+  // line counts it.
+  typeText(gone, text) {
     const screen = this.screen;
     if (!screen.running || !screen.firmware || screen.firstShownAt === null) return;
+    for (const character of gone) if (screen.firmware.keyOfCharacter(character)) this.tapKey("Backspace");
     for (const character of text.replace(/\r\n/g, "\n")) {
       const found = screen.firmware.keyOfCharacter(character);
       if (!found) {

@@ -152,3 +152,91 @@ test("a soft keyboard's text and a paste are typed as keys; what no key types is
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+// Sequences of drawn keys, each tapped once (a press and a release), and the KeyCodes the program
+// gets for them: a latched modifier let go by a second tap, a latched Alt down through the
+// keypad's digits and up (giving the code) at the next other key or a second tap of Alt.
+const TAPPED = [
+  { keys: ["ShiftLeft", "ShiftLeft", "KeyA"], got: [0x1e61], name: "Shift tapped twice is let go" },
+  { keys: ["ShiftLeft", "KeyA", "KeyA"], got: [0x1e41, 0x1e61], name: "Shift latched for one key" },
+  { keys: ["ControlLeft", "ControlLeft", "ControlLeft", "KeyC"], got: [0x2e03], name: "Ctrl latched again by a third tap" },
+  { keys: ["AltLeft", "Numpad1", "Numpad3", "Numpad0", "AltLeft"], got: [0x0082], name: "Alt, 1, 3, 0, Alt" },
+  { keys: ["AltLeft", "Numpad1", "Numpad3", "Numpad0", "KeyA"], got: [0x0082, 0x1e61], name: "Alt, 1, 3, 0, A" },
+  { keys: ["AltLeft", "KeyX", "KeyX"], got: [0x2d00, 0x2d78], name: "Alt latched for one key" },
+];
+
+for (const by of ["mouse", "touch"]) {
+  test(`modifiers tapped by ${by}: a second tap lets go, Alt stays down through keypad digits`, {
+    skip: by === "touch" &&
+      ((options.browser === "firefox" && "Firefox over WebDriver BiDi emulates no touch screen") ||
+        (options.browser === "webkit" && WEBKIT_CANNOT.touch)),
+  }, async (t) => {
+    const viewport = by === "touch" ? { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true } : undefined;
+    const page = await openProgram(suite.browser, "keytest", viewport);
+    await page.evaluate(() => document.querySelector(".textscreen").textscreen.showKeyboard(true));
+    const tap = async (code) => {
+      const { x, y } = await keyCentre(page, code);
+      if (by === "touch") await page.touchscreen.tap(x, y);
+      else await page.mouse.click(x, y);
+    };
+    const pressed = () => page.$$eval('.pc-key[aria-pressed="true"]', (all) => all.map((b) => b.dataset.code));
+    for (const { keys, got, name } of TAPPED) {
+      await t.test(name, async () => {
+        for (const code of keys) await tap(code);
+        assert.deepEqual(await delivered(page), got);
+        assert.deepEqual(await pressed(), [], "no modifier left latched");
+      });
+    }
+    // While an Alt+keypad entry goes on, Alt shows as down.
+    await tap("AltLeft");
+    await tap("Numpad6");
+    assert.deepEqual(await pressed(), ["AltLeft"]);
+    await tap("Numpad5");
+    await tap("AltLeft");
+    assert.deepEqual(await delivered(page), [0x0041]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
+
+// A soft keyboard's word as an Android keyboard sends it: key code 229 for each key, the word
+// composed letter by letter (insertCompositionText) and committed at the space; a drawn key
+// tapped mid-word. The program gets each key in the order it was typed.
+test("a word being composed reaches the program letter by letter, in order with drawn keys", async () => {
+  const page = await openProgram(suite.browser, "keytest");
+  await page.evaluate(() => document.querySelector(".textscreen").textscreen.showKeyboard(true));
+  const field = ".text-input";
+  await page.focus(field);
+  // One step of the soft keyboard: its keydown, then the field's text as it composes it.
+  const compose = (value, inputType, composing) =>
+    page.$eval(field, (f, value, inputType, composing) => {
+      f.dispatchEvent(new KeyboardEvent("keydown", { key: "Unidentified", keyCode: 229, bubbles: true }));
+      if (composing && !f.composing) {
+        f.composing = true;
+        f.dispatchEvent(new CompositionEvent("compositionstart", { data: "", bubbles: true }));
+      }
+      const data = value.slice(-1);
+      f.dispatchEvent(new InputEvent("beforeinput", { inputType, data, isComposing: composing, bubbles: true, cancelable: true }));
+      f.value = value;
+      f.dispatchEvent(new InputEvent("input", { inputType, data, isComposing: composing, bubbles: true }));
+    }, value, inputType, composing);
+  const end = () => page.$eval(field, (f) => {
+    f.composing = false;
+    f.dispatchEvent(new CompositionEvent("compositionend", { data: f.value, bubbles: true }));
+  });
+  await compose("c", "insertCompositionText", true);
+  await compose("ci", "insertCompositionText", true);
+  assert.deepEqual(await delivered(page), [0x2e63, 0x1769], "c, i as they are typed");
+  const { x, y } = await keyCentre(page, "ArrowLeft");
+  await page.mouse.click(x, y);
+  await compose("cia", "insertCompositionText", true);
+  await compose("ciao", "insertCompositionText", true);
+  // A correction: the word's last letter rewritten.
+  await compose("ciaO", "insertCompositionText", true);
+  await end();
+  await compose(" ", "insertText", false);
+  assert.deepEqual(await delivered(page), [0x4b00, 0x1e61, 0x186f, 0x0e08, 0x184f, 0x3920]);
+  assert.equal(await page.$eval(field, (f) => f.value), "");
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

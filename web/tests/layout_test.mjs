@@ -27,9 +27,10 @@ async function canvasBox(page) {
   });
 }
 
-// The runs of equal pixels along one row or one column of a screenshot, from `start` (device
-// pixels) for `length` device pixels: the lengths of the runs.
-async function runs(page, png, { x, y, across, length }) {
+// One row or one column of a screenshot, from (x, y) (device pixels) for `length` device pixels:
+// the lengths of its runs of equal pixels (dark or bright), and how many of its pixels are
+// neither black nor white (blurred).
+async function lineOf(page, png, { x, y, across, length }) {
   return page.evaluate(
     async ({ png, x, y, across, length }) => {
       const image = new Image();
@@ -45,16 +46,35 @@ async function runs(page, png, { x, y, across, length }) {
         : context.getImageData(x, y, 1, length).data;
       const lengths = [];
       let previous = -1;
+      let grey = 0;
       for (let i = 0; i < line.length; i += 4) {
         const bright = line[i] > 127 ? 1 : 0;
+        if (line[i] > 32 && line[i] < 223) grey++;
         if (bright === previous) lengths[lengths.length - 1]++;
         else lengths.push(1);
         previous = bright;
       }
-      return lengths;
+      return { lengths, grey };
     },
     { png, x, y, across, length }
   );
+}
+
+const runs = async (page, png, line) => (await lineOf(page, png, line)).lengths;
+
+// A checkerboard of single pixels over the whole canvas.
+async function paintCheckerboard(page) {
+  await page.evaluate(() => {
+    const canvas = document.querySelector(".textscreen canvas");
+    const pixels = new ImageData(canvas.width, canvas.height);
+    for (let y = 0; y < canvas.height; y++) {
+      for (let x = 0; x < canvas.width; x++) {
+        const v = (x + y) % 2 ? 255 : 0;
+        pixels.data.set([v, v, v, 255], (y * canvas.width + x) * 4);
+      }
+    }
+    canvas.getContext("2d").putImageData(pixels, 0, 0);
+  });
 }
 
 for (const ratio of [1, 1.25, 1.5, 1.75, 2, 2.625, 3]) {
@@ -72,18 +92,7 @@ for (const ratio of [1, 1.25, 1.5, 1.75, 2, 2.625, 3]) {
     const slack = ratio / 64;
     assert.ok(Math.abs(box.width * ratio - width * times) < slack, `width ${box.width * ratio} device pixels`);
     assert.ok(Math.abs(box.height * ratio - height * times) < slack, `height ${box.height * ratio}`);
-    // A checkerboard of single pixels over the whole canvas.
-    await page.evaluate(() => {
-      const canvas = document.querySelector(".textscreen canvas");
-      const pixels = new ImageData(canvas.width, canvas.height);
-      for (let y = 0; y < canvas.height; y++) {
-        for (let x = 0; x < canvas.width; x++) {
-          const v = (x + y) % 2 ? 255 : 0;
-          pixels.data.set([v, v, v, 255], (y * canvas.width + x) * 4);
-        }
-      }
-      canvas.getContext("2d").putImageData(pixels, 0, 0);
-    });
+    await paintCheckerboard(page);
     // The window as it is (no resize to the whole page for the picture).
     const png = await page.screenshot({ encoding: "base64", captureBeyondViewport: false });
     const left = Math.round(box.left * ratio);
@@ -182,7 +191,7 @@ async function fullScreenAt(screenBrowser, { width, height, ratio }) {
     assert.deepEqual(page.errors, []);
 }
 
-test("a phone's page does not scroll sideways, and the screen is crisp on it", {
+test("a phone's page does not scroll sideways, and the screen is on whole device pixels", {
   skip: webkit && WEBKIT_CANNOT.narrow,
 }, async () => {
   for (const viewport of [
@@ -193,8 +202,10 @@ test("a phone's page does not scroll sideways, and the screen is crisp on it", {
     const box = await canvasBox(page);
     assert.ok(box.scrollWidth <= viewport.width, `the page is ${box.scrollWidth} wide in ${viewport.width}`);
     assert.ok(box.left >= 0 && box.left + box.width <= viewport.width);
-    const times = (box.width * box.ratio) / box.pixels.width;
-    assert.ok(Math.abs(times - Math.round(times)) < 0.001, `scale ${times}`);
+    // On whole device pixels (the scale itself is whole only where the cells stay readable so).
+    for (const size of [box.width, box.height]) {
+      assert.ok(Math.abs(size * box.ratio - Math.round(size * box.ratio)) < box.ratio / 64, `size ${size}`);
+    }
     // The drawn keyboard (there by itself on a touch screen): the screen and it fit together.
     await page.evaluate(() => document.querySelector(".textscreen").textscreen.showKeyboard(true));
     const span = await page.evaluate(() => {
@@ -208,3 +219,105 @@ test("a phone's page does not scroll sideways, and the screen is crisp on it", {
     await page.close();
   }
 });
+
+// A checkerboard of single VGA pixels painted over the canvas and read back from a screenshot of
+// the window, along its middle row and column: the runs of equal pixels (device pixels) and how
+// many pixels are neither black nor white (blurred).
+async function checkerboardSeen(page, box) {
+  await paintCheckerboard(page);
+  const png = await page.screenshot({ encoding: "base64", captureBeyondViewport: false });
+  const { ratio } = box;
+  const left = Math.round(box.left * ratio);
+  const top = Math.round(box.top * ratio);
+  const width = Math.round(box.width * ratio);
+  // The rows in the window (a screen taller than the window is seen to its edge).
+  const height = Math.min(Math.round(box.height * ratio), Math.floor(box.innerHeight * ratio) - top);
+  const across = await lineOf(page, png, { x: left, y: top + Math.floor(height / 2), across: true, length: width });
+  const down = await lineOf(page, png, { x: left + Math.floor(width / 2), y: top, across: false, length: height });
+  return { across: across.lengths, down: down.lengths, grey: across.grey + down.grey };
+}
+
+// The sizes of a phone upright and on its side and a tablet's, with the drawn keyboard shown,
+// folded or hidden: the screen as wide as the page's column allows (upright, 374 CSS pixels of
+// 390) and never blurred, its cells tall enough to read, the screen and the keys together in the
+// window where the keys are shown, keys as large as the width allows (44x44 where it does), no
+// label cut and nothing wider than the window.
+const PHONE = { hasTouch: true, isMobile: options.browser !== "firefox" };
+for (const { viewport, keys, wide, cell, key, together } of [
+  { viewport: { width: 390, height: 844, deviceScaleFactor: 3 }, keys: "shown", wide: "column", cell: 8,
+    key: { main: [21, 44], side: [44, 44] }, together: true },
+  { viewport: { width: 390, height: 844, deviceScaleFactor: 3 }, keys: "folded", wide: "column", cell: 8 },
+  { viewport: { width: 844, height: 390, deviceScaleFactor: 3 }, keys: "shown", cell: 6.5,
+    key: { main: [30, 24], side: [30, 24] }, together: true },
+  { viewport: { width: 844, height: 390, deviceScaleFactor: 3 }, keys: "hidden", wide: 720, cell: 16 },
+  { viewport: { width: 820, height: 1180, deviceScaleFactor: 2 }, keys: "shown", wide: 720, cell: 16,
+    key: { main: [44, 44], side: [44, 44] }, together: true },
+]) {
+  const { width, height, deviceScaleFactor } = viewport;
+  test(`at ${width}x${height}, ${deviceScaleFactor}x, the keyboard ${keys}: the screen fills the width, sharp, and the keys fit`, {
+    skip: webkit && width < 447 && WEBKIT_CANNOT.narrow,
+  }, async () => {
+    const page = await openProgram(suite.browser, "keytest", { ...viewport, ...PHONE });
+    await page.evaluate((keys) => document.querySelector(".textscreen").textscreen.showKeyboard(keys !== "hidden"), keys);
+    if (keys === "folded") {
+      // Folded from the keyboard: the focus stays on the button, which says the keys are folded.
+      await page.focus(".pc-fold");
+      await page.keyboard.press("Enter");
+      assert.deepEqual(await page.evaluate(() => [document.activeElement.className, document.activeElement.getAttribute("aria-expanded"),
+        document.querySelector(".pc-keyboard-blocks").hidden]), ["pc-fold", "false", true]);
+    }
+    await page.evaluate(async () => {
+      const screen = document.querySelector(".textscreen").textscreen;
+      // Scrolled to whole CSS pixels, the canvas just in the window.
+      scrollTo(0, Math.floor(screen.canvas.getBoundingClientRect().top + scrollY) - 2);
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    });
+    const seen = await page.evaluate(() => {
+      const box = (e) => e.getBoundingClientRect().toJSON();
+      const keyboard = document.querySelector(".pc-keyboard");
+      const smallest = (selector) => {
+        const all = [...document.querySelectorAll(selector)].map(box);
+        return all.length ? [Math.min(...all.map((b) => b.width)), Math.min(...all.map((b) => b.height))] : null;
+      };
+      return {
+        column: document.querySelector(".textscreen").clientWidth,
+        keyboard: keyboard.hidden ? null : box(keyboard),
+        main: smallest(".pc-main .pc-key"),
+        side: smallest(".pc-edit .pc-key, .pc-keypad .pc-key"),
+        cut: [...document.querySelectorAll(".pc-key")]
+          .filter((k) => k.offsetWidth && (k.scrollWidth > k.clientWidth || k.scrollHeight > k.clientHeight))
+          .map((k) => k.dataset.code),
+      };
+    });
+    const box = await canvasBox(page);
+    const what = JSON.stringify({ box, seen });
+    const wanted = wide === "column" ? seen.column : wide;
+    if (wanted) assert.ok(box.width >= wanted - 1 && box.width <= seen.column, `${box.width} wide, not ${wanted}: ${what}`);
+    assert.ok(box.height / 25 >= cell, `cells ${box.height / 25} tall: ${what}`);
+    assert.ok(box.scrollWidth <= width && box.left >= 0 && box.left + box.width <= width, what);
+    assert.deepEqual(seen.cut, [], `labels cut: ${what}`);
+    if (seen.keyboard) assert.ok(seen.keyboard.left >= 0 && seen.keyboard.right <= width, what);
+    if (together) assert.ok(box.top >= 0 && seen.keyboard.bottom <= box.innerHeight, `not in the window together: ${what}`);
+    for (const block of ["main", "side"]) {
+      if (!key) break;
+      const [w, h] = key[block];
+      assert.ok(seen[block][0] >= w && seen[block][1] >= h, `${block} keys ${seen[block]}, not ${w}x${h}`);
+    }
+    // Every VGA column and row seen, each one or the other of two whole numbers of device
+    // pixels, and no pixel blurred.
+    const { across, down, grey } = await checkerboardSeen(page, box);
+    const times = (box.width * box.ratio) / box.pixels.width;
+    const allowed = new Set([Math.floor(times + 0.001), Math.ceil(times - 0.001)]);
+    assert.equal(across.length, box.pixels.width, "columns seen");
+    // A screen taller than the window (the page scrolled to its end): its last row seen is cut
+    // by the window's edge, and Firefox's picture of it may start a device pixel or two off.
+    const inWindow = box.top + box.height <= box.innerHeight;
+    if (inWindow) assert.equal(down.length, box.pixels.height, `rows seen: ${down}: ${what}`);
+    const rows = inWindow ? down : down.slice(1, -1);
+    assert.ok(across.every((n) => allowed.has(n)) && rows.every((n) => allowed.has(n)),
+      `runs ${[...new Set(across)]} and ${rows} at ${times}: ${what}`);
+    assert.equal(grey, 0, "pixels blurred");
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
