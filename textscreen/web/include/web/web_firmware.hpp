@@ -19,7 +19,8 @@ namespace textscreen {
 class WebFirmware : public VgaFirmware {
   public:
     void teletype(std::uint8_t character, std::uint8_t page) override;
-    // Draws the frame, then waits (the module suspended, the page free) until a key is queued.
+    // With no key queued, draws the frame, then waits (the module suspended, the page free) until
+    // a key is queued; a key queued is read at once, with no frame.
     KeyCode read_key() override;
     // Draws the frame (the blinks stopped in their visible phase), tells the page the status, and
     // stops the module for good (suspended, never resumed).
