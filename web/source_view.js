@@ -52,9 +52,10 @@ export class SourceView {
     root.append(files, this.pane);
     this.lines = [...this.pane.querySelectorAll(".line")];
     this.focusable = null;
-    // A pane with no line is still reached by Tab, to scroll it.
+    // Tab reaches the pane's line, not the pane (which a browser may put in the tab order as a
+    // scrolled region); a pane with no line is reached itself, to scroll it.
+    this.pane.tabIndex = this.lines.length ? -1 : 0;
     if (this.lines.length) this.rove(this.lines[0]);
-    else this.pane.tabIndex = 0;
     this.pane.addEventListener("click", (event) => {
       const line = event.target.closest(".line");
       if (line) onLine(line.dataset.file, Number(line.dataset.line));
@@ -79,12 +80,16 @@ export class SourceView {
   }
 
   // The number of the line a key moves the focus to from `line`, or null for a key that moves
-  // none: the next or the previous line, a pane's height on, the first or the last.
+  // none: the next or the previous line (on into the next file or back into the one before), a
+  // pane's height on, the first or the last line of its file.
   lineAfterKey(line, key) {
     const at = this.lines.indexOf(line);
+    const ofFile = (l) => l.dataset.file === line.dataset.file;
     const page = Math.max(1, Math.floor(this.pane.clientHeight / line.offsetHeight) - 1);
-    const to = { ArrowDown: at + 1, ArrowUp: at - 1, PageDown: at + page, PageUp: at - page,
-      Home: 0, End: this.lines.length - 1 }[key];
+    const to = {
+      ArrowDown: at + 1, ArrowUp: at - 1, PageDown: at + page, PageUp: at - page,
+      Home: this.lines.findIndex(ofFile), End: this.lines.findLastIndex(ofFile),
+    }[key];
     return to === undefined ? null : Math.min(this.lines.length - 1, Math.max(0, to));
   }
 
