@@ -51,7 +51,7 @@ console.log(
 );
 
 const browser = await openBrowser(site);
-const page = await browser.newPage();
+let page = await browser.newPage();
 const firstFrames = [];
 const keyTimes = [];
 let beforeNextFrame = 0;
@@ -182,23 +182,28 @@ async function openPanel(page, panel) {
   await page.waitForFunction((runs) => window.textscreenView.runs > runs && window.textscreenView.traced &&
     document.querySelector(".textscreen").dataset.state === "waiting", { timeout: 0 }, runs);
 }
-// A key's frame with `panel` open, after each count of keys in `counts` (medians of `runs`).
+// A key's frame with `panel` open, after each count of keys in `counts` (medians of `runs`), on a
+// page of its own.
 async function keyCost(panel, counts) {
+  await page.close();
+  page = await browser.newPage();
   await openPanel(page, panel);
   const after = {};
   let typed = 0;
   for (const keys of counts) {
-    await page.evaluate((n) => {
-      const canvas = window.textscreenView.canvas;
-      for (let i = 0; i < n; i++) {
-        const e = { code: "KeyA", key: "a", bubbles: true, cancelable: true };
-        canvas.dispatchEvent(new KeyboardEvent("keydown", e));
-        canvas.dispatchEvent(new KeyboardEvent("keyup", e));
-      }
-    }, keys - typed);
-    // The key log keeps the first 1,000 keys; the program reads all.
-    await page.waitForFunction((n) => window.textscreenView.keyLog.codes.length >= Math.min(n, 1000) &&
-      document.querySelector(".textscreen").dataset.state === "waiting", { timeout: 0 }, keys);
+    // In bursts of 200 keys, each read before the next is typed, so that the page is never
+    // held long by one burst.
+    for (let left = keys - typed; left > 0; left -= 200) {
+      await page.evaluate((n) => {
+        const canvas = window.textscreenView.canvas;
+        for (let i = 0; i < n; i++) {
+          const e = { code: "KeyA", key: "a", bubbles: true, cancelable: true };
+          canvas.dispatchEvent(new KeyboardEvent("keydown", e));
+          canvas.dispatchEvent(new KeyboardEvent("keyup", e));
+        }
+      }, Math.min(left, 200));
+      await page.waitForFunction(() => document.querySelector(".textscreen").dataset.state === "waiting", { timeout: 0 });
+    }
     const times = [];
     for (let i = 0; i < runs; i++) times.push(await keyFrame(page));
     typed = keys + runs;
