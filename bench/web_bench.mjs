@@ -1,8 +1,9 @@
 // The web page's figures, printed (not a test): the bytes each program costs over the wire, the
-// time from navigation to its first frame (in headless Chromium, and in WebKitGTK where its
-// WebDriver is installed), how soon a key is shown, and what the trace panel costs a key, in
-// headless Chromium; the source view's bytes, the time from its click to keytest's
-// highlighted source, and a step's time to the updated screen.
+// time from navigation to its first frame (in headless Chromium, Firefox ESR, and in WebKitGTK
+// where its WebDriver is installed), how soon a key is shown, and what the trace panel costs a
+// key, in headless Chromium; the source view's bytes, the time from its click to keytest's
+// highlighted source, a step's time to the updated screen, a key's cost with the source open
+// against the trace's after 10 and 10,000 keys, and the load of a lesson's link of 1,000 keys.
 //   node bench/web_bench.mjs BUILD-WEB/site [RUNS]
 import { existsSync } from "node:fs";
 import { resolve } from "node:path";
@@ -73,7 +74,7 @@ console.log(
     : "keytest in WebKitGTK: not measured (no WebKitWebDriver: apt-get install webkit2gtk-driver)"
 );
 const browser = await openBrowser(site);
-const page = await browser.newPage();
+let page = await browser.newPage();
 const firstFrames = await firstFramesOf(browser, page);
 const keyTimes = [];
 let beforeNextFrame = 0;
@@ -187,25 +188,39 @@ async function keyFrame(page) {
     return performance.now() - pressed;
   });
 }
-async function traceCost(open) {
-  await page.goto(browser.address + "?" + (open ? "open" : "closed") + "#keytest");
+// The page of keytest with `panel` open: "closed" (none), "trace" or "source", and its traced
+// module running.
+async function openPanel(page, panel) {
+  await page.goto(browser.address + "?" + panel + "#keytest");
   await page.waitForFunction(() => document.querySelector(".textscreen")?.dataset.state === "waiting");
-  if (open) {
-    await page.click(".trace summary");
-    await page.waitForFunction(() => window.textscreenView.traced && document.querySelector(".textscreen").dataset.state === "waiting");
-  }
+  if (panel === "closed") return;
+  const runs = await page.evaluate(() => window.textscreenView.runs);
+  await page.click(panel === "trace" ? ".trace summary" : "details.study summary");
+  await page.waitForFunction((runs) => window.textscreenView.runs > runs && window.textscreenView.traced &&
+    document.querySelector(".textscreen").dataset.state === "waiting", { timeout: 0 }, runs);
+}
+// A key's frame with `panel` open, after each count of keys in `counts` (medians of `runs`), on a
+// page of its own.
+async function keyCost(panel, counts) {
+  await page.close();
+  page = await browser.newPage();
+  await openPanel(page, panel);
   const after = {};
   let typed = 0;
-  for (const keys of [5, 500]) {
-    await page.evaluate((n) => {
-      const canvas = window.textscreenView.canvas;
-      for (let i = 0; i < n; i++) {
-        const e = { code: "KeyA", key: "a", bubbles: true, cancelable: true };
-        canvas.dispatchEvent(new KeyboardEvent("keydown", e));
-        canvas.dispatchEvent(new KeyboardEvent("keyup", e));
-      }
-    }, keys - typed);
-    await page.waitForFunction((n) => window.textscreenView.keyLog.codes.length >= n && document.querySelector(".textscreen").dataset.state === "waiting", {}, keys);
+  for (const keys of counts) {
+    // In bursts of 200 keys, each read before the next is typed, so that the page is never
+    // held long by one burst.
+    for (let left = keys - typed; left > 0; left -= 200) {
+      await page.evaluate((n) => {
+        const canvas = window.textscreenView.canvas;
+        for (let i = 0; i < n; i++) {
+          const e = { code: "KeyA", key: "a", bubbles: true, cancelable: true };
+          canvas.dispatchEvent(new KeyboardEvent("keydown", e));
+          canvas.dispatchEvent(new KeyboardEvent("keyup", e));
+        }
+      }, Math.min(left, 200));
+      await page.waitForFunction(() => document.querySelector(".textscreen").dataset.state === "waiting", { timeout: 0 });
+    }
     const times = [];
     for (let i = 0; i < runs; i++) times.push(await keyFrame(page));
     typed = keys + runs;
@@ -213,9 +228,34 @@ async function traceCost(open) {
   }
   return after;
 }
+const traceCost = (open) => keyCost(open ? "trace" : "closed", [5, 500]);
 const closed = await traceCost(false);
 const opened = await traceCost(true);
+// The source open against the trace, both in the traced module, after 10 and 10,000 keys.
+const longCounts = [10, 10000];
+const traceLong = await keyCost("trace", longCounts);
+const sourceLong = await keyCost("source", longCounts);
+// A lesson's link of 1,000 keys: from the navigation to the source shown and the program
+// waiting after them.
+const linkTimes = [];
+for (let i = 0; i < Math.min(runs, 5); i++) {
+  await page.goto(browser.address + "?link" + i + "#keytest/keys=" + "a".repeat(1000));
+  await page.waitForFunction(() => window.textscreenView.traced && window.textscreenView.keyLog.codes.length === 0 &&
+    document.querySelector(".source .line.waiting") && document.querySelector(".textscreen").dataset.state === "waiting" &&
+    window.textscreenLesson.stepper?.list.count > 1000, { timeout: 0 });
+  linkTimes.push(await page.evaluate(() => window.textscreenView.shownAt - window.textscreenView.started));
+}
 await browser.close();
+// The first frame after navigation in Firefox ESR too.
+const firefox = await openBrowser(site, "firefox");
+const firefoxPage = await firefox.newPage();
+const firefoxFirstFrames = [];
+for (let i = 0; i < runs; i++) {
+  await firefoxPage.goto(firefox.address + "?" + i + "#keytest");
+  await firefoxPage.waitForFunction(() => document.querySelector(".textscreen")?.dataset.state === "waiting");
+  firefoxFirstFrames.push(await firefoxPage.evaluate(() => window.textscreenView.firstShownAt));
+}
+await firefox.close();
 const sourceBytes = gz("highlighter.js") + gz("source_view.js") + gz("stepper.js") + gz("study.css") +
   gz("keytest.source.js");
 console.log();
@@ -233,8 +273,21 @@ for (const keys of [5, 500]) {
   );
 }
 console.log();
+console.log("The source open against the trace, both in the traced module: a key's frame (medians of " + runs + ")");
+for (const keys of longCounts) {
+  console.log(
+    `  after ${String(keys).padStart(5)} keys: trace ${traceLong[keys].toFixed(2)} ms, source ` +
+      `${sourceLong[keys].toFixed(2)} ms: ${(sourceLong[keys] / traceLong[keys]).toFixed(2)} times (limit 2)`
+  );
+}
+console.log(
+  `A lesson's link of 1,000 keys, the traced run's start to its frame after them: ` +
+    `${median(linkTimes).toFixed(0)} ms (median of ${linkTimes.length}; limit 500 ms)`
+);
+console.log();
 console.log(`keytest in headless Chromium, ${runs} runs (medians):`);
-console.log(`  first frame after navigation: ${median(firstFrames).toFixed(1)} ms (limit 50 ms)`);
+console.log(`  first frame after navigation: ${median(firstFrames).toFixed(1)} ms (limit 50 ms); ` +
+  `in Firefox ESR ${median(firefoxFirstFrames).toFixed(1)} ms`);
 console.log(
   `  a key, keydown to its frame drawn: ${median(keyTimes).toFixed(2)} ms; ` +
     `shown by the next animation frame: ${beforeNextFrame} of ${runs}`

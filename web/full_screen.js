@@ -18,16 +18,28 @@ export class FullScreen {
     this.canvas = canvas;
     this.note = note;
     note.textContent = NOTE;
+    this.scrolled = null; // the page's scroll position when full screen began
     document.addEventListener("fullscreenchange", () => {
       if (!document.fullscreenElement) {
         if (navigator.keyboard && navigator.keyboard.unlock) navigator.keyboard.unlock();
         this.note.textContent = NOTE;
       }
       changed();
+      if (!document.fullscreenElement && this.scrolled) this.restoreScroll();
     });
   }
 
+  // The page scrolled back to where it stood when full screen began: a browser may lay the page
+  // out again after full screen and lose the place (Chromium does, a frame later).
+  restoreScroll() {
+    const [x, y] = this.scrolled;
+    this.scrolled = null;
+    window.scrollTo(x, y);
+    requestAnimationFrame(() => window.scrollTo(x, y));
+  }
+
   async enter() {
+    this.scrolled = [window.scrollX, window.scrollY];
     try {
       await this.stage.requestFullscreen();
       if (navigator.keyboard && navigator.keyboard.lock) {
@@ -46,8 +58,13 @@ export class FullScreen {
     this.canvas.focus();
   }
 
-  // Full screen ends, where the stage has it.
-  leave() {
-    if (document.fullscreenElement === this.stage) document.exitFullscreen().catch(() => {});
+  // Full screen ends, where the stage has it; resolves once it has (the page outside the stage
+  // takes the focus again only then).
+  async leave() {
+    if (document.fullscreenElement !== this.stage) return;
+    await document.exitFullscreen().catch(() => {});
+    if (document.fullscreenElement) {
+      await new Promise((ended) => document.addEventListener("fullscreenchange", ended, { once: true }));
+    }
   }
 }

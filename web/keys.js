@@ -7,6 +7,22 @@ import { WAY_OUT } from "./full_screen.js";
 // The screen last focused, which the way back returns to.
 let latest = null;
 
+// Whether the latest gesture on the page was a pointer's (a click, a tap) rather than a key's.
+let byPointer = false;
+for (const [type, pointer] of [["pointerdown", true], ["keydown", false]]) {
+  window.addEventListener(type, (event) => event.isTrusted && (byPointer = pointer), { capture: true });
+}
+
+// Whether a run that starts now takes the focus to its screen: yes after a click or a tap, or
+// where nothing holds the focus (the page just loaded); no where a control used from the
+// keyboard holds it (a program's button, Run again, a call of the stepper, the source's
+// summary), so that the next Enter or Tab goes on from that control, never to the program.
+export function runTakesFocus() {
+  const held = document.activeElement;
+  if (byPointer || !held || held === document.body) return true;
+  return Boolean(held.closest && held.closest(".textscreen canvas"));
+}
+
 document.addEventListener("keydown", (event) => {
   if (event.code !== WAY_OUT || !latest || event.target === latest.canvas) return;
   if (event.target.closest && event.target.closest(".textscreen canvas")) return;

@@ -6,9 +6,10 @@ import { studyPanel } from "./lesson_link.js";
 
 const picker = document.getElementById("programs");
 const view = new TextScreen(document.getElementById("screen"));
-// The page's screen, for the benchmark and the screenshot script that drive the page.
+// The page's screen and its source panel, for the benchmark and the screenshot script that drive
+// the page.
 window.textscreenView = view;
-studyPanel(view);
+window.textscreenLesson = studyPanel(view);
 
 function pick(name) {
   for (const button of picker.querySelectorAll("button")) {

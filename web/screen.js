@@ -17,7 +17,7 @@ import { CanvasFit } from "./canvas_fit.js";
 import { FullScreen } from "./full_screen.js";
 import { TextField } from "./text_field.js";
 import { Blinker } from "./blink.js";
-import { Keys } from "./keys.js";
+import { Keys, runTakesFocus } from "./keys.js";
 import { TracePanel } from "./trace_panel.js";
 import { ScreenText } from "./screen_text.js";
 import { PcKeyboard } from "./pc_keyboard.js";
@@ -113,11 +113,12 @@ export class TextScreen {
     this.scale();
   }
 
-  // The way out: the focus leaves the screen for the first control after it (full screen ends
-  // first), and comes back with the same key.
-  leave() {
-    this.fullScreen.leave();
-    this.again.focus();
+  // The way out: the focus leaves the screen for the first control after it, and comes back
+  // with the same key. In full screen the rest of the page takes no focus: full screen ends
+  // first, and the focus moves once it has.
+  async leave() {
+    await this.fullScreen.leave();
+    this.again.focus({ preventScroll: true });
   }
 
   // No program: what a run knows, as before its start.
@@ -146,7 +147,7 @@ export class TextScreen {
     this.root.dataset.state = "starting";
     this.say("starting " + name);
     this.running = true;
-    this.canvas.focus();
+    if (runTakesFocus()) this.canvas.focus();
     const run = ++this.runs;
     const traced = this.traced;
     // A program that cannot be loaded or started says so in the status, and nothing runs.
@@ -269,7 +270,7 @@ export class TextScreen {
   say(what) {
     this.state = what;
     this.status.textContent = statusText({
-      name: this.name, beeps: this.beeps, unheardBeeps: this.unheardBeeps,
+      name: this.name, beeps: this.beeps, unheardBeeps: this.unheardBeeps, unheard: speaker.unheard(),
       keyLogFull: this.keyLog.full, dropped: this.textField.dropped,
     }, what);
   }

@@ -13,6 +13,11 @@ export const speaker = {
     if (!this.context && window.AudioContext) this.context = new AudioContext();
     if (this.context && this.context.state === "suspended") this.context.resume();
   },
+  // Why a beep is not heard: "gesture" until the page has had a click or a key, "device" after
+  // (the browser's sound does not run: no sound device answers it).
+  unheard() {
+    return this.allowed ? "device" : "gesture";
+  },
   // True when the beep is heard.
   beep() {
     if (!this.allowed || !this.context || this.context.state !== "running") return false;

@@ -4,13 +4,20 @@ import { KEY_LOG_KEYS } from "./key_log.js";
 
 const counted = (n, one, many) => n + " " + (n === 1 ? one : many);
 
-// `run`: {name, beeps, unheardBeeps, keyLogFull, dropped}; `what`: where the program stands.
+// Why the beeps were not heard, by the speaker's account (web/speaker.js).
+const UNHEARD = {
+  gesture: "sound starts after a click or a key",
+  device: "the browser has no sound device running",
+};
+
+// `run`: {name, beeps, unheardBeeps, unheard (why: "gesture" or "device"), keyLogFull, dropped};
+// `what`: where the program stands.
 export function statusText(run, what) {
   let line = run.name ? run.name + ": " + what : what;
   if (run.beeps > 0) {
     line += " \u2014 " + counted(run.beeps, "beep", "beeps");
     if (run.unheardBeeps > 0) {
-      line += " (" + run.unheardBeeps + " not heard: sound starts after a click or a key)";
+      line += " (" + run.unheardBeeps + " not heard: " + UNHEARD[run.unheard ?? "gesture"] + ")";
     }
   }
   if (run.keyLogFull) {

@@ -7,9 +7,13 @@
 import { TEXTSCREEN_PICTURE } from "./picture_size.js";
 import { button } from "./dom.js";
 import { sourcesOf } from "./loader.js";
-import { SourceView, scrollIntoPane } from "./source_view.js";
+import { SourceView } from "./source_view.js";
 import { callPassed, callText, cellOfCall, placeOf } from "./calls.js";
 import { CallList, KEPT_CALLS } from "./call_list.js";
+import { CallRows } from "./call_rows.js";
+
+// A row of the list of calls, heading or call: a target of 24 px, as a finger needs.
+const ROW_HEIGHT = 24;
 
 export class Stepper {
   // The stepper of `view` (a TextScreen), its controls, source and calls built in `root`;
@@ -25,7 +29,9 @@ export class Stepper {
     this.runKeys = ""; // the keys queued at the current run's start, as a list writes them
     this.next = null; // how the next run starts: {keys, codes, mode, note}
     this.stoppedAt = null;
-    this.rendered = 0;
+    this.rendered = 0; // the calls of the list in its rows
+    this.group = -1; // the group of the last call in the rows
+    this.rowOfCall = []; // call number → its row
     this.build(root);
     view.extendScreen = (screen, current) => this.extend(screen, current);
     view.traced = true;
@@ -59,6 +65,8 @@ export class Stepper {
     callsTitle.textContent = "The calls, under the keys that led to them";
     this.calls = document.createElement("div");
     this.calls.className = "calls-list";
+    // A row is a call's number, or the heading of group g as -1 - g.
+    this.rows = new CallRows(this.calls, ROW_HEIGHT, (item) => (item >= 0 ? this.callRow(item) : this.heading(-1 - item)));
     // A call clicked in either list is picked.
     const pickCall = (event) => {
       const row = event.target.closest("[data-call]");
@@ -201,13 +209,9 @@ export class Stepper {
       "in:  " + callPassed(call) + "\n" +
       "out: " + (call.given_back || "nothing given back") + "\n" + call.words;
     this.outlineCell(cellOfCall(call, TEXTSCREEN_PICTURE.columns));
-    this.renderNow();
-    for (const row of this.calls.querySelectorAll(".shown")) row.classList.remove("shown");
-    const row = this.calls.querySelector(`[data-call="${i}"]`);
-    if (row) {
-      row.classList.add("shown");
-      scrollIntoPane(this.calls, row);
-    }
+    this.renderNow(false);
+    for (const row of this.rows.elements()) row.classList.toggle("shown", row.dataset.call === String(i));
+    if (this.rowOfCall[i] !== undefined) this.rows.reveal(this.rowOfCall[i]);
     this.writeLink(i);
   }
 
@@ -265,12 +269,22 @@ export class Stepper {
   }
 
   callRow(i) {
+    const call = this.list.call(i);
     const row = document.createElement("button");
     row.type = "button";
-    row.className = "call";
+    row.className = i === this.stoppedAt ? "call shown" : "call";
     row.dataset.call = String(i);
-    row.textContent = callText(i, this.list.call(i));
+    row.dataset.group = String(call.group);
+    row.textContent = callText(i, call);
     return row;
+  }
+
+  // The heading over the calls of group g: the start, or the key that led to them.
+  heading(g) {
+    const heading = document.createElement("h4");
+    heading.dataset.group = String(g);
+    heading.textContent = g === 0 ? "-- start --" : "-- key " + g + ": " + this.list.keyOfGroup(g) + " --";
+    return heading;
   }
 
   keptAll() {
@@ -285,7 +299,9 @@ export class Stepper {
     if (this.keptNote) this.keptNote.remove();
     this.keptNote = null;
     this.rendered = 0;
-    this.calls.textContent = "";
+    this.group = -1;
+    this.rowOfCall = [];
+    this.rows.clear();
   }
 
   renderSoon() {
@@ -294,25 +310,23 @@ export class Stepper {
     requestAnimationFrame(() => this.renderNow());
   }
 
-  // The calls not yet in the list, appended under their keys' headings.
-  renderNow() {
+  // The calls not yet in the list's rows added under their keys' headings, and the rows in view
+  // drawn; with `toEnd`, new calls bring the list's end into view (the latest key's calls, as
+  // the trace shows them).
+  renderNow(toEnd = true) {
     this.renderPending = false;
-    let group = this.calls.lastElementChild;
-    const fragment = document.createDocumentFragment();
+    const added = this.rendered < this.list.length;
     for (let i = this.rendered; i < this.list.length; i++) {
       const call = this.list.call(i);
-      if (!group || Number(group.dataset.group) !== call.group) {
-        group = document.createElement("section");
-        group.dataset.group = String(call.group);
-        const heading = document.createElement("h4");
-        heading.textContent = call.group === 0 ? "-- start --"
-          : "-- key " + call.group + ": " + this.list.keyOfGroup(call.group) + " --";
-        group.append(heading);
-        fragment.append(group);
+      if (call.group !== this.group) {
+        this.group = call.group;
+        this.rows.push(-1 - call.group);
       }
-      group.append(this.callRow(i));
+      this.rowOfCall[i] = this.rows.length;
+      this.rows.push(i);
     }
     this.rendered = this.list.length;
-    this.calls.append(fragment);
+    if (added && toEnd && this.stoppedAt === null) this.rows.revealEnd();
+    else this.rows.update();
   }
 }

@@ -170,7 +170,9 @@ void WebFirmware::wait(std::uint32_t microseconds) {
 }
 
 KeyCode WebFirmware::read_key() {
-    draw_frame();
+    // A key already queued is read at once, with no frame: a burst of keys (a lesson's thousand)
+    // is drawn once, when the program comes to wait.
+    if (keys_.empty()) draw_frame();
     while (keys_.empty())
         screen_read_key();
     KeyCode key = keys_.front();

@@ -1,5 +1,7 @@
 // What the page says and who can use it, in a headless browser (Chromium or Firefox): axe-core
-// finds no violation on the page, with the trace closed and open, and on a self-contained page;
+// finds no violation of its rules and WCAG 2.2 AA's target size on the page in each of its states
+// (running, the drawn keyboard shown, the trace open, the source open, stepping, full screen),
+// and on a self-contained page;
 // each program's line of programs.txt beside its button and over its screen; the Italian note;
 // the rows as text for screen readers only, the changed ones in a live region; the copy button;
 // the way out of the screen said on the page; no request that fails (the icon's included).
@@ -27,25 +29,57 @@ async function open(url) {
   return page;
 }
 
-// axe-core's violations on the page as it stands: rule, what it says, where.
+// axe-core's violations on the page as it stands: rule, what it says, where. Its rules run by
+// default and WCAG 2.2 AA's target size (24 by 24 CSS pixels, or as far from the next target).
 async function violations(page) {
-  await page.evaluate(axeSource);
+  if (!(await page.evaluate(() => Boolean(window.axe)))) await page.evaluate(axeSource);
   const found = await page.evaluate(async () => {
-    const result = await window.axe.run(document);
+    const result = await window.axe.run(document, { rules: { "target-size": { enabled: true } } });
     return result.violations.map((v) => ({ id: v.id, help: v.help, where: v.nodes.map((n) => n.target.join(" ")) }));
   });
   return found;
 }
 
-test("axe-core finds no violation, with the trace closed and open", async () => {
-  const page = await open(suite.browser.address + "#keytest");
-  assert.deepEqual(await violations(page), []);
-  await page.click(".trace summary");
-  await page.waitForFunction(() => document.querySelector(".trace-lines").textContent !== "");
+test("axe-core finds no violation in each of the page's states", async (t) => {
+  const page = await suite.browser.newPage({ width: 1500, height: 1000 });
+  await page.goto(suite.browser.address + "#keytest");
   await settled(page);
-  assert.deepEqual(await violations(page), [], "the trace open");
-  await clickButton(page, "PC keyboard");
-  assert.deepEqual(await violations(page), [], "the drawn keyboard shown");
+  const stopped = (i) => page.waitForFunction((i) =>
+    document.querySelector(".status").textContent.endsWith("stopped after call #" + i), {}, i);
+  // Each state reached from the one before it.
+  const states = [
+    { name: "running", reach: async () => {} },
+    { name: "the drawn keyboard shown", reach: () => clickButton(page, "PC keyboard") },
+    { name: "the trace open", reach: async () => {
+      await page.click(".trace summary");
+      await page.waitForFunction(() => document.querySelector(".trace-lines").textContent !== "");
+      await settled(page);
+    } },
+    { name: "the source open", reach: async () => {
+      await page.click("details.study summary");
+      await page.waitForSelector(".source-view .line");
+      await page.waitForFunction(() => document.querySelector(".source .line.waiting"));
+      await settled(page);
+    } },
+    { name: "stepping, a line of the source picked", reach: async () => {
+      await clickButton(page, "Step from the start");
+      await stopped(0);
+      await page.click("button.step");
+      await stopped(1);
+      await page.click(".source .line.current");
+      await page.waitForSelector(".calls-of-line .call");
+    } },
+    { name: "full screen", reach: async () => {
+      await clickButton(page, "Full screen");
+      await page.waitForFunction(() => document.fullscreenElement !== null);
+    } },
+  ];
+  for (const { name, reach } of states) {
+    await t.test(name, async () => {
+      await reach();
+      assert.deepEqual(await violations(page), []);
+    });
+  }
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -226,6 +226,16 @@ test("a beep before the user's first gesture is shown in the status line", async
   assert.match(await statusOf(page), /1 beep \(1 not heard: sound starts after a click or a key\)/);
 });
 
+// After the user's click and key, a beep not heard is the sound device's doing (a machine with
+// none leaves the browser's sound suspended), not a gesture still awaited.
+test("a beep after a click and a key is heard, or the status says no sound device runs", async () => {
+  const page = await openProgram(suite.browser, "keymenu");
+  await page.click("canvas");
+  await page.keyboard.press("x");
+  await settled(page);
+  assert.match(await statusOf(page), /1 beep( \(1 not heard: the browser has no sound device running\))?$/);
+});
+
 test("a program that cannot be loaded says so in the status", async () => {
   const page = await openProgram(suite.browser, "rowcol");
   // No such module on the site: its script is not found.

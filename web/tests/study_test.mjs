@@ -114,18 +114,37 @@ test("the trace panel opened and closed leaves the stepper its traced module", a
   await page.close();
 });
 
+// The number of the call of the list's group `group` whose row matches `pattern`, or -1: the
+// list draws only the rows in view, so it is scrolled through from its top, a view at a time, as
+// a user looks for a row; the row found stays in view.
+async function findCall(page, group, pattern) {
+  return page.evaluate(async (group, source) => {
+    const list = document.querySelector(".calls-list");
+    const pattern = new RegExp(source);
+    const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    for (let top = 0; ; top += list.clientHeight) {
+      list.scrollTop = top;
+      await frame();
+      const rows = [...list.querySelectorAll(`.call[data-group="${group}"]`)];
+      const row = rows.find((r) => pattern.test(r.textContent));
+      if (row) {
+        row.scrollIntoView({ block: "nearest" });
+        await frame();
+        return Number(row.dataset.call);
+      }
+      if (top + list.clientHeight >= list.scrollHeight) return -1;
+    }
+  }, group, pattern.source);
+}
+
 // keytest after `a`: the call that writes the first character of the message on row 23.
 async function messageCall(page) {
   await page.focus("canvas");
   await page.keyboard.press("a");
   await page.waitForFunction(() =>
     document.querySelector(".source .line.waiting") &&
-    document.querySelector('.calls-list [data-group="1"] .call'));
-  return page.evaluate(() => {
-    const rows = [...document.querySelectorAll('.calls-list [data-group="1"] .call')];
-    const row = rows.find((r) => /AH=09h .*'P' .*\(23,\d+\)/.test(r.textContent));
-    return row ? Number(row.dataset.call) : -1;
-  });
+    document.querySelector('.calls-list .call[data-group="1"]'));
+  return findCall(page, 1, /AH=09h .*'P' .*\(23,\d+\)/);
 }
 
 test("keytest after a: the call that writes the message marks the line that writes it", async () => {
@@ -223,6 +242,41 @@ test("the self-contained page shows the source from file:// with no request", as
   await t.test("no request made", { skip: webkit && WEBKIT_CANNOT.requests }, () => {
     assert.deepEqual(requests.filter((url) => !url.startsWith("data:") && url.split("#")[0] !== address), []);
   });
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("the list of calls draws the rows in view alone, however many calls the run made", async () => {
+  const page = await openStudy(suite.browser.address + "#keytest");
+  await page.focus("canvas");
+  for (let i = 0; i < 40; i++) await page.keyboard.press(i % 2 ? "a" : "F1");
+  await settled(page);
+  await page.waitForFunction(() => document.querySelector(".source .line.waiting"));
+  const list = await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => {
+    const calls = window.textscreenLesson.stepper.list.length;
+    const root = document.querySelector(".calls-list");
+    r({ calls, nodes: root.querySelectorAll("*").length, last: Boolean(root.querySelector(`.call[data-call="${calls - 1}"]`)) });
+  })));
+  assert.ok(list.calls > 2000, "calls made: " + list.calls);
+  assert.ok(list.nodes < 100, "elements in the list: " + list.nodes);
+  assert.equal(list.last, true, "the latest call in view");
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("a link of a thousand keys draws one frame for them, not a thousand", async () => {
+  const keys = "a".repeat(1000);
+  const page = await suite.browser.newPage({ width: 1500, height: 1000 });
+  await page.goto(suite.browser.address + "#keytest/keys=" + keys);
+  await page.waitForSelector(".source-view .line");
+  await page.waitForFunction(() => document.querySelector(".source .line.waiting"));
+  await settled(page);
+  await holdStill(page);
+  // The default module's first frame, the traced module's after the keys, and the blinks' few.
+  const frames = await page.evaluate(() => window.textscreenView.frames);
+  assert.ok(frames < 30, "frames drawn: " + frames);
+  const afterKeys = snapshotPng(options.snapshot, ["keytest", "--keys", keys.split("").join(" ")]).png;
+  assert.equal((await canvasDifferences(page, afterKeys)).count, 0);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -12,6 +12,11 @@ test("the status line says where the program stands and what the run lost", () =
     [{ beeps: 1 }, "keytest: waiting for a key \u2014 1 beep"],
     [{ beeps: 3, unheardBeeps: 2 },
       "keytest: waiting for a key \u2014 3 beeps (2 not heard: sound starts after a click or a key)"],
+    [{ beeps: 3, unheardBeeps: 2, unheard: "gesture" },
+      "keytest: waiting for a key \u2014 3 beeps (2 not heard: sound starts after a click or a key)"],
+    // After a click or a key, a browser whose sound does not run has no device to play it.
+    [{ beeps: 1, unheardBeeps: 1, unheard: "device" },
+      "keytest: waiting for a key \u2014 1 beep (1 not heard: the browser has no sound device running)"],
     [{ keyLogFull: true },
       "keytest: waiting for a key \u2014 the first 1000 keys are kept for a replay or a lesson's link"],
     [{ dropped: 1 },

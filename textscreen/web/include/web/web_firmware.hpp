@@ -24,7 +24,8 @@ class WebFirmware : public VgaFirmware {
     TickCount read_tick_count() override;
     // Draws the frame, then waits (the module suspended, the page free) for `microseconds`.
     void wait(std::uint32_t microseconds) override;
-    // Draws the frame, then waits (the module suspended, the page free) until a key is queued.
+    // With no key queued, draws the frame, then waits (the module suspended, the page free) until
+    // a key is queued; a key queued is read at once, with no frame.
     KeyCode read_key() override;
     // Draws the frame (the blinks stopped in their visible phase), tells the page the status, and
     // stops the module for good (suspended, never resumed).
