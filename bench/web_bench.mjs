@@ -8,7 +8,7 @@
 import { existsSync } from "node:fs";
 import { resolve } from "node:path";
 import { openBrowser } from "../web/tests/browser.mjs";
-import { pageLimit, wireBytes } from "../web/tests/wire_bytes.mjs";
+import { onDemandOf, pageLimit, wireBytes } from "../web/tests/wire_bytes.mjs";
 
 const site = resolve(process.argv[2] || "build-web/site");
 const runs = Number(process.argv[3] || 15);
@@ -256,7 +256,8 @@ for (let i = 0; i < runs; i++) {
   firefoxFirstFrames.push(await firefoxPage.evaluate(() => window.textscreenView.firstShownAt));
 }
 await firefox.close();
-const sourceBytes = gz("highlighter.js") + gz("source_view.js") + gz("stepper.js") + gz("study.css") +
+const sourceBytes = gz("highlighter.js") +
+  onDemandOf(site, "page.js").reduce((n, file) => n + gz(file), 0) + gz("study.css") +
   gz("keytest.source.js");
 console.log();
 console.log(

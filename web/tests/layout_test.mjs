@@ -27,6 +27,15 @@ async function canvasBox(page) {
   });
 }
 
+// The canvas's box as canvasBox gives it, but placed on the page rather than in the window: where
+// the page lays it out, however the page is scrolled (the click on a button scrolls it into view,
+// and leaving full screen puts the page's scroll back where it stood then).
+async function pageBox(page) {
+  const box = await canvasBox(page);
+  const [x, y] = await page.evaluate(() => [window.scrollX, window.scrollY]);
+  return { ...box, left: box.left + x, top: box.top + y };
+}
+
 // One row or one column of a screenshot, from (x, y) (device pixels) for `length` device pixels:
 // the lengths of its runs of equal pixels (dark or bright), and how many of its pixels are
 // neither black nor white (blurred).
@@ -133,7 +142,7 @@ for (const { width, height, ratio } of [
 
 async function fullScreenAt(screenBrowser, { width, height, ratio }) {
     const page = await openProgram(screenBrowser, "keytest", { width, height, deviceScaleFactor: ratio });
-    const before = await canvasBox(page);
+    const before = await pageBox(page);
     const { pixels } = before;
     await clickButton(page, "Full screen");
     await page.waitForFunction(() => document.fullscreenElement === document.querySelector(".textscreen .stage"));
@@ -180,7 +189,7 @@ async function fullScreenAt(screenBrowser, { width, height, ratio }) {
     // place is compared with the page scrolled back to where it was.
     const placed = async () => {
       if (webkit) await page.evaluate(() => window.scrollTo(0, 0));
-      return canvasBox(page);
+      return pageBox(page);
     };
     let after = await placed();
     for (let i = 0; i < 50 && JSON.stringify(after) !== JSON.stringify(before); i++) {

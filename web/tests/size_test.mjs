@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
-import { pageLimit, wireBytes } from "./wire_bytes.mjs";
+import { modulesOf, onDemandOf, pageLimit, wireBytes } from "./wire_bytes.mjs";
 
 const { values: options } = parseArgs({ options: { site: { type: "string" } } });
 const bytes = wireBytes(options.site);
@@ -21,7 +21,7 @@ test("every program's default module with the page is within the limit, gzip", (
 });
 
 test("the page's scripts are served minified: no comment of the source's left", () => {
-  for (const file of ["screen.js", "pc_keyboard.js", "page.js", "stepper.js", "highlighter.js"]) {
+  for (const file of [...modulesOf(options.site, "page.js"), ...onDemandOf(options.site, "page.js"), "highlighter.js"]) {
     const text = readFileSync(join(options.site, file), "utf8");
     assert.doesNotMatch(text, /^\s*\/\/ /m, file);
   }

@@ -17,6 +17,20 @@ export function modulesOf(site, entry) {
   return [...found];
 }
 
+// The modules a page loads only when asked (the source view and the stepper, a chunk of their own
+// in the bundle), with what they import that the page itself has not loaded.
+export function onDemandOf(site, entry) {
+  const loaded = new Set(modulesOf(site, entry));
+  const found = new Set();
+  for (const file of loaded) {
+    const text = readFileSync(join(site, file), "utf8");
+    for (const [, asked] of text.matchAll(/\bimport\(\s*["']\.\/([\w.]+\.js)["']\s*\)/g)) {
+      for (const module of modulesOf(site, asked)) if (!loaded.has(module)) found.add(module);
+    }
+  }
+  return [...found];
+}
+
 // The files every program's page loads besides its own module.
 export const pageFiles = (site) => [...modulesOf(site, "page.js"), "index.html", "style.css"];
 
