@@ -5,7 +5,7 @@
 // it (named as its imports, textscreen/web/web_firmware.cpp: screen_read_key is readKey); the
 // page calls the `firmware` it hands back at its start. The root's data-state says where the
 // program stands: starting, running, waiting (for a key, none queued), stopped (after a call),
-// ended or failed.
+// ended, interrupted (by Stop) or failed.
 import { TEXTSCREEN_PICTURE } from "./picture_size.js";
 import { TEXTSCREEN_PROGRAM_LINES } from "./programs.js";
 import { button, element } from "./dom.js";
@@ -21,10 +21,11 @@ import { Keys, runTakesFocus } from "./keys.js";
 import { TracePanel } from "./trace_panel.js";
 import { ScreenText } from "./screen_text.js";
 import { PcKeyboard } from "./pc_keyboard.js";
+import { pageTurn, stopButton } from "./page_turn.js";
 
 // The screen's parts in `root`: over the screen the program's name and what it shows; the stage
-// (the canvas, the part shown in full screen); the status line with its button that runs the
-// program afresh at any time, also while it runs.
+// (the canvas, the part shown in full screen); the status line with its buttons: Stop, which ends
+// the running program, and the one that runs it afresh at any time, also while it runs.
 function buildStage(screen, root) {
   screen.root = root;
   root.classList.add("textscreen");
@@ -44,7 +45,8 @@ function buildStage(screen, root) {
   screen.status.setAttribute("role", "status");
   screen.again = button("Run again", () => screen.run(screen.name));
   const statusLine = element("div", "status-line");
-  statusLine.append(screen.status, screen.again);
+  screen.stopButton = stopButton(screen);
+  statusLine.append(screen.status, screen.stopButton, screen.again);
   return statusLine;
 }
 
@@ -182,6 +184,7 @@ export class TextScreen {
       terminate: (status) => current() && this.terminate(status),
       readKey: () => (current() ? this.readKey() : new Promise(() => {})),
       delay: (ms) => (current() ? this.delay(ms) : new Promise(() => {})),
+      yield: () => (current() ? this.yieldToPage() : new Promise(() => {})),
     };
     // The stepper (web/stepper.js) hears more of what the traced module says.
     if (this.extendScreen) this.extendScreen(screen, current);
@@ -235,6 +238,26 @@ export class TextScreen {
 
   readKey() {
     return this.keys.readKey();
+  }
+
+  // The page's turn between two frames of a program that computes without reading keys.
+  yieldToPage() {
+    this.say("running");
+    return pageTurn();
+  }
+
+  // Stop: the program ends where it stands, its module let go (suspended at its frame, its wait
+  // or its key read, it answers nothing more, as one left behind by a run again). The picture
+  // stays, its blinks in their visible phase; Run again or the program's button starts it anew.
+  stop() {
+    if (!this.running) return;
+    const waiting = this.root.dataset.state === "waiting";
+    if (this.firmware && this.firstShownAt !== null) this.firmware.tick(0);
+    this.runs++;
+    this.running = false;
+    this.blinker.setBlinking(false);
+    this.root.dataset.state = "interrupted";
+    this.say("stopped with Stop while it " + (waiting ? "waited for a key" : "was running"));
   }
 
   // The program in its traced module (or back in its default one), run again from its start

@@ -59,6 +59,9 @@ EM_JS(double, page_time_of_day, (), {
     return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 +
            d.getMilliseconds();
 });
+// The page's turn between two frames of a program that computes: resolves on the page's next task
+// (web/page_turn.js), once the events queued before it (keys, clicks, painting) have run.
+EM_ASYNC_JS(void, screen_yield, (), { await Module.screen.yield(); });
 // The page's half of the wait service: resolves after `ms` milliseconds, the page running.
 EM_ASYNC_JS(void, screen_delay, (double ms), { await Module.screen.delay(ms); });
 // Never resolves: the ended module stays suspended until the page lets it go. Ending it by exit()
@@ -155,6 +158,9 @@ void WebFirmware::present_if_due() {
     auto now = std::chrono::steady_clock::now();
     if (now - running_since_ < frame_interval) return;
     draw_frame();
+    // The page runs between two frames: its keys are queued, its buttons answer (Stop among them,
+    // which lets this module go while it is suspended here), and it paints the frame.
+    screen_yield();
 }
 
 TickCount WebFirmware::read_tick_count() {

@@ -6,7 +6,7 @@ import puppeteer from "puppeteer-core";
 import { before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { cpSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
@@ -144,11 +144,12 @@ export async function canvasDifferences(page, png, index = 0) {
 }
 
 // Waits until every screen on the page stands still, as its root's data-state says: waiting for
-// a key with none queued, stopped after a call, ended, or failed.
+// a key with none queued, stopped after a call, ended, ended by Stop, or failed.
 export async function settled(page) {
   await page.waitForFunction(() => {
     const roots = [...document.querySelectorAll(".textscreen")];
-    return roots.length > 0 && roots.every((root) => ["waiting", "stopped", "ended", "failed"].includes(root.dataset.state));
+    const still = ["waiting", "stopped", "ended", "interrupted", "failed"];
+    return roots.length > 0 && roots.every((root) => still.includes(root.dataset.state));
   });
 }
 
@@ -179,23 +180,34 @@ export async function openProgram(browser, program, viewport) {
 }
 
 // What every page test file takes (--site BUILD-WEB/site, --snapshot BUILD/bin/snapshot,
-// --browser chromium|firefox) and the browser it runs in, opened before its tests and closed
-// after them (suite.browser).
+// --browser chromium|firefox, and --programs BUILD-WEB/page-tests: the test programs' modules,
+// served beside the site's in a copy of it, the site itself left as it is) and the browser it
+// runs in, opened before its tests and closed after them (suite.browser).
 export function browserSuite() {
   const { values: options } = parseArgs({
     options: {
       site: { type: "string" },
       snapshot: { type: "string" },
       browser: { type: "string", default: "chromium" },
+      programs: { type: "string" },
     },
   });
   const suite = { options, site: resolve(options.site), browser: null };
+  let copy = null;
   before(async () => {
-    suite.browser = await openBrowser(suite.site, options.browser);
+    let served = suite.site;
+    if (options.programs) {
+      copy = mkdtempSync(join(tmpdir(), "site-"));
+      cpSync(suite.site, copy, { recursive: true });
+      cpSync(resolve(options.programs), copy, { recursive: true });
+      served = copy;
+    }
+    suite.browser = await openBrowser(served, options.browser);
   });
   closeAfterEachTest(() => suite.browser);
   after(async () => {
     await suite.browser.close();
+    if (copy) rmSync(copy, { recursive: true, force: true });
   });
   return suite;
 }

@@ -44,7 +44,8 @@ class WebFirmware : public VgaFirmware {
     void queue_key(KeyCode key);
 
   protected:
-    // While the program runs without reading a key, the canvas is drawn at least every 1/60 s.
+    // While the program runs without reading a key, the canvas is drawn at least every 1/60 s, and
+    // the page has its turn after each frame.
     void after_video_service() override { present_if_due(); }
 
   private:
