@@ -1,5 +1,6 @@
-// The starter that ./run new writes, built for Windows (by build_starter_windows.sh: with the
-// package's toolchain file, and with the checkout's) and run under Wine in a pseudo-terminal,
+// The starter that ./run new writes, built for Windows by the guide's commands
+// (build_starter_windows.sh: with the package's toolchain file, and a copy with the checkout's)
+// and run under Wine in a pseudo-terminal,
 // as Wine's console shows a program on a terminal: its picture is the one its snapshot tool
 // wrote for the same keys, cell by cell, and Esc ends it with status 27. Run by
 // tests/support/with_wine.sh, which gives it a Wine prefix of its own.
@@ -24,7 +25,7 @@ TEST_P(StarterOnWindows, ShowsItsPictureNamesAKeyAndEndsOnEsc) {
     auto screen = textscreen::read_screen_file(work + "/hello.screen", &why);
     ASSERT_TRUE(screen) << why;
 
-    PtySession s({WINE, work + "/hello/" + GetParam() + "/hello.exe"});
+    PtySession s({WINE, work + "/" + GetParam() + "/build-windows/hello.exe"});
     ASSERT_TRUE(s.wait_for_text(0, "hello: each key is named, Esc ends", kWait))
         << s.terminal().screen_text();
     // Wine's console takes the terminal's keys one by one once it has turned off the terminal's
@@ -47,7 +48,7 @@ TEST_P(StarterOnWindows, ShowsItsPictureNamesAKeyAndEndsOnEsc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, StarterOnWindows,
-                         ::testing::Values("build-windows", "build-windows-checkout"));
+                         ::testing::Values("hello", "hello-windows-checkout"));
 
 }  // namespace
 }  // namespace e2e
