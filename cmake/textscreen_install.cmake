@@ -2,7 +2,8 @@
 #   include/textscreen/              what a program includes (textscreen::textscreen)
 #   include/textscreen-PART/         each part's own headers (machine, terminal, virtual, ...)
 #   lib/libtextscreen*.a             the static libraries
-#   lib/cmake/textscreen/            the CMake package and textscreen_add_program
+#   lib/cmake/textscreen/            the CMake package, textscreen_add_program and the Windows
+#                                    toolchain file (mingw-w64-x86_64.cmake)
 #   lib/pkgconfig/textscreen*.pc     pkg-config: textscreen, textscreen-terminal, ... (one a part)
 #   share/textscreen/                the templates of the generated mains and the page
 # The parts for the terminal need neither unifont nor libpng; the picture is built with its font
@@ -43,8 +44,13 @@ foreach(part IN LISTS terminal_set snapshot_set)
     endif()
 endforeach()
 
-set(file_list textscreen/terminal/terminal_main.cpp.in cmake/program_check.cpp.in
-    cmake/program_check.cmake cmake/compile_hints.sh)
+# The main of a program on its host: the terminal's, or in a Windows build the console's.
+set(file_list cmake/program_check.cpp.in cmake/program_check.cmake cmake/compile_hints.sh)
+if(WIN32)
+    list(APPEND file_list textscreen/console/console_main.cpp.in)
+else()
+    list(APPEND file_list textscreen/terminal/terminal_main.cpp.in)
+endif()
 install(TARGETS ${terminal_set} EXPORT textscreen-targets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT textscreen-targets NAMESPACE textscreen:: DESTINATION ${package_dir})
@@ -72,6 +78,9 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/package/textscreenC
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/textscreenConfig.cmake
     ${CMAKE_CURRENT_BINARY_DIR}/package/textscreenConfigVersion.cmake
     cmake/textscreen_program.cmake DESTINATION ${package_dir})
+# The Windows toolchain file beside the package: a program's own Windows build names it (and
+# through it finds this package, in a Windows build's prefix).
+install(FILES cmake/mingw-w64-x86_64.cmake DESTINATION ${package_dir})
 
 # pkg-config: textscreen-PART.pc for each part of the set every program needs (textscreen.pc for
 # the core), each whole by itself: its include folders and its libraries with all they link, in
