@@ -44,6 +44,7 @@ function buildStage(screen, root) {
   screen.status = element("p", "status");
   screen.status.setAttribute("role", "status");
   screen.again = button("Run again", () => screen.run(screen.name));
+  screen.again.classList.add("again");
   const statusLine = element("div", "status-line");
   screen.stopButton = stopButton(screen);
   statusLine.append(screen.status, screen.stopButton, screen.again);

@@ -45,8 +45,8 @@ test("a control used from the keyboard keeps the focus when it runs the program 
   // Each row: the control focused, the key that uses it, and what is waited for after the run.
   const cases = [
     { name: "a program's button", program: "keytest", control: "button[data-program=rowcol]", key: "Enter", holder: "rowcol" },
-    { name: "Run again", program: "keytest", control: ".status-line button", key: "Enter", holder: "Run again" },
-    { name: "Run again by Space", program: "keytest", control: ".status-line button", key: " ", holder: "Run again" },
+    { name: "Run again", program: "keytest", control: ".status-line .again", key: "Enter", holder: "Run again" },
+    { name: "Run again by Space", program: "keytest", control: ".status-line .again", key: " ", holder: "Run again" },
     { name: "the source's summary", program: "rowcol", control: "details.study summary", key: "Enter",
       holder: "The program's source, and its calls one at a time", source: true },
   ];
@@ -104,6 +104,10 @@ test("F12 in full screen leaves it and the screen in one press, the page where i
   assert.ok(scrolled > 0, "the page scrolls");
   await page.keyboard.press("Enter");
   await page.waitForFunction(() => document.fullscreenElement !== null);
+  // The screen takes the focus once full screen has begun and the keyboard is locked, a step
+  // after the full-screen element is set.
+  await page.waitForFunction(() => document.activeElement?.tagName === "CANVAS", { timeout: 3000 })
+    .catch(() => {});
   assert.equal(await focused(page), "screen");
   await page.keyboard.press("F12");
   await page.waitForFunction(() => document.fullscreenElement === null);
