@@ -57,7 +57,7 @@ void AnimatedRecording::frame(const textscreen::VideoMemory& video, std::uint64_
             pending_->video = video;
             return;
         }
-        if (frames_.size() + 1 >= max_animated_frames) throw TooManyFrames{};
+        if (frames_.size() + 1 >= most_frames_) throw TooManyFrames{};
         if (!encode(*pending_, at_ms - pending_->at_ms)) return;
         first_kept_ = false;
     } else {

@@ -51,8 +51,10 @@ struct TooManyFrames {};
 
 class AnimatedRecording : public FrameSink {
   public:
-    explicit AnimatedRecording(const textscreen::BitmapFont& font) : font_(font) {}
-    // Throws TooManyFrames where the picture would need more than max_animated_frames.
+    explicit AnimatedRecording(const textscreen::BitmapFont& font,
+                               std::size_t most_frames = max_animated_frames)
+        : font_(font), most_frames_(most_frames) {}
+    // Throws TooManyFrames where the picture would need more than `most_frames`.
     void frame(const textscreen::VideoMemory& video, std::uint64_t at_us) override;
     // The file, once the run is over; nullopt with `error` where libpng failed.
     std::optional<std::string> finish(std::string* error);
@@ -66,6 +68,7 @@ class AnimatedRecording : public FrameSink {
     bool encode(const Pending& p, std::uint64_t ms);
 
     const textscreen::BitmapFont& font_;
+    std::size_t most_frames_;
     std::optional<Pending> pending_;
     std::uint64_t last_at_ms_ = 0;
     bool first_kept_ = false;          // the pending frame is the first, kept whatever its time
