@@ -738,6 +738,18 @@ TEST(ApngFormat, ShowsEachPictureForItsTimeOnTheVirtualClock) {
     });
 }
 
+TEST(ApngFormat, LeavesOutThePicturesThatTheNextReplacesAtTheSameTime) {
+    // Three keys read at 0 ms: the start, kept as the first frame, then the screen after the
+    // third; those after the first and the second are never seen.
+    AnimatedRecording animation(builtin_font());
+    auto keys = textscreen::keyboard::parse_key_list("1 2 3", nullptr);
+    Snapshot s = take_snapshot(*find_program("digitfield"), *keys, {}, 0, &animation);
+    Animation a = animation_of(animation.finish(nullptr).value());
+    ASSERT_EQ(a.frames, 2u);
+    EXPECT_EQ(a.delays, (std::vector<std::pair<int, int>>{{0, 1000}, {0, 1000}}));
+    EXPECT_EQ(decode(frame_png(a, 1)).rgb, decode(png_of(s.video)).rgb);
+}
+
 TEST(ApngFormat, IsReadAsItsFirstFrameWithoutAnimation) {
     std::string png = counting_animation("<wait 1000>");
     EXPECT_EQ(decode(png).rgb, decode(png_of(counting_run("", nullptr).video)).rgb);
