@@ -8,6 +8,7 @@
 
 #include "cli.hpp"
 #include "png.hpp"
+#include "recording.hpp"
 #include "scratch_folder.hpp"
 #include "snapshot.hpp"
 #include "table_case.hpp"
@@ -72,6 +73,47 @@ TEST_F(Command, WritesThePictureToTheFileGiven) {
     EXPECT_EQ(read(dir / "k.html").rfind("<!DOCTYPE html>", 0), 0u);
 }
 
+TEST_F(Command, RecordsTheSameFilesOnEveryRun) {
+    for (const char* format : {"cast", "apng"}) {
+        std::string files[2];
+        for (std::string& f : files) {
+            fs::path file = dir / (std::string("keymenu.") + format);
+            ASSERT_EQ(run({"keymenu", "--keys", "<Down> <wait 500> x <wait 250> <F1>", "--format",
+                           format, "--out", file.string()}),
+                      0)
+                << err.str();
+            EXPECT_EQ(out.str(), "");
+            f = read(file);
+        }
+        EXPECT_EQ(files[0], files[1]) << format;
+        EXPECT_FALSE(files[0].empty()) << format;
+    }
+}
+
+TEST_F(Command, KeepsPicturesInPixelsOffTheTerminal) {
+    // Rows of {the format, the refusal}; the others are for the terminal.
+    using Case = TableCase<std::string, std::string>;
+    const Case cases[] = {
+        {"png",
+         "snapshot: a PNG is not for the terminal: give --out FILE or redirect the output\n"},
+        {"apng",
+         "snapshot: an animated PNG is not for the terminal: give --out FILE or redirect "
+         "the output\n"},
+        {"cast", ""},
+        {"text", ""},
+    };
+    for_each_row(cases, [&](const Case& k) {
+        out.str("");
+        err.str("");
+        int status = snapshot::run_command({"rowcol", "--format", k.input}, out, err, true);
+        EXPECT_EQ(status, k.expected.empty() ? 0 : 2);
+        if (!k.expected.empty()) {
+            EXPECT_EQ(err.str(), k.expected);
+            EXPECT_EQ(out.str(), "");
+        }
+    });
+}
+
 TEST_F(Command, RefusesABadCommandLineAndWritesNothing) {
     struct Refusal {
         std::string message;  // how standard error starts
@@ -80,7 +122,15 @@ TEST_F(Command, RefusesABadCommandLineAndWritesNothing) {
     // Rows of {arguments, refusal}.
     using Case = TableCase<std::vector<std::string>, Refusal>;
     const std::string out_file = (dir / "picture").string();
+    // keymenu's message changes with each key, a key every millisecond: a frame each.
+    std::string many_frames;
+    for (std::size_t i = 0; i <= snapshot::max_animated_frames / 2; ++i)
+        many_frames += "a <wait 1> x <wait 1> ";
     const Case cases[] = {
+        {{"keymenu", "--format", "apng", "--keys", many_frames},
+         {"snapshot: an animated PNG holds at most 2000 frames, and this run makes more: end the "
+          "keys sooner, or record the run with --format cast\n",
+          false}},
         {{"keymenu", "--keys", "a <Foo> b"}, {"snapshot: unknown key <Foo> in --keys\n", false}},
         {{"keymenu", "--keys", "<F1"}, {"snapshot: unknown key <F1 in --keys\n", false}},
         {{"solitaire"}, {"snapshot: unknown program 'solitaire'", true}},

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <vterm.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "counting_program.hpp"
 #include "formats.hpp"
 #include "golden_screen.hpp"
 #include "png.hpp"
+#include "recording.hpp"
 #include "table_case.hpp"
 #include "textscreen/attribute.hpp"
 #include "textscreen/cp437.hpp"
@@ -130,24 +133,33 @@ namespace {
 
 class AnsiFormat : public ::testing::TestWithParam<ColourMode> {};
 
+// Whether the emulator shows every cell of `video` in its glyph, colours and blink; the count
+// of blinking cells. With `erased_blank`, a cell erased in its colours stands for a blank.
+int expect_shown(const Emulator& e, const VideoMemory& video, ColourMode mode,
+                 const std::string& name, bool erased_blank = false) {
+    int blinking = 0;
+    for (int r = 0; r < screen_rows; ++r) {
+        for (int c = 0; c < screen_columns; ++c) {
+            const textscreen::Cell& want = video.cells[r][c];
+            VTermScreenCell got = e.cell(r, c);
+            std::string at = name + " (" + std::to_string(r) + ", " + std::to_string(c) + ")";
+            char32_t glyph = got.chars[0] == 0 && erased_blank ? U' ' : got.chars[0];
+            EXPECT_EQ(glyph, textscreen::shown_glyph(want.character)) << at;
+            EXPECT_TRUE(shows(got.fg, foreground_of(want.attribute), mode)) << at;
+            EXPECT_TRUE(shows(got.bg, background_of(want.attribute), mode)) << at;
+            EXPECT_EQ(bool(got.attrs.blink), blinks(want.attribute)) << at;
+            if (::testing::Test::HasFailure()) return blinking;
+            blinking += blinks(want.attribute);
+        }
+    }
+    return blinking;
+}
+
 TEST_P(AnsiFormat, ShowsEveryCellThroughATerminalEmulator) {
     for (const Snapshot* s : {&battleship(), &full_digitfield()}) {
         Emulator e;
         e.feed(render_ansi(s->video, GetParam()));
-        int blinking = 0;
-        for (int r = 0; r < screen_rows; ++r) {
-            for (int c = 0; c < screen_columns; ++c) {
-                const textscreen::Cell& want = s->video.cells[r][c];
-                VTermScreenCell got = e.cell(r, c);
-                std::string at =
-                    s->program + " (" + std::to_string(r) + ", " + std::to_string(c) + ")";
-                ASSERT_EQ(got.chars[0], textscreen::shown_glyph(want.character)) << at;
-                ASSERT_TRUE(shows(got.fg, foreground_of(want.attribute), GetParam())) << at;
-                ASSERT_TRUE(shows(got.bg, background_of(want.attribute), GetParam())) << at;
-                ASSERT_EQ(bool(got.attrs.blink), blinks(want.attribute)) << at;
-                blinking += blinks(want.attribute);
-            }
-        }
+        int blinking = expect_shown(e, s->video, GetParam(), s->program);
         if (s == &full_digitfield()) {
             EXPECT_EQ(blinking, 1);
         }
@@ -477,6 +489,300 @@ TEST_F(CellPicture, AVisibleCursorUnderlinesItsCellInTheForegroundColour) {
     p = draw_picture(video, unifont());
     for (int x = 0; x < cell_width; ++x)
         EXPECT_EQ(pixel(p, x, 15), 1) << x;
+}
+
+// --- Recordings: the cast and the animated PNG ---
+
+// The counting program (1 to 9, 300 ms apart, then two key reads) run with `list`, its frames
+// to `frames`.
+Snapshot counting_run(const std::string& list, FrameSink* frames) {
+    std::uint64_t length = 0;
+    auto keys = textscreen::keyboard::parse_key_list(list, nullptr, &length);
+    EXPECT_TRUE(keys) << list;
+    return take_snapshot({"counter", counting::run}, *keys, {}, length, frames);
+}
+
+// A cast as a player reads it: the header line, and each event's time and data.
+struct Cast {
+    std::string header;
+    std::vector<std::string> times;
+    std::vector<std::string> data;
+};
+
+// The JSON string that starts at `at`, decoded: the escapes json_string makes.
+std::string json_text(const std::string& line, std::size_t at) {
+    EXPECT_EQ(line[at], '"') << line;
+    std::string text;
+    for (std::size_t i = at + 1; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] != '\\') {
+            text += line[i];
+        } else if (line[++i] == 'u') {
+            text += static_cast<char>(std::stoi(line.substr(i + 1, 4), nullptr, 16));
+            i += 4;
+        } else {
+            text += line[i];
+        }
+    }
+    return text;
+}
+
+Cast cast_of(const std::string& file) {
+    Cast cast;
+    std::vector<std::string> lines = lines_of(file);
+    if (lines.empty()) return cast;
+    cast.header = lines[0];
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        std::size_t kind = line.find(", \"o\", ");
+        EXPECT_TRUE(line.front() == '[' && line.back() == ']' && kind != line.npos) << line;
+        if (kind == line.npos) continue;
+        cast.times.push_back(line.substr(1, kind - 1));
+        cast.data.push_back(json_text(line, kind + 7));
+    }
+    return cast;
+}
+
+// The cast of a run, as the snapshot tool writes it.
+std::string recorded_cast(const std::string& title, const std::function<Snapshot(FrameSink*)>& run,
+                          Snapshot* s = nullptr) {
+    std::string file;
+    CastRecording cast(title, [&file](std::string_view bytes) {
+        file += bytes;
+        return true;
+    });
+    Snapshot done = run(&cast);
+    if (s) *s = done;
+    return file;
+}
+
+std::string counting_cast(const std::string& list, Snapshot* s = nullptr) {
+    return recorded_cast(
+        "counter", [&list](FrameSink* f) { return counting_run(list, f); }, s);
+}
+
+TEST(CastFormat, HasOneEventPerFrameAtTheVirtualTimeItIsShown) {
+    // Rows of {the keys, each event's time}: a frame at each wait as it starts, at each key read
+    // as it starts, and at the end where the run did not stop in a key read.
+    using Case = TableCase<std::string, std::vector<std::string>>;
+    std::vector<std::string> waits;  // the nine waits, 300 ms apart
+    for (int n = 0; n < 9; ++n)
+        waits.push_back(cast_seconds(300'000u * n));
+    auto then = [&waits](std::vector<std::string> more) {
+        more.insert(more.begin(), waits.begin(), waits.end());
+        return more;
+    };
+    const Case cases[] = {
+        // Stopped in its first wait, as the key list has no time: that frame, then the end.
+        {"", {"0.000000", "0.000000"}},
+        {"<wait 1000>", {"0.000000", "0.300000", "0.600000", "0.900000", "1.000000"}},
+        // The key comes during the waits, and is read at once after them.
+        {"<wait 500> x", then({"2.700000", "2.700000"})},
+        // The first key read waits for x until 3000 ms; the second waits for good.
+        {"<wait 3000> x <wait 100>", then({"2.700000", "3.000000"})},
+        // Ended: both keys read, the run ends where the program returns.
+        {"<wait 3000> x y", then({"2.700000", "3.000000", "3.000000"})},
+    };
+    for_each_row(cases, [](const Case& c) {
+        Snapshot s;
+        Cast cast = cast_of(counting_cast(c.input, &s));
+        EXPECT_EQ(cast.header, R"({"version": 2, "width": 80, "height": 25, "title": "counter"})");
+        EXPECT_EQ(cast.times, c.expected);
+        // Played, the events make the screen where the run stopped.
+        Emulator e;
+        for (const std::string& d : cast.data)
+            e.feed(d);
+        expect_shown(e, s.video, ColourMode::truecolor, "counter " + c.input, true);
+    });
+}
+
+TEST(CastFormat, PaintsTheWholeScreenFirstAndThenWhatChanged) {
+    // The first event alone is the screen at the first frame: the picture of the start.
+    Cast cast = cast_of(counting_cast("<wait 1000>"));
+    Snapshot start = counting_run("", nullptr);
+    Emulator first;
+    first.feed(cast.data.at(0));
+    expect_shown(first, start.video, ColourMode::truecolor, "the first event", true);
+    // Each later one writes the number drawn since and the tick count: a handful of cells, not
+    // the screen; the end, where nothing changed, writes nothing.
+    for (std::size_t i = 1; i + 1 < cast.data.size(); ++i)
+        EXPECT_LT(cast.data[i].size(), 40u) << i;
+    EXPECT_EQ(cast.data.back(), "");
+    // A program's blinking cell and visible cursor, through every event.
+    Snapshot s;
+    std::string file = recorded_cast(
+        "digitfield",
+        [](FrameSink* f) {
+            auto keys = textscreen::keyboard::parse_key_list(
+                "1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1",
+                nullptr);
+            return take_snapshot(*find_program("digitfield"), *keys, {}, 0, f);
+        },
+        &s);
+    Emulator e;
+    for (const std::string& d : cast_of(file).data)
+        e.feed(d);
+    EXPECT_EQ(expect_shown(e, s.video, ColourMode::truecolor, "digitfield", true), 1);
+}
+
+// An animated PNG's chunks, their CRCs checked.
+struct Animation {
+    std::string ihdr, plte;
+    std::uint32_t frames = 0, plays = 0;
+    std::vector<std::uint32_t> sequence;  // of the frame controls and frame data, in order
+    std::vector<std::pair<int, int>> delays;
+    std::vector<std::string> data;  // each frame's image data, its IDATs' or fdATs' together
+};
+
+std::uint32_t u32(const std::string& s, std::size_t at) {
+    auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(s[at + i] & 0xFF); };
+    return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+}
+
+Animation animation_of(const std::string& png) {
+    Animation a;
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        std::uint32_t length = u32(png, at);
+        std::string type = png.substr(at + 4, 4), data = png.substr(at + 8, length);
+        std::string body = png.substr(at + 4, 4 + length);
+        EXPECT_EQ(u32(png, at + 8 + length),
+                  crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size()))
+            << type;
+        if (type == "IHDR") a.ihdr = data;
+        if (type == "PLTE") a.plte = data;
+        if (type == "acTL") {
+            a.frames = u32(data, 0);
+            a.plays = u32(data, 4);
+        }
+        if (type == "fcTL") {
+            a.sequence.push_back(u32(data, 0));
+            a.delays.emplace_back((data[20] & 0xFF) << 8 | (data[21] & 0xFF),
+                                  (data[22] & 0xFF) << 8 | (data[23] & 0xFF));
+            a.data.emplace_back();
+            EXPECT_EQ(u32(data, 4), 720u);
+            EXPECT_EQ(u32(data, 8), 400u);
+        }
+        if (type == "IDAT") a.data.back() += data;
+        if (type == "fdAT") {
+            a.sequence.push_back(u32(data, 0));
+            a.data.back() += data.substr(4);
+        }
+        at += 12 + length;
+    }
+    return a;
+}
+
+// Frame `i` of the animation as a PNG of its own, for libpng to decode.
+std::string frame_png(const Animation& a, std::size_t i) {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    for (auto [type, data] : {std::pair{"IHDR", a.ihdr},
+                              {"PLTE", a.plte},
+                              {"IDAT", a.data[i]},
+                              {"IEND", std::string()}}) {
+        std::string body = std::string(type) + data;
+        for (std::uint32_t v : {static_cast<std::uint32_t>(data.size())}) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                png += static_cast<char>(v >> shift & 0xFF);
+        }
+        png += body;
+        auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size()));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png += static_cast<char>(crc >> shift & 0xFF);
+    }
+    return png;
+}
+
+std::string counting_animation(const std::string& list, Snapshot* s = nullptr) {
+    AnimatedRecording animation(builtin_font());
+    Snapshot done = counting_run(list, &animation);
+    if (s) *s = done;
+    std::string why;
+    std::optional<std::string> png = animation.finish(&why);
+    EXPECT_TRUE(png) << why;
+    return png.value_or("");
+}
+
+std::string png_of(const VideoMemory& video) {
+    return encode_png(draw_picture(video, builtin_font()), nullptr).value();
+}
+
+TEST(ApngFormat, ShowsEachPictureForItsTimeOnTheVirtualClock) {
+    // Rows of {the keys, each frame's delay in ms}: a frame that shows what the one before it
+    // showed adds its time to it, and the last lasts to the end of the run.
+    using Case = TableCase<std::string, std::vector<int>>;
+    const Case cases[] = {
+        {"", {0}},
+        {"<wait 1000>", {300, 300, 300, 100}},
+        // The nine numbers, the ninth until x is read at 3000 ms: 2400 to 3000.
+        {"<wait 3000> x <wait 100>", {300, 300, 300, 300, 300, 300, 300, 300, 600, 0}},
+    };
+    for_each_row(cases, [](const Case& c) {
+        Snapshot s;
+        Animation a = animation_of(counting_animation(c.input, &s));
+        ASSERT_EQ(a.frames, c.expected.size());
+        EXPECT_EQ(a.plays, 1u);
+        std::vector<int> delays;
+        for (auto [numerator, denominator] : a.delays) {
+            EXPECT_EQ(denominator, 1000);
+            delays.push_back(numerator);
+        }
+        EXPECT_EQ(delays, c.expected);
+        for (std::size_t i = 0; i < a.sequence.size(); ++i)
+            EXPECT_EQ(a.sequence[i], i);
+        // The first frame is the picture of the start, the last the picture where the run
+        // stopped, each as --format png draws it.
+        Decoded first = decode(frame_png(a, 0)), last = decode(frame_png(a, a.data.size() - 1));
+        EXPECT_EQ(first.rgb, decode(png_of(counting_run("", nullptr).video)).rgb);
+        EXPECT_EQ(last.rgb, decode(png_of(s.video)).rgb);
+    });
+}
+
+TEST(ApngFormat, LeavesOutThePicturesThatTheNextReplacesAtTheSameTime) {
+    // Three keys read at 0 ms: the start, kept as the first frame, then the screen after the
+    // third; those after the first and the second are never seen.
+    AnimatedRecording animation(builtin_font());
+    auto keys = textscreen::keyboard::parse_key_list("1 2 3", nullptr);
+    Snapshot s = take_snapshot(*find_program("digitfield"), *keys, {}, 0, &animation);
+    Animation a = animation_of(animation.finish(nullptr).value());
+    ASSERT_EQ(a.frames, 2u);
+    EXPECT_EQ(a.delays, (std::vector<std::pair<int, int>>{{0, 1000}, {0, 1000}}));
+    EXPECT_EQ(decode(frame_png(a, 1)).rgb, decode(png_of(s.video)).rgb);
+}
+
+TEST(ApngFormat, IsReadAsItsFirstFrameWithoutAnimation) {
+    std::string png = counting_animation("<wait 1000>");
+    EXPECT_EQ(decode(png).rgb, decode(png_of(counting_run("", nullptr).video)).rgb);
+}
+
+TEST(Recordings, AreTheSameOnEveryRun) {
+    for (const char* keys : {"<wait 1000>", "<wait 500> x <wait 900> y"}) {
+        EXPECT_EQ(counting_cast(keys), counting_cast(keys)) << keys;
+        EXPECT_EQ(counting_animation(keys), counting_animation(keys)) << keys;
+    }
+}
+
+// A program that draws a new number every 10 ms, for as long as the key list lasts.
+void ticking() {
+    textscreen::set_text_mode();
+    for (std::uint32_t n = 0;; ++n) {
+        textscreen::set_cursor(0, 0);
+        textscreen::write_string(std::to_string(n).c_str());
+        textscreen::delay(10);
+    }
+}
+
+TEST(ApngFormat, RefusesARunOfMoreFramesThanItHolds) {
+    constexpr std::size_t most = 5;
+    auto run_for = [](std::uint64_t ms) {
+        AnimatedRecording animation(builtin_font(), most);
+        take_snapshot({"ticking", ticking}, {}, {}, ms, &animation);
+        return animation_of(animation.finish(nullptr).value()).frames;
+    };
+    // A frame at 0, 10, ..., the last one's wait stopped by the end of the key list.
+    std::uint64_t longest = (most - 1) * 10;
+    EXPECT_EQ(run_for(longest), most);
+    EXPECT_THROW(run_for(longest + 10), TooManyFrames);
 }
 
 }  // namespace

@@ -222,6 +222,8 @@ TEST_F(ScreenCheck, RefusesAPictureOrATraceBesideIt) {
         {{"--trace=summary"}, "--trace"},
         {{"--trace=json", "--out", file}, "--out"},
         {{"--format", "html"}, "--format"},
+        {{"--format", "cast"}, "--format"},
+        {{"--format", "apng", "--font", file}, "--format"},
         {{"--font", file}, "--font"},
     };
     for_each_row(cases, [&](const Case& k) {

@@ -76,6 +76,7 @@ TickCount VirtualPc::read_tick_count() {
 }
 
 void VirtualPc::wait(std::uint32_t microseconds) {
+    if (before_wait) before_wait(*this);
     std::uint64_t until = clock_us + microseconds;
     // Keys the program has yet to read keep it going past the timeline's end, for a while.
     bool keys_left = !keys.empty() || !later_keys.empty();

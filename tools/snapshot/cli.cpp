@@ -16,6 +16,7 @@
 #include "files/files.hpp"
 #include "formats.hpp"
 #include "png.hpp"
+#include "recording.hpp"
 #include "screen_check.hpp"
 #include "terminal/terminal_environment.hpp"
 #include "trace/trace_text.hpp"
@@ -34,9 +35,20 @@ struct Tool {
     std::string program;  // the one program, or empty for the tool of the table
 };
 
+// The names of the formats, each after the one before and `between`; the last after `last`.
+std::string format_list(const char* between, const char* last) {
+    std::string list;
+    for (const FormatName& f : format_names) {
+        if (!list.empty()) list += &f == std::end(format_names) - 1 ? last : between;
+        list += f.name;
+    }
+    return list;
+}
+
 std::string usage(const Tool& tool) {
     return "usage: " + tool.name + (tool.program.empty() ? " PROGRAM" : "") +
-           " [--keys KEYS] [--format text|ansi|html|png|screen] [--out FILE] [--font FILE] "
+           " [--keys KEYS] [--format " + format_list("|", "|") +
+           "] [--out FILE] [--font FILE] "
            "[--trace[=full|summary|json]] [--trace-out FILE] [--calls N] [--expect FILE.screen]";
 }
 
@@ -47,8 +59,18 @@ std::string program_names() {
     return names;
 }
 
+// The formats with their notes, a line each where a note would not fit beside the others.
+std::string formats_help() {
+    std::string help = "formats:";
+    for (const FormatName& f : format_names) {
+        std::string entry = std::string(f.name) + (f.note.empty() ? "" : " " + std::string(f.note));
+        std::size_t line = help.size() - (help.rfind('\n') + 1);
+        help += line + 1 + entry.size() > 95 ? "\n         " + entry : " " + entry;
+    }
+    return help + "\n";
+}
+
 constexpr char help_footer[] =
-    "formats: text (the default) ansi html png screen (the screen file, as --expect reads it)\n"
     "--expect: 0 the screen is the file's, 1 it differs (the rows and cells that differ\n"
     "          follow), 2 a bad file or bad keys\n"
     "trace forms: full (the default): one line per firmware call, grouped under the key read\n"
@@ -117,15 +139,15 @@ struct Parser {
         }
         // Each option is taken as often as it comes, so that twice is refused as such below.
         auto add = [this](const char* name, std::vector<std::string>& into, const char* type,
-                          const char* what) {
-            return app.add_option(name, into, what)
+                          const std::string& what) {
+            return app.add_option(name, into, std::string(what))
                 ->type_name(type)
                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                 ->expected(1)
                 ->allow_extra_args(false);
         };
         add("--keys", keys, "KEYS", "the keys, in order: a B <Enter> <F1> (see keys: below)");
-        add("--format", format, "FORMAT", "text, ansi, html, png or screen");
+        add("--format", format, "FORMAT", format_list(", ", " or "));
         add("--out", out, "FILE", "the picture to FILE instead of standard output");
         add("--font", font, "FILE",
             "the 8x16 font of a PNG in the .hex form, instead of the built-in one (unifont's)");
@@ -138,8 +160,8 @@ struct Parser {
         add("--expect", expect, "FILE",
             "instead of a picture, the screen checked against FILE (the screen format); on its "
             "own: not with --out, --trace, --trace-out, --format, --font or --calls");
-        app.footer(tool.program.empty() ? "programs: " + program_names() + "\n" + help_footer
-                                        : std::string(help_footer));
+        app.footer((tool.program.empty() ? "programs: " + program_names() + "\n" : std::string()) +
+                   formats_help() + help_footer);
     }
 };
 
@@ -311,18 +333,23 @@ class Command {
     void write_trace(const Snapshot& s);
     std::optional<int> draw(const Snapshot& s, std::string& picture);
     void write_picture(const std::string& picture);
+    const textscreen::BitmapFont& font() const {
+        return font_file_ ? *font_file_ : textscreen::builtin_font();
+    }
 
     Tool tool_;
     std::ostream& out_;
     std::ostream& err_;
     Options o_;
     const Program* program_ = nullptr;
-    Format format_ = Format::text;
+    const FormatName* format_ = &format_names[0];
     std::vector<ListedKey> keys_;
     std::uint64_t length_ = 0;  // the key list's waits, in milliseconds
     std::optional<textscreen::BitmapFont> font_file_;
     std::optional<Output> picture_file_, trace_file_;
     std::optional<textscreen::trace::TextSink> trace_;
+    std::optional<CastRecording> cast_;
+    std::optional<AnimatedRecording> animation_;
     int status_ = 0;
 };
 
@@ -363,16 +390,16 @@ std::optional<int> Command::read_arguments(const std::vector<std::string>& args,
         return refuse("unknown program '" + o_.program + "'; the programs: " + program_names(),
                       true);
     }
-    std::optional<Format> format = format_of(o_.format);
-    if (!format) return refuse("unknown format '" + o_.format + "'", true);
-    format_ = *format;
+    format_ = format_of(o_.format);
+    if (!format_) return refuse("unknown format '" + o_.format + "'", true);
     std::string bad;
     std::optional<std::vector<ListedKey>> keys = parse_key_list(o_.keys, &bad, &length_);
     if (!keys) return refuse("unknown key " + bad + " in --keys", false);
     keys_ = std::move(*keys);
     if (o_.expect) return refuse_with_expect();
-    if (format_ == Format::png && !o_.out && out_is_terminal) {
-        return refuse("a PNG is not for the terminal: give --out FILE or redirect the output",
+    if (!format_->binary.empty() && !o_.out && out_is_terminal) {
+        return refuse(std::string(format_->binary) +
+                          " is not for the terminal: give --out FILE or redirect the output",
                       false);
     }
     return std::nullopt;
@@ -382,12 +409,12 @@ std::optional<int> Command::read_arguments(const std::vector<std::string>& args,
 // for a picture or a trace beside it, or for the screen of another moment, is refused rather than
 // left unanswered.
 std::optional<int> Command::refuse_with_expect() {
-    const char* option = o_.out                    ? "--out"
-                         : o_.trace_out            ? "--trace-out"
-                         : o_.trace                ? "--trace"
-                         : format_ != Format::text ? "--format"
-                         : o_.font                 ? "--font"
-                                                   : nullptr;
+    const char* option = o_.out                            ? "--out"
+                         : o_.trace_out                    ? "--trace-out"
+                         : o_.trace                        ? "--trace"
+                         : format_->format != Format::text ? "--format"
+                         : o_.font                         ? "--font"
+                                                           : nullptr;
     if (option) {
         return refuse(
             std::string("--expect checks the screen and writes no picture or trace: not with ") +
@@ -411,7 +438,7 @@ std::optional<int> Command::read_font() {
     std::istringstream in(*text);
     font_file_ = textscreen::read_font(in, *o_.font, &why);
     if (!font_file_) return refuse(why, false);
-    if (format_ == Format::png && font_file_->missing > 0) {
+    if (format_->drawn && font_file_->missing > 0) {
         say(*o_.font + " lacks " + std::to_string(font_file_->missing) +
             " of the 256 glyphs; they are drawn as hollow boxes");
     }
@@ -472,11 +499,28 @@ std::optional<int> Command::take(Snapshot& s) {
     };
     if (o_.trace) trace_.emplace(*o_.trace, trace_emit);
     Tracing tracing;
-    tracing.keep = trace_ && format_ == Format::html;
+    tracing.keep = trace_ && format_->format == Format::html;
     if (trace_ && !tracing.keep) tracing.sink = &*trace_;
     tracing.stop_after_calls = o_.calls;
+    // A recording's frames: the cast written as the run goes, the animated PNG after it.
+    FrameSink* frames = nullptr;
+    if (format_->format == Format::cast) {
+        frames = &cast_.emplace(o_.program, [this](std::string_view bytes) {
+            return picture_file_ ? textscreen::files::write_all(picture_file_->file.fd, bytes)
+                                 : write_to(out_, bytes);
+        });
+    } else if (format_->format == Format::apng) {
+        frames = &animation_.emplace(font());
+    }
     try {
-        s = take_snapshot(*program_, std::move(keys_), tracing, length_);
+        s = take_snapshot(*program_, std::move(keys_), tracing, length_, frames);
+    } catch (const TooManyFrames&) {
+        if (picture_file_) picture_file_->discard();
+        if (trace_file_) trace_file_->discard();
+        return refuse("an animated PNG holds at most " + std::to_string(max_animated_frames) +
+                          " frames, and this run makes more: end the keys sooner, or record "
+                          "the run with --format cast",
+                      false);
     } catch (const TooLongToKeep&) {
         if (picture_file_) picture_file_->discard();
         if (trace_file_) trace_file_->discard();
@@ -505,7 +549,7 @@ void Command::write_trace(const Snapshot& s) {
 }
 
 std::optional<int> Command::draw(const Snapshot& s, std::string& picture) {
-    switch (format_) {
+    switch (format_->format) {
         case Format::text:
             picture = render_text(s.video);
             break;
@@ -515,11 +559,12 @@ std::optional<int> Command::draw(const Snapshot& s, std::string& picture) {
         case Format::html:
             picture = render_html(s);
             break;
-        case Format::png: {
-            const textscreen::BitmapFont& font =
-                font_file_ ? *font_file_ : textscreen::builtin_font();
+        case Format::png:
+        case Format::apng: {
             std::string why;
-            auto png = encode_png(textscreen::draw_picture(s.video, font), &why);
+            auto png = format_->format == Format::png
+                           ? encode_png(textscreen::draw_picture(s.video, font()), &why)
+                           : animation_->finish(&why);
             if (!png) {
                 // The trace is written by now; the picture's file holds nothing.
                 say(why);
@@ -532,13 +577,21 @@ std::optional<int> Command::draw(const Snapshot& s, std::string& picture) {
         case Format::screen:
             picture = screen_file(s);
             break;
+        case Format::cast:
+            break;  // written as the run went
     }
     return std::nullopt;
 }
 
 void Command::write_picture(const std::string& picture) {
-    bool written = picture_file_ ? textscreen::files::write_all(picture_file_->file.fd, picture)
-                                 : write_to(out_, picture);
+    bool written = true;
+    if (cast_) {
+        written = cast_->error() == 0;
+        errno = cast_->error();
+    } else {
+        written = picture_file_ ? textscreen::files::write_all(picture_file_->file.fd, picture)
+                                : write_to(out_, picture);
+    }
     if (!written) {
         say("cannot write the picture to " +
             (picture_file_ ? picture_file_->path : std::string("standard output")) + ": " +

@@ -1,5 +1,5 @@
 // The command line of the snapshot tool:
-//   snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png|screen] [--out FILE]
+//   snapshot PROGRAM [--keys KEYS] [--format text|ansi|html|png|screen|cast|apng] [--out FILE]
 //                    [--font FILE] [--trace[=full|summary|json]] [--trace-out FILE] [--calls N]
 //                    [--expect FILE.screen]
 // The PNG is drawn with the built-in font, or with FILE's glyphs (the .hex form). The picture goes

@@ -135,13 +135,11 @@ constexpr char trace_script[] =
 
 }  // namespace
 
-std::optional<Format> format_of(std::string_view name) {
-    if (name == "text") return Format::text;
-    if (name == "ansi") return Format::ansi;
-    if (name == "html") return Format::html;
-    if (name == "png") return Format::png;
-    if (name == "screen") return Format::screen;
-    return std::nullopt;
+const FormatName* format_of(std::string_view name) {
+    for (const FormatName& f : format_names) {
+        if (f.name == name) return &f;
+    }
+    return nullptr;
 }
 
 std::string render_text(const VideoMemory& video) {

@@ -1,4 +1,4 @@
-// The screen of a snapshot as text, ANSI, HTML, PNG or the screen file.
+// The screen of a snapshot as text, ANSI, HTML, PNG or the screen file; the formats by name.
 #pragma once
 
 #include <optional>
@@ -10,10 +10,29 @@
 
 namespace snapshot {
 
-// screen: the screen file of the run (screen_check.hpp).
-enum class Format { text, ansi, html, png, screen };
+// screen: the screen file of the run (screen_check.hpp); cast and apng: recordings of the run,
+// frame by frame (recording.hpp).
+enum class Format { text, ansi, html, png, screen, cast, apng };
 
-std::optional<Format> format_of(std::string_view name);
+// The formats as the command line names them, in the order its help lists them.
+struct FormatName {
+    std::string_view name;
+    Format format;
+    std::string_view note;    // said after the name in the help, or empty
+    std::string_view binary;  // for a format not for the terminal: its name in a refusal
+    bool drawn;               // drawn in pixels, with the font of --font
+};
+inline constexpr FormatName format_names[] = {
+    {"text", Format::text, "(the default)", "", false},
+    {"ansi", Format::ansi, "", "", false},
+    {"html", Format::html, "", "", false},
+    {"png", Format::png, "", "a PNG", true},
+    {"screen", Format::screen, "(the screen file, as --expect reads it)", "", false},
+    {"cast", Format::cast, "(an asciicast v2 recording of the run)", "", false},
+    {"apng", Format::apng, "(the run as an animated PNG)", "an animated PNG", true},
+};
+
+const FormatName* format_of(std::string_view name);
 
 // 25 lines of 80 glyphs in UTF-8: the glyph rows of a golden-screen file, without the row labels.
 std::string render_text(const textscreen::VideoMemory& video);

@@ -76,7 +76,7 @@ class CountedCalls : public textscreen::trace::Sink {
 }  // namespace
 
 Snapshot take_snapshot(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
-                       Tracing tracing, std::uint64_t length) {
+                       Tracing tracing, std::uint64_t length, FrameSink* frames) {
     textscreen::VirtualPc pc;
     for (const textscreen::keyboard::ListedKey& k : keys)
         pc.press_at(k.at, k.code);
@@ -96,6 +96,16 @@ Snapshot take_snapshot(const Program& program, std::vector<textscreen::keyboard:
             s.group_screens.push_back(machine.video);
         };
     }
+    if (frames) {
+        auto kept = std::move(pc.before_read_key);
+        pc.before_read_key = [frames, kept](const textscreen::VirtualPc& machine) {
+            if (kept) kept(machine);
+            frames->frame(machine.video, machine.clock_us);
+        };
+        pc.before_wait = [frames](const textscreen::VirtualPc& machine) {
+            frames->frame(machine.video, machine.clock_us);
+        };
+    }
     textscreen::VirtualPc::Outcome outcome;
     try {
         // A crash of the program says so, as on the terminal, and ends the tool by its signal.
@@ -111,6 +121,9 @@ Snapshot take_snapshot(const Program& program, std::vector<textscreen::keyboard:
     if (tracing.keep && (outcome.ended || s.stopped_after_calls > 0)) {
         s.group_screens.push_back(pc.video);
     }
+    // A run that waits for a key showed its last frame as that key read began.
+    bool stopped_in_key_read = !outcome.ended && !outcome.in_wait && s.stopped_after_calls == 0;
+    if (frames && !stopped_in_key_read) frames->frame(pc.video, pc.clock_us);
     s.program = std::string(program.name);
     s.keys = std::move(keys);
     s.video = pc.video;

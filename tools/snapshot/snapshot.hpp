@@ -63,10 +63,21 @@ inline constexpr std::size_t max_kept_calls = 50'000;
 inline constexpr std::size_t max_kept_keys = 1'000;
 struct TooLongToKeep {};
 
+// The frames of a run, as a recording shows them: the screen each time the program reads a key
+// (as it waits for it) and each time it starts a wait (as it stands before it), then the screen
+// where the run ended or stopped, unless it stopped in a key read, whose frame is then the last.
+// `at_us` is the virtual clock as the frame is first shown: as the key read or the wait starts,
+// before either moves the clock, and at the end where the run came to it.
+class FrameSink {
+  public:
+    virtual ~FrameSink() = default;
+    virtual void frame(const textscreen::VideoMemory& video, std::uint64_t at_us) = 0;
+};
+
 // The trace and the picture come from the same run. The keys come at their times on the virtual
 // clock, and the list runs to `length` milliseconds (its waits): see VirtualPc.
 Snapshot take_snapshot(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
-                       Tracing tracing = {}, std::uint64_t length = 0);
+                       Tracing tracing = {}, std::uint64_t length = 0, FrameSink* frames = nullptr);
 
 // The run for a reader, one line each: what the program came to (it waits, it ended with its exit
 // status and any keys left unread, or it was stopped after --calls' calls), the cursor, the beeps.

@@ -91,6 +91,9 @@ class VirtualPc : public VideoServices {
     // before_read_key: called as read_key starts, before a key is taken (also when none is
     // queued), so the screen shows what every key read so far has done.
     std::function<void(const VirtualPc&)> before_read_key;
+    // before_wait: called as a wait starts, before the clock moves, so the screen and the clock
+    // are those the wait shows.
+    std::function<void(const VirtualPc&)> before_wait;
     // on_write: called by every write of character and attribute before the cell is written,
     // with the cursor where the program writes (possibly off the screen, where nothing is
     // written).
