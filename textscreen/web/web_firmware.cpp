@@ -156,7 +156,11 @@ std::uint64_t WebFirmware::page_clock_start() {
 
 void WebFirmware::present_if_due() {
     auto now = std::chrono::steady_clock::now();
-    if (now - running_since_ < frame_interval) return;
+    // With keys still queued (a lesson's link replayed, a paste) the program goes through a burst
+    // of them, each read at once: a key that takes longer than a frame's time then shows only at
+    // the burst's pace, so that the burst costs a few frames and not one a key.
+    auto interval = keys_.empty() ? frame_interval : burst_frame_interval;
+    if (now - running_since_ < interval) return;
     draw_frame();
     // The page runs between two frames: its keys are queued, its buttons answer (Stop among them,
     // which lets this module go while it is suspended here), and it paints the frame.

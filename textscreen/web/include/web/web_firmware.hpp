@@ -50,6 +50,7 @@ class WebFirmware : public VgaFirmware {
 
   private:
     static constexpr std::chrono::microseconds frame_interval{1'000'000 / 60};
+    static constexpr std::chrono::microseconds burst_frame_interval{500'000};
     void present_if_due();
     // The page's local time of day, in milliseconds since midnight, for the tick count.
     static std::uint64_t page_clock_start();
