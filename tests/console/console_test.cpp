@@ -820,6 +820,31 @@ void a_forced_end_leaves_the_users_text() {
           "buffer " + std::to_string(info.dwSize.X) + "x" + std::to_string(info.dwSize.Y));
 }
 
+// TEXTMODE_TRACE on the console: keytest's trace of two keys written to a file in `folder` (a
+// folder of the Unix tree under Wine's Z:, which shows itself as a reparse point of Wine's own
+// kind, and must not be taken for a link).
+void keytest_writes_its_trace(const std::string& folder) {
+    struct Row {
+        const char* file;
+        DWORD status;
+        const char* what;
+    };
+    const Row rows[] = {
+        {"console_keytest.trace", 13, "keytest traced to a file under Z: ends on Enter with 13"},
+    };
+    for (const Row& row : rows) {
+        std::string path = folder + "\\" + row.file;
+        SetEnvironmentVariableA("TEXTMODE_TRACE", path.c_str());
+        put_input(tap('A', 0x1E, 'a') + tap('B', 0x30, 'b') + tap(VK_ESCAPE, 0x01, 0x1B) +
+                  tap(VK_RETURN, 0x1C, 0x0D));
+        DWORD status = 0;
+        bool started = run_child("--keytest", status);
+        SetEnvironmentVariableA("TEXTMODE_TRACE", nullptr);
+        FlushConsoleInputBuffer(input());
+        check(started && status == row.status, row.what, "status " + std::to_string(status));
+    }
+}
+
 // With no console (Wine with no terminal): the test again, in a console of its own with no
 // window, its output passed on.
 int run_in_new_console() {
@@ -870,8 +895,8 @@ int main(int argc, char** argv) {
     }
     bool in_console = argc > 1 && std::string(argv[1]) == "--in-console";
     if (!in_console) return run_in_new_console();
-    if (argc != 3) {
-        std::printf("usage: console_tests GOLDEN_DIR\n");
+    if (argc != 4) {
+        std::printf("usage: console_tests GOLDEN_DIR TRACE_FOLDER\n");
         return 2;
     }
     std::string golden_dir = argv[2];
@@ -885,6 +910,7 @@ int main(int argc, char** argv) {
     the_console_is_handed_back_after_a_fault_and_a_crash();
     a_console_with_no_keys_is_refused();
     a_forced_end_leaves_the_users_text();
+    keytest_writes_its_trace(argv[3]);
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -5,16 +5,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "console/console_colours.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/keys.hpp"
 #include "textscreen/run_program.hpp"
+#include "trace/trace_file.hpp"
+#include "trace/tracing_firmware.hpp"
 
 namespace textscreen::console {
 
 namespace {
+
+bool trace_lost = false;
+
+// The console firmware, but that a program that ends well after its trace could not be written
+// ends with status 1, as the trace it was asked for is not whole.
+class TracedConsoleFirmware : public ConsoleFirmware {
+  public:
+    using ConsoleFirmware::ConsoleFirmware;
+    [[noreturn]] void terminate(std::uint8_t status) override {
+        ConsoleFirmware::terminate(status == 0 && trace_lost ? 1 : status);
+    }
+};
 
 // The firmware whose console the control handler and the crash filter hand back.
 std::atomic<ConsoleFirmware*> active_firmware{nullptr};
@@ -412,8 +427,28 @@ void run_on_console(const char* name, void (*program)()) {
                     "redirection)\n");
         ExitProcess(1);
     }
-    static ConsoleFirmware firmware(name);
-    run_program(program, firmware, firmware);
+    std::string refusal;
+    std::optional<trace::TraceFile> trace = trace::open_trace(name, refusal);
+    if (!refusal.empty()) {
+        write_error(refusal + "\n");
+        ExitProcess(1);
+    }
+    static TracedConsoleFirmware firmware(name);
+    Firmware* front = &firmware;
+    if (trace) {
+        // The lines about the trace go to standard error, which is not the program's screen
+        // buffer: they show when the console is handed back.
+        static trace::TextSink& sink =
+            trace::trace_sink(name, *trace, [](const std::string& line, bool lost) {
+                if (lost) trace_lost = true;
+                write_error(line + "\n");
+            });
+        // For the life of the process, as the firmware: it ends inside terminate, which writes
+        // the trace out before it passes the call on.
+        static trace::TracingFirmware tracer(firmware, sink);
+        front = &tracer;
+    }
+    run_program(program, *front, firmware);
 }
 
 }  // namespace textscreen::console

@@ -13,10 +13,14 @@
 
 namespace textscreen::files {
 
-// `fd` moved to the lowest free descriptor from 3 up (close-on-exec) and the old one closed;
-// `fd` itself where it is already 3 or more, or -1. With standard input, output or error closed,
-// a file or pipe opened now would take its number, and what goes to that stream would land in
-// it. -1 with errno where the move fails.
+// On Windows the files are C runtime descriptors over Win32 handles (files_windows.cpp), opened
+// by the same rules with the host's calls; the folder is not kept there (-1), and the parts
+// marked "Linux only" are not built.
+
+// Linux only. `fd` moved to the lowest free descriptor from 3 up (close-on-exec) and the old one
+// closed; `fd` itself where it is already 3 or more, or -1. With standard input, output or error
+// closed, a file or pipe opened now would take its number, and what goes to that stream would land
+// in it. -1 with errno where the move fails.
 int above_standard_streams(int fd);
 
 // A file opened for writing, or why not.
@@ -64,8 +68,8 @@ bool same_file(int a, int b);
 // and is async-signal-safe: the terminal's signal handlers write with it.
 bool write_all(int fd, std::string_view bytes);
 
-// The whole of a regular file of at most `limit` bytes, or nullopt with `why` ("No such file or
-// directory", "Is a directory", "Not a regular file", "Larger than 64 MB").
+// Linux only. The whole of a regular file of at most `limit` bytes, or nullopt with `why` ("No such
+// file or directory", "Is a directory", "Not a regular file", "Larger than 64 MB").
 std::optional<std::string> read_regular_file(const std::string& path, std::size_t limit,
                                              std::string& why);
 
