@@ -108,6 +108,7 @@ export class Stepper {
     const run = this.next || { keys: "", codes: [], mode: "run", note: "" };
     this.next = null;
     this.list.startRun();
+    this.messages = 0; // the messages of calls this run has handed over
     this.mode = run.mode;
     this.resume = null;
     this.runKeys = "";
@@ -137,6 +138,7 @@ export class Stepper {
   // The calls made since the last handed over, `count` of them: the first as JSON, one a line;
   // those past the list's bound only counted.
   records(lines, count) {
+    this.messages++;
     const jsons = lines ? lines.split("\n") : [];
     if (jsons.length && jsons[jsons.length - 1] === "") jsons.pop();
     let render = false;
