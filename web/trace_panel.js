@@ -48,6 +48,15 @@ export class TracePanel {
       end(close < 0 ? lines.length : close + 1);
     }
     end(lines.length);
+    // A key's calls handed over in two messages are one group.
+    const last = this.groups[this.groups.length - 1];
+    if (last && !/\n-- key [^\n]*\n$/.test(last.text) && fresh.length) {
+      const more = fresh.shift();
+      last.text += more.text;
+      last.records += more.records;
+      this.records += more.records;
+      if (last.node) last.node.textContent = last.text;
+    }
     for (const group of fresh) {
       this.groups.push(group);
       this.records += group.records;
