@@ -31,6 +31,14 @@ export class CallList {
     return { i, call, diverged, added: true, keptAll: i === this.kept };
   }
 
+  // `n` calls of the current run past the list's bound, counted only; true where the first call
+  // past it is among them.
+  pass(n) {
+    const from = this.count;
+    this.count += n;
+    return n > 0 && from <= this.kept && this.count > this.kept;
+  }
+
   get length() {
     return this.records.length;
   }

@@ -108,6 +108,7 @@ export class Stepper {
     const run = this.next || { keys: "", codes: [], mode: "run", note: "" };
     this.next = null;
     this.list.startRun();
+    this.messages = 0; // the messages of calls this run has handed over
     this.mode = run.mode;
     this.resume = null;
     this.runKeys = "";
@@ -127,28 +128,38 @@ export class Stepper {
         this.keysNote.hidden = false;
       }
     };
-    screen.record = (json) => (current() ? this.record(json) : 0);
+    screen.keptCalls = this.list.kept;
+    screen.records = (lines, count) => current() && this.records(lines, count);
+    screen.stopsAfter = (i, keyRead) => current() && this.stopsAfter(i, keyRead);
     screen.pause = () => (current() ? this.pause() : new Promise(() => {}));
     screen.keyReadStarts = (json) => current() && this.keyReadStarts(JSON.parse(json));
   }
 
-  record(json) {
-    const { i, call, diverged, added, keptAll } = this.list.add(json);
-    if (diverged) this.forgetShown();
-    if (added) {
+  // The calls made since the last handed over, `count` of them: the first as JSON, one a line;
+  // those past the list's bound only counted.
+  records(lines, count) {
+    this.messages++;
+    const jsons = lines ? lines.split("\n") : [];
+    if (jsons.length && jsons[jsons.length - 1] === "") jsons.pop();
+    let render = false;
+    for (const json of jsons) {
+      const { diverged, added, keptAll } = this.list.add(json);
+      if (diverged) this.forgetShown();
       if (keptAll) this.keptAll();
-      this.renderSoon();
+      render ||= added;
     }
+    if (this.list.pass(count - jsons.length)) this.keptAll();
+    if (render) this.renderSoon();
     if (this.waiting) {
       this.waiting = false;
       this.sourceView && this.sourceView.mark("waiting", null);
     }
-    if (call.key !== undefined) this.writeLink();
-    const stop =
-      this.mode === "step" ||
-      (this.mode === "key" && call.instruction === "INT 16h") ||
-      this.mode === i;
-    return stop ? 1 : 0;
+    this.writeLink();
+  }
+
+  // Whether the program is to stop after call i, a key read where `keyRead`.
+  stopsAfter(i, keyRead) {
+    return this.mode === "step" || (this.mode === "key" && keyRead === 1) || this.mode === i;
   }
 
   // The program stands still after call count - 1 until a button lets it go on.

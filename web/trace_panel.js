@@ -24,30 +24,60 @@ export class TracePanel {
   }
 
   clear() {
-    this.groups = []; // the groups shown: [element, its number of records]
+    this.groups = []; // the groups shown: {node, text, records}
     this.records = 0;
     this.leftOut = 0;
     this.lines.textContent = "";
     this.folded.textContent = "";
   }
 
-  // The trace's lines since the last ones (the calls a key led to, under its heading).
+  // The trace's lines since the last ones: the calls of one key or of a burst of keys, each
+  // key's calls ending at the heading of the next key.
   add(lines) {
-    // A block of its own for each group: the browser lays out only the groups in view.
-    const node = element("div", "trace-group");
-    node.textContent = lines;
-    const records = lines.split("\n").length - 1;
-    this.lines.append(node);
-    this.groups.push([node, records]);
-    this.records += records;
+    const fresh = [];
+    let from = 0;
+    const end = (to) => {
+      if (to <= from) return;
+      const text = lines.slice(from, to);
+      // A block of its own for each group: the browser lays out only the groups in view.
+      fresh.push({ node: null, text, records: text.split("\n").length - 1 });
+      from = to;
+    };
+    for (let at = lines.indexOf("\n-- key "); at >= 0; at = lines.indexOf("\n-- key ", at + 1)) {
+      const close = lines.indexOf("\n", at + 1);
+      end(close < 0 ? lines.length : close + 1);
+    }
+    end(lines.length);
+    // A key's calls handed over in two messages are one group.
+    const last = this.groups[this.groups.length - 1];
+    if (last && !/\n-- key [^\n]*\n$/.test(last.text) && fresh.length) {
+      const more = fresh.shift();
+      last.text += more.text;
+      last.records += more.records;
+      this.records += more.records;
+      if (last.node) last.node.textContent = last.text;
+    }
+    for (const group of fresh) {
+      this.groups.push(group);
+      this.records += group.records;
+    }
     let folded = false;
     while (this.records > TRACE_RECORDS && this.groups.length > 1) {
-      const [oldest, count] = this.groups.shift();
-      oldest.remove();
-      this.records -= count;
+      const oldest = this.groups.shift();
+      if (oldest.node) oldest.node.remove();
+      this.records -= oldest.records;
       this.leftOut++;
       folded = true;
     }
+    // Only the groups kept are laid out.
+    const shown = document.createDocumentFragment();
+    for (const group of this.groups) {
+      if (group.node) continue;
+      group.node = element("div", "trace-group");
+      group.node.textContent = group.text;
+      shown.append(group.node);
+    }
+    this.lines.append(shown);
     if (folded) {
       this.folded.textContent =
         "The " + this.leftOut + " earlier groups of calls are left out; the latest " +

@@ -115,6 +115,7 @@ void WebFirmware::show(const char* text, bool blinking) {
 }
 
 void WebFirmware::draw_frame() {
+    if (before_frame_) before_frame_();
     running_since_ = std::chrono::steady_clock::now();
     draw_pixels();
     std::string text = video_.plain_text();

@@ -24,11 +24,16 @@ char key_list[key_list_size];
 
 // Lines of the trace: the calls made since the last ones sent, each group under its heading.
 EM_JS(void, screen_trace, (const char* lines), { Module.screen.trace(UTF8ToString(lines)); });
-// Each call as it completes, as one JSON object (trace::json); the page answers 1 where the
-// program is to stop after this call (a step), 0 where it goes on.
-EM_JS(int, screen_record, (const char* json), { return Module.screen.record(UTF8ToString(json)); });
-// Whether the page takes the calls one by one (the stepper is open): the JSON is made only then.
-EM_JS(int, screen_takes_records, (), { return Module.screen.record ? 1 : 0; });
+// The calls made since the last ones handed over, `count` of them: the first as JSON objects
+// (trace::json), one a line, those past the page's bound only counted.
+EM_JS(void, screen_records, (const char* lines, int count),
+      { Module.screen.records(UTF8ToString(lines), count); });
+// Whether the page takes the calls (the stepper is open), and how many of a run it keeps; 0
+// where it takes none.
+EM_JS(int, screen_kept_calls, (), { return Module.screen.records ? Module.screen.keptCalls : 0; });
+// Whether the program is to stop after call `i` (a step), a key read where `key_read` is 1.
+EM_JS(int, screen_stops_after, (int i, int key_read),
+      { return Module.screen.stopsAfter(i, key_read) ? 1 : 0; });
 // The program stopped after a call: the module sleeps until the page lets it go on.
 EM_ASYNC_JS(void, screen_pause, (), { await Module.screen.pause(); });
 // A key read starts: the call as it stands while the program waits, as JSON.
@@ -62,30 +67,59 @@ namespace textscreen {
 
 namespace {
 
-// The lines go to the page whenever the program may stop for a while: before each key read, at
-// each step and before its end, so the page shows all that a key made the program do.
+// The calls and the lines go to the page in one message each when the page is about to have its
+// turn (the web firmware's frame: a key read with no key queued, a wait, a frame of a program
+// that computes, the end) and at each step: a burst of a lesson's keys is handed over once, at
+// its end, however many calls it made, in messages of some 64 KB each (the module has 4 MB of
+// memory in all).
 class PageTraceSink : public trace::Sink {
   public:
     void take(const trace::Call& call) override {
         lines_.add(call, pending_);
-        if (screen_takes_records() && screen_record(trace::json(call).c_str())) {
-            flush();
+        if (kept_ < 0) kept_ = screen_kept_calls();
+        if (kept_ == 0) {
+            if (pending_.size() >= batch_bytes) send();
+            return;
+        }
+        int i = made_++;
+        if (i < kept_) {
+            records_ += trace::json(call);
+            records_ += '\n';
+        }
+        ++unsent_;
+        if (records_.size() >= batch_bytes || pending_.size() >= batch_bytes) send();
+        if (screen_stops_after(i, call.key.has_value())) {
+            send();
             page_firmware().show_frame();
             screen_pause();
         }
     }
-    void flush() override {
+    // The page runs only at a frame (set_before_frame) or a step: a key read that returns a key
+    // already queued sends nothing.
+    void flush() override {}
+    void key_read_starts(const trace::Call& read) override {
+        if (page_firmware().key_ready()) return;
+        send();
+        screen_key_read_starts(trace::json(read).c_str());
+    }
+    // The calls and the lines not yet handed to the page.
+    void send() {
+        if (unsent_ > 0) screen_records(records_.c_str(), unsent_);
+        records_.clear();
+        unsent_ = 0;
         if (pending_.empty()) return;
         screen_trace(pending_.c_str());
         pending_.clear();
     }
-    void key_read_starts(const trace::Call& read) override {
-        screen_key_read_starts(trace::json(read).c_str());
-    }
 
   private:
+    static constexpr std::size_t batch_bytes = 64 * 1024;
     trace::TextLines lines_;
     std::string pending_;
+    std::string records_;
+    int kept_ = -1;  // the calls of a run the page keeps, once asked; 0 where it takes none
+    int made_ = 0;
+    int unsent_ = 0;
 };
 
 }  // namespace
@@ -93,6 +127,7 @@ class PageTraceSink : public trace::Sink {
 void run_on_web(void (*program)()) {
     static PageTraceSink sink;
     static trace::TracingFirmware tracer(page_firmware(), sink);
+    page_firmware().set_before_frame([] { sink.send(); });
     install_firmware(tracer);
     page_firmware().start();
     screen_program_starts(key_list, key_list_size);

@@ -264,7 +264,7 @@ test("the list of calls draws the rows in view alone, however many calls the run
   await page.close();
 });
 
-test("a link of a thousand keys draws one frame for them, not a thousand", async () => {
+test("a link of a thousand keys draws one frame for them, not a thousand, and hands the stepper its calls in few messages", async () => {
   const keys = "a".repeat(1000);
   const page = await suite.browser.newPage({ width: 1500, height: 1000 });
   await page.goto(suite.browser.address + "#keytest/keys=" + keys);
@@ -275,6 +275,15 @@ test("a link of a thousand keys draws one frame for them, not a thousand", async
   // The default module's first frame, the traced module's after the keys, and the blinks' few.
   const frames = await page.evaluate(() => window.textscreenView.frames);
   assert.ok(frames < 30, "frames drawn: " + frames);
+  // Some 190,000 calls: the list keeps the first 50,000, counts them all, and had them in a few
+  // hundred messages of some 64 KB, not one a call or one a key.
+  const calls = await page.evaluate(() => {
+    const s = window.textscreenLesson.stepper;
+    return { count: s.list.count, kept: s.list.length, messages: s.messages };
+  });
+  assert.ok(calls.count > 100000, "calls: " + calls.count);
+  assert.equal(calls.kept, 50000);
+  assert.ok(calls.messages < 1000, "messages: " + calls.messages);
   const afterKeys = snapshotPng(options.snapshot, ["keytest", "--keys", keys.split("").join(" ")]).png;
   assert.equal((await canvasDifferences(page, afterKeys)).count, 0);
   assert.deepEqual(page.errors, []);

@@ -42,6 +42,12 @@ class WebFirmware : public VgaFirmware {
     // out of line, so that the default module, which never calls it, stays as it is.
     void show_frame() { draw_frame(); }
     void queue_key(KeyCode key);
+    // Whether a key is queued: the next key read returns it at once, the page not run between.
+    bool key_ready() const { return !keys_.empty(); }
+    // Called as each frame is drawn, before the page has its turn (a key read with none queued, a
+    // wait, a frame of a program that computes, the end): the traced module hands the page the
+    // calls it holds there. Null (the default module) for none.
+    void set_before_frame(void (*hook)()) { before_frame_ = hook; }
 
   protected:
     // While the program runs without reading a key, the canvas is drawn at least every 1/60 s, and
@@ -62,6 +68,7 @@ class WebFirmware : public VgaFirmware {
 
     KeyEvents key_events_;
     std::deque<KeyCode> keys_;
+    void (*before_frame_)() = nullptr;
     BlinkPhases phases_;
     Picture picture_;
     std::vector<std::uint32_t> rgba_;
