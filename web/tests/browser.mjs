@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
 import { startServer } from "../serve.mjs";
-import { openWebKit } from "./webkit.mjs";
+import { openWebKit, WAIT_MS } from "./webkit.mjs";
 
 export const BROWSERS = ["chromium", "firefox", "webkit"];
 
@@ -57,6 +57,7 @@ export async function openBrowser(site, name = "chromium", { screen } = {}) {
     // throws and what it writes to the console as an error or a warning.
     async newPage(viewport = {}) {
       const page = await browser.newPage();
+      page.setDefaultTimeout(WAIT_MS);
       pages.push(page);
       page.errors = [];
       page.on("pageerror", (e) => page.errors.push(String(e.message ?? e)));

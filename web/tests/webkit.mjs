@@ -17,6 +17,10 @@ import { Origin } from "selenium-webdriver/lib/input.js";
 import { spawn } from "node:child_process";
 import { createServer } from "node:net";
 
+// How long a test waits for what it awaits on a page, in every browser: 60 s, since a machine
+// that runs many browsers at once may hold a page's long task for tens of seconds.
+export const WAIT_MS = 60000;
+
 const DRIVER = "/usr/bin/WebKitWebDriver";
 const BROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 // The X server's screen: room for the largest window the tests ask for, with the browser's
@@ -243,8 +247,8 @@ class WebKitPage {
     return this.#run(`return ${WebKitPage.#call(fn)}(window.__testQueryAll(args[0]), ...args.slice(1));`, [selector, ...args]);
   }
 
-  // Polls `fn` on the page until it is true, for at most `timeout` ms (30 s by default).
-  waitForFunction(fn, { timeout = 30000 } = {}, ...args) {
+  // Polls `fn` on the page until it is true, for at most `timeout` ms (WAIT_MS by default).
+  waitForFunction(fn, { timeout = WAIT_MS } = {}, ...args) {
     return this.#run(
       `const [timeout, ...rest] = args;
       const end = performance.now() + timeout;
@@ -270,7 +274,7 @@ class WebKitPage {
   }
 
   // The element once it is there (and `visible`: with a box), which its click clicks.
-  async waitForSelector(selector, { visible = false, timeout = 30000 } = {}) {
+  async waitForSelector(selector, { visible = false, timeout = WAIT_MS } = {}) {
     await this.waitForFunction(
       (selector, visible) => {
         const e = window.__testQuery(selector);
