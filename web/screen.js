@@ -43,7 +43,7 @@ function buildStage(screen, root) {
   screen.stage.append(canvas);
   screen.status = element("p", "status");
   screen.status.setAttribute("role", "status");
-  screen.again = button("Run again", () => screen.run(screen.name));
+  screen.again = button("Run again", () => screen.run(screen.name, screen.factory));
   screen.again.classList.add("again");
   const statusLine = element("div", "status-line");
   screen.stopButton = stopButton(screen);
@@ -67,8 +67,9 @@ function buildControls(screen) {
 
 export class TextScreen {
   // Builds the screen inside `root`: the stage, the status line, the controls, the note on keys,
-  // the trace, the text of the rows.
-  constructor(root) {
+  // the trace, the text of the rows. {trace: false}: no trace panel (a program the page compiled
+  // has no traced module).
+  constructor(root, { trace = true } = {}) {
     const statusLine = buildStage(this, root);
     this.screenText = new ScreenText();
     this.fit = new CanvasFit(this);
@@ -84,7 +85,7 @@ export class TextScreen {
     // panel (its stepper has the traced module inlined).
     this.traced = false;
     this.tracePanel = null;
-    if (!isSelfContained()) {
+    if (!isSelfContained() && trace) {
       this.tracePanel = new TracePanel((open) => {
         const traced = open || Boolean(this.extendScreen);
         if (traced !== this.traced && this.name) this.replay(traced);
@@ -93,6 +94,7 @@ export class TextScreen {
     }
     root.append(this.screenText.region, this.screenText.changes);
     this.name = null;
+    this.factory = null;
     this.runs = 0;
     this.frames = 0;
     this.blinker = new Blinker(this);
@@ -139,9 +141,12 @@ export class TextScreen {
     if (this.tracePanel) this.tracePanel.clear();
   }
 
-  // Starts the program `name` afresh, in a new instance of its module.
-  async run(name) {
+  // Starts the program `name` afresh, in a new instance of its module; made by `factory` where
+  // one is given (a program the page compiled, which brings its own WebAssembly), by the build's
+  // module of `name` otherwise.
+  async run(name, factory = null) {
     this.name = name;
+    this.factory = factory;
     this.forget();
     this.started = performance.now();
     this.root.dataset.program = name;
@@ -161,13 +166,13 @@ export class TextScreen {
       this.say("could not start " + name + ": " + (error?.message ?? String(error)));
     };
     try {
-      const factory = await factoryOf(name, traced);
+      const made = factory ?? (await factoryOf(name, traced));
       if (run !== this.runs) return;
       this.module = Object.assign(
         { screen: this.screenOf(run), onAbort: (what) => failed(new Error("the module stopped: " + what)) },
-        moduleOptions(moduleName(name, traced), failed)
+        factory ? {} : moduleOptions(moduleName(name, traced), failed)
       );
-      await factory(this.module);
+      await made(this.module);
     } catch (error) {
       failed(error);
     }
@@ -266,7 +271,7 @@ export class TextScreen {
   replay(traced) {
     const events = this.keyLog.events;
     this.traced = traced;
-    this.run(this.name);
+    this.run(this.name, this.factory);
     this.keys.early.push(...events);
   }
 
