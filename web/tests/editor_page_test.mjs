@@ -109,6 +109,38 @@ test("a reload keeps the program's text and name", async () => {
   assert.equal(await page.$eval("#program-name", (e) => e.value), "kept");
 });
 
+test("a storage that refuses the program is said, and the editor keeps the text", async () => {
+  const page = await open();
+  await page.evaluate(() => {
+    Storage.prototype.setItem = () => {
+      throw new DOMException("full", "QuotaExceededError");
+    };
+  });
+  await page.click(".cm-content");
+  await page.keyboard.type("// more");
+  await page.waitForFunction(() => document.getElementById("editor-status").textContent.startsWith("This browser cannot keep the program (its storage is full)"));
+  assert.match(await text(page), /\/\/ more/);
+});
+
+test("one of the eleven opens as a copy: its name, its files in one", async () => {
+  const page = await open();
+  // frame: its own files and the grid-drawing routines it links, whose header it includes.
+  await page.evaluate(() => {
+    document.getElementById("example").value = "frame";
+  });
+  await clickButton(page, "Open the copy");
+  await page.waitForFunction(() => document.getElementById("program-name").value === "frame");
+  const copy = await text(page);
+  assert.match(copy, /^namespace frame \{$/m);
+  assert.match(copy, /^namespace grid_drawing \{$/m, "the header of the routines it links, in place");
+  assert.doesNotMatch(copy, /#include "(frame|grid_drawing)\.hpp"/);
+  assert.match(await statusText(page), /^A copy of frame is in the editor/);
+  // Undone in the editor, the text before it is back.
+  await page.click(".cm-content");
+  await press(page, "Control+z");
+  assert.equal(await text(page), starterSource(template, "hello"));
+});
+
 test("a share link opens the same program without running it; one that holds none is refused", async () => {
   const page = await open();
   const source = "// perché ═╗ 😀\nnamespace shared { void run() {} }\n" + "// line\n".repeat(2000);
