@@ -17,8 +17,7 @@ import { oneSource } from "./example_copy.js";
 import { programNameFault } from "./program_name.js";
 import { isShareFragment, programOfFragment, shareFragment } from "./share_link.js";
 import { starterSource } from "./starter.js";
-// The compiler the page runs a program with: compileProgram and compiledFactory.
-import * as pageCompiler from "./compiler_stub.js";
+import * as pageCompiler from "./page_compiler.js";
 
 // The tests take the stub, which needs no compiler: editor.html?compiler=stub.
 const compiler = new URLSearchParams(location.search).get("compiler") === "stub" ? stubCompiler : pageCompiler;

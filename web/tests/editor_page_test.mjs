@@ -271,6 +271,13 @@ test("axe-core finds no violation on the page as it opens", async () => {
   assert.deepEqual(await violations(page), []);
 });
 
+test("the programs' page links to the editor page", async () => {
+  const page = await suite.browser.newPage();
+  await page.goto(suite.browser.address);
+  await settled(page);
+  assert.equal(await page.$eval('a[href="editor.html"]', (a) => a.textContent), "Write a program of your own");
+});
+
 test("opened from file://, the page says it needs http", async () => {
   const page = await suite.browser.newPage();
   await page.goto(pathToFileURL(join(suite.site, "editor.html")).href);
