@@ -239,6 +239,12 @@ downloadButton.addEventListener("click", () => {
 });
 
 byId("share").addEventListener("click", async () => {
+  const fault = showName();
+  if (fault) {
+    say("A link needs a good name: " + fault);
+    nameField.focus();
+    return;
+  }
   const fragment = await shareFragment({ name: nameField.value, source: editor.state.doc.toString() });
   const address = new URL(location.href);
   address.hash = fragment;

@@ -90,6 +90,9 @@ test("a name the rule refuses is said under the field, and Run says it too", asy
     assert.equal(await page.$eval("#program-name", (e) => e.getAttribute("aria-invalid")), String(Boolean(c.says)));
   }
   await typeName(page, "Hello");
+  await page.click("#share");
+  assert.match(await statusText(page), /^A link needs a good name: 'Hello'/);
+  assert.equal(await page.$eval(".share-row", (e) => e.hidden), true, "no link made");
   await page.click("#run");
   assert.match(await statusText(page), /^Run needs a good name: 'Hello'/);
   assert.equal(await page.evaluate(() => document.activeElement.id), "program-name");
