@@ -2,7 +2,8 @@
 // compiledFactory as the page's compiler has them (compiler.js, run_compiled.js). It "loads" in
 // three steps, reporting each to onProgress, the first time it is asked; a source with the word
 // STUB_ERROR fails with an error diagnostic there (STUB_WARNING: a warning, the compile still
-// done); any other "compiles" into rowcol's module, which the site holds.
+// done; STUB_LINK_ERROR: a failure said in the log alone); any other "compiles" into rowcol's
+// module, which the site holds.
 import { factoryOf } from "../loader.js";
 
 let loaded = false;
@@ -30,6 +31,10 @@ export async function compileProgram({ name, source }, { onProgress } = {}) {
       }
     }
   });
+  // STUB_LINK_ERROR: a failure with no diagnostic, said in the log alone (as the linker's).
+  if (source.includes("STUB_LINK_ERROR")) {
+    return { ok: false, diagnostics, wasm: null, log: "stub: " + name + ".cpp\nstub: the link failed\n" };
+  }
   const ok = !diagnostics.some((d) => d.severity === "error");
   return { ok, diagnostics, wasm: ok ? new Uint8Array([0, 0x61, 0x73, 0x6d]) : null, log: "stub: " + name + ".cpp\n" };
 }

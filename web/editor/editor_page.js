@@ -217,7 +217,18 @@ runButton.addEventListener("click", async () => {
   const errors = result.diagnostics.filter((d) => d.severity === "error").length;
   if (!result.ok) {
     setState("errors");
-    say(`${name}.cpp does not compile: ${errors || "an"} error${errors === 1 ? "" : "s"}, listed under the editor.`);
+    if (errors) {
+      say(`${name}.cpp does not compile: ${errors} error${errors === 1 ? "" : "s"}, listed under the editor.`);
+    } else {
+      // No diagnostic to place (the linker's failure, say): the compiler's log under the editor.
+      say(`${name}.cpp does not compile: the compiler's log is under the editor.`);
+      for (const line of (result.log || "").split("\n").filter(Boolean)) {
+        const item = document.createElement("li");
+        item.className = "error";
+        item.textContent = line;
+        list.append(item);
+      }
+    }
     return;
   }
   setState("running");

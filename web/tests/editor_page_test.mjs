@@ -229,6 +229,13 @@ test("a diagnostic marks its line and column; the list under the editor goes the
   assert.equal(await head(), 18);
   assert.deepEqual(await violations(page), [], "with diagnostics");
   assert.equal(await page.$eval("#screen", (e) => e.dataset.state ?? null), null, "a program with an error does not run");
+  // A failure with no diagnostic: the compiler's log in the list, no mark left.
+  await setText(page, "int a; // STUB_LINK_ERROR\n");
+  await page.click("#run");
+  await page.waitForFunction(() => document.getElementById("editor-status").textContent.includes("the compiler's log"));
+  assert.deepEqual(await page.$$eval("#diagnostics li", (all) => all.map((e) => e.textContent)),
+    ["stub: hello.cpp", "stub: the link failed"]);
+  assert.equal(await page.$$eval(".cm-lintRange", (all) => all.length), 0);
 });
 
 test("Run compiles, shows the compiler's loading, and runs the program on the programs' screen", async () => {
