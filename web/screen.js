@@ -43,7 +43,7 @@ function buildStage(screen, root) {
   screen.stage.append(canvas);
   screen.status = element("p", "status");
   screen.status.setAttribute("role", "status");
-  screen.again = button("Run again", () => screen.run(screen.name));
+  screen.again = button("Run again", () => screen.run(screen.name, screen.factory));
   screen.again.classList.add("again");
   const statusLine = element("div", "status-line");
   screen.stopButton = stopButton(screen);
@@ -93,6 +93,7 @@ export class TextScreen {
     }
     root.append(this.screenText.region, this.screenText.changes);
     this.name = null;
+    this.factory = null; // the module factory of a program not the site's, or null
     this.runs = 0;
     this.frames = 0;
     this.blinker = new Blinker(this);
@@ -139,9 +140,13 @@ export class TextScreen {
     if (this.tracePanel) this.tracePanel.clear();
   }
 
-  // Starts the program `name` afresh, in a new instance of its module.
-  async run(name) {
+  // Starts the program `name` afresh, in a new instance of its module: the site's (NAME.js), or
+  // the one `factory` makes, a module factory of the same contract (a program compiled in the
+  // editor's page: web/editor/run_compiled.js), which Run again and the trace's replay keep.
+  async run(name, factory = null) {
+    this.letGo();
     this.name = name;
+    this.factory = factory;
     this.forget();
     this.started = performance.now();
     this.root.dataset.program = name;
@@ -161,13 +166,13 @@ export class TextScreen {
       this.say("could not start " + name + ": " + (error?.message ?? String(error)));
     };
     try {
-      const factory = await factoryOf(name, traced);
+      const made = factory ?? (await factoryOf(name, traced));
       if (run !== this.runs) return;
       this.module = Object.assign(
         { screen: this.screenOf(run), onAbort: (what) => failed(new Error("the module stopped: " + what)) },
-        moduleOptions(moduleName(name, traced), failed)
+        factory ? {} : moduleOptions(moduleName(name, traced), failed)
       );
-      await factory(this.module);
+      await made(this.module);
     } catch (error) {
       failed(error);
     }
@@ -255,10 +260,17 @@ export class TextScreen {
     const waiting = this.root.dataset.state === "waiting";
     if (this.firmware && this.firstShownAt !== null) this.firmware.tick(0);
     this.runs++;
+    this.letGo();
     this.running = false;
     this.blinker.setBlinking(false);
     this.root.dataset.state = "interrupted";
     this.say("stopped with Stop while it " + (waiting ? "waited for a key" : "was running"));
+  }
+
+  // A module that runs off the page's thread (a compiled program's worker) is ended where the page
+  // lets it go; the page's own modules, suspended, need nothing.
+  letGo() {
+    this.module?.letGo?.();
   }
 
   // The program in its traced module (or back in its default one), run again from its start
@@ -266,7 +278,7 @@ export class TextScreen {
   replay(traced) {
     const events = this.keyLog.events;
     this.traced = traced;
-    this.run(this.name);
+    this.run(this.name, this.factory);
     this.keys.early.push(...events);
   }
 

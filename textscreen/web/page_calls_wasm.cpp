@@ -26,3 +26,9 @@ extern "C" [[noreturn]] void __cxa_throw(void*, void*, void (*)(void*)) {
         stderr);
     std::abort();
 }
+
+// The page's own instance, which translates keys: the page learns where it writes an event (the
+// screen's start, with no program run).
+extern "C" TEXTSCREEN_PAGE_EXPORT(textscreen_start_keys) void textscreen_start_keys() {
+    textscreen::page_firmware().start();
+}

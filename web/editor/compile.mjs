@@ -16,12 +16,13 @@ export const programFlags = ["-std=c++20", "-Os", "-Wall", "-Wextra", "-Wconvers
 // since the compiler checks that it is there.
 export const pchUnit = "textscreen.pch";
 export const pchSource = "pch/textscreen.hpp";
-// The include folders of the library's own parts, for the generated main (web/web_firmware.hpp
-// and what it includes) and for the library's sources at build time.
+// The include folders of the library's own parts, for the generated main (web/run_on_web.hpp)
+// and for the library's sources at build time.
 export const privateIncludes = ["machine", "keyboard", "picture", "web"].map((part) => "private/" + part);
-// The module's stack (the firmware's picture lives on the heap), and the key the page hands it
-// (page_calls_wasm.cpp, which nothing of the program calls).
-const linkFlags = ["-Wl,-z,stack-size=1048576", "-Wl,--undefined=textscreen_queue_key"];
+// The module's stack (the firmware's picture lives on the heap), the key the page hands it
+// and the start of the page's own instance (page_calls_wasm.cpp: nothing of the program calls them).
+const linkFlags = ["-Wl,-z,stack-size=1048576", "-Wl,--undefined=textscreen_queue_key",
+  "-Wl,--undefined=textscreen_start_keys"];
 
 // {"a/b.hpp": text} as the compiler's file tree: {a: {"b.hpp": text}}.
 export function treeOf(files) {
