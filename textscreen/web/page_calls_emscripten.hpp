@@ -66,4 +66,3 @@ EM_ASYNC_JS(void, screen_delay, (double ms), { await Module.screen.delay(ms); })
 // would throw the runtime's ExitStatus out of a promise, which a browser reports as an uncaught
 // error (Firefox whatever the page does).
 EM_ASYNC_JS(void, stay_suspended, (), { await new Promise(function(){}); });
-

@@ -114,3 +114,11 @@ test("a program's faults are listed as the student reads them", async (t) => {
     });
   }
 });
+
+test("where the engine cannot suspend a module on a promise, the factory says so", { skip: typeof WebAssembly.Suspending === "function" && "this node has Promise Integration" }, async () => {
+  const { compiledFactory, canRunCompiled, noPromiseIntegration } = await load("run_compiled.js");
+  assert.equal(canRunCompiled(), false);
+  assert.equal(noPromiseIntegration, "this browser cannot run a program compiled in the page yet");
+  const result = await compile("hello", starter);
+  await assert.rejects(compiledFactory(result.wasm)({ screen: {} }), { message: noPromiseIntegration });
+});
