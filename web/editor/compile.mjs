@@ -104,10 +104,13 @@ function sayMissingRun(diagnostics, name, check) {
 
 // Loads the compiler's files (once for the toolchain's module: a later call returns at once),
 // telling `onProgress` {loaded, total} in bytes as they come.
+const loadedToolchains = new WeakSet();
 export async function loadToolchain(toolchain, onProgress) {
+  if (loadedToolchains.has(toolchain)) return;
   const ignore = () => {};
   const fetchProgress = ({ doneLength, totalLength }) => onProgress?.({ loaded: doneLength, total: totalLength });
   await toolchain.runClang(["clang", "--version"], {}, { stdout: ignore, stderr: ignore, fetchProgress });
+  loadedToolchains.add(toolchain);
 }
 
 // Runs one command of the toolchain; returns {ok, files, log}.
