@@ -94,7 +94,7 @@ export class TextScreen {
     }
     root.append(this.screenText.region, this.screenText.changes);
     this.name = null;
-    this.factory = null;
+    this.factory = null; // the module factory of a program not the site's, or null
     this.runs = 0;
     this.frames = 0;
     this.blinker = new Blinker(this);
@@ -141,10 +141,11 @@ export class TextScreen {
     if (this.tracePanel) this.tracePanel.clear();
   }
 
-  // Starts the program `name` afresh, in a new instance of its module; made by `factory` where
-  // one is given (a program the page compiled, which brings its own WebAssembly), by the build's
-  // module of `name` otherwise.
+  // Starts the program `name` afresh, in a new instance of its module: the site's (NAME.js), or
+  // the one `factory` makes, a module factory of the same contract (a program compiled in the
+  // editor's page: web/editor/run_compiled.js), which Run again and the trace's replay keep.
   async run(name, factory = null) {
+    this.letGo();
     this.name = name;
     this.factory = factory;
     this.forget();
@@ -260,10 +261,17 @@ export class TextScreen {
     const waiting = this.root.dataset.state === "waiting";
     if (this.firmware && this.firstShownAt !== null) this.firmware.tick(0);
     this.runs++;
+    this.letGo();
     this.running = false;
     this.blinker.setBlinking(false);
     this.root.dataset.state = "interrupted";
     this.say("stopped with Stop while it " + (waiting ? "waited for a key" : "was running"));
+  }
+
+  // A module that runs off the page's thread (a compiled program's worker) is ended where the page
+  // lets it go; the page's own modules, suspended, need nothing.
+  letGo() {
+    this.module?.letGo?.();
   }
 
   // The program in its traced module (or back in its default one), run again from its start

@@ -1,73 +1,14 @@
 #include "web/web_firmware.hpp"
 
-#include <emscripten.h>
-
 #include <cstdlib>
 #include <string_view>
 
 #include "textscreen/vga_palette.hpp"
 
-// The page's side. Module.screen is the page's view of this module (web/screen.js): it shows the
-// frames, sounds the beeps, waits for keys and hears of the end. Each import screen_NAME calls
-// the screen's method of the same name in the page's camel case (screen_read_key is readKey);
-// the page calls this module back through the object screen_start hands it, whose methods are
-// named so too (keyEvent is WebFirmware::key_event).
-
-// The module is up: the page learns how to call this module. `code` and `key` are the fields of a
-// keyboard event (UTF-8, NUL-ended, `size` bytes each, a longer text cut); textscreen_key_event's
-// answer is a KeyCode, or `not_taken` or `taken_only`. The page gets {taken, key} and never sees
-// these encodings. (Not formatted as C++: it is JS.)
-// clang-format off
-EM_JS(void, screen_start,
-      (char* code, char* key, int size, int not_taken, int taken_only), {
-    const encoder = new TextEncoder();
-    const put = function(text, address) {
-        const field = HEAPU8.subarray(address, address + size - 1);
-        HEAPU8[address + encoder.encodeInto(text, field).written] = 0;
-    };
-    Module.screen.start({
-        keyEvent: function(e) {
-            put(e.code, code);
-            put(e.key, key);
-            const got = Module._textscreen_key_event(e.shift, e.ctrl, e.alt, e.altgraph, e.down);
-            return {taken: got != not_taken, key: got >= 0 ? got : null};
-        },
-        keyOfCharacter: function(character) {
-            const shift = Module._textscreen_key_of_character(character.codePointAt(0));
-            return shift < 0 ? null : {code: UTF8ToString(code), shift: shift != 0};
-        },
-        tick: function(ms) { Module._textscreen_tick(ms); },
-    });
-});
-// clang-format on
-// The canvas's pixels (RGBA, the picture's size: the page has it from picture_size.js) and, with
-// a new frame, the screen as text.
-EM_JS(void, screen_show_frame,
-      (const std::uint32_t* rgba, int pixels, const char* text, int blinking), {
-          Module.screen.showFrame(HEAPU8.subarray(rgba, rgba + pixels * 4),
-                                  text ? UTF8ToString(text) : null, blinking != 0);
-      });
-EM_JS(void, screen_beep, (), { Module.screen.beep(); });
-EM_JS(void, screen_terminate, (int status), { Module.screen.terminate(status); });
-// The page's half of read_key, called with no key queued: resolves as soon as one is; the module
-// sleeps until then, and the page's event loop runs.
-EM_ASYNC_JS(void, screen_read_key, (), { await Module.screen.readKey(); });
-// The milliseconds since the last midnight by the browser's local time: asked of the page, which
-// knows the time zone, rather than of the C library's time-zone code, which the module would carry.
-EM_JS(double, page_time_of_day, (), {
-    const d = new Date();
-    return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 +
-           d.getMilliseconds();
-});
-// The page's turn between two frames of a program that computes: resolves on the page's next task
-// (web/page_turn.js), once the events queued before it (keys, clicks, painting) have run.
-EM_ASYNC_JS(void, screen_yield, (), { await Module.screen.yield(); });
-// The page's half of the wait service: resolves after `ms` milliseconds, the page running.
-EM_ASYNC_JS(void, screen_delay, (double ms), { await Module.screen.delay(ms); });
-// Never resolves: the ended module stays suspended until the page lets it go. Ending it by exit()
-// would throw the runtime's ExitStatus out of a promise, which a browser reports as an uncaught
-// error (Firefox whatever the page does).
-EM_ASYNC_JS(void, stay_suspended, (), { await new Promise(function(){}); });
+#include "web/page_calls.hpp"
+#ifdef __EMSCRIPTEN__
+#include "page_calls_emscripten.hpp"
+#endif
 
 namespace {
 
@@ -211,8 +152,8 @@ WebFirmware& page_firmware() {
 // What the page calls, through the object screen_start hands it.
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int textscreen_key_event(int shift, int ctrl, int alt, int altgraph,
-                                              int down) {
+TEXTSCREEN_PAGE_EXPORT(textscreen_key_event)
+int textscreen_key_event(int shift, int ctrl, int alt, int altgraph, int down) {
     textscreen::KeyEvent event{std::string_view(event_code),
                                std::string_view(event_key),
                                shift != 0,
@@ -228,7 +169,7 @@ EMSCRIPTEN_KEEPALIVE int textscreen_key_event(int shift, int ctrl, int alt, int 
 // The key that types the character `unicode` (text from a soft keyboard or a paste): its code
 // written into the event's code field, and 1 returned where Shift is held, 0 where not; -1 for
 // none.
-EMSCRIPTEN_KEEPALIVE int textscreen_key_of_character(int unicode) {
+TEXTSCREEN_PAGE_EXPORT(textscreen_key_of_character) int textscreen_key_of_character(int unicode) {
     auto key = textscreen::key_of_character(static_cast<char32_t>(unicode));
     if (!key) return -1;
     std::size_t size = key->code.copy(event_code, event_field_size - 1);
@@ -236,7 +177,7 @@ EMSCRIPTEN_KEEPALIVE int textscreen_key_of_character(int unicode) {
     return key->shift ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void textscreen_tick(double ms) {
+TEXTSCREEN_PAGE_EXPORT(textscreen_tick) void textscreen_tick(double ms) {
     textscreen::page_firmware().tick(ms);
 }
 }

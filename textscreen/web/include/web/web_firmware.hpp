@@ -13,6 +13,7 @@
 #include "textscreen/pc_clock.hpp"
 #include "textscreen/vga_firmware.hpp"
 #include "web/key_events.hpp"
+#include "web/run_on_web.hpp"
 
 namespace textscreen {
 
@@ -79,11 +80,5 @@ class WebFirmware : public VgaFirmware {
 
 // The module's one web firmware, which the page's calls reach.
 WebFirmware& page_firmware();
-
-// Runs a program on the page that loaded this module; returns when the program waits for its
-// first key (the module goes on when keys come) or has ended. Two builds of it: web_run.cpp
-// calls the web firmware directly, web_run_traced.cpp through the tracer, its trace shown on the
-// page (a module of its own, loaded when the trace is asked for).
-void run_on_web(void (*program)());
 
 }  // namespace textscreen
