@@ -434,9 +434,9 @@ std::optional<int> Command::read_font() {
         textscreen::files::read_regular_file(*o_.font, max_font_size);
     if (!text) return refuse("cannot read the font file " + *o_.font + ": " + text.why(), false);
     std::istringstream in(*text);
-    std::string why;
-    font_file_ = textscreen::read_font(in, *o_.font, &why);
-    if (!font_file_) return refuse(why, false);
+    textscreen::Result<textscreen::BitmapFont> font = textscreen::read_font(in, *o_.font);
+    if (!font) return refuse(font.why(), false);
+    font_file_ = std::move(*font);
     if (format_->drawn && font_file_->missing > 0) {
         say(*o_.font + " lacks " + std::to_string(font_file_->missing) +
             " of the 256 glyphs; they are drawn as hollow boxes");
