@@ -33,10 +33,12 @@ using textscreen::KeyCode;
 using textscreen::VideoMemory;
 
 std::optional<VideoMemory> load_golden(const std::string& name) {
-    std::string error;
-    auto screen = golden::read(name, &error);
-    if (!screen) std::fprintf(stderr, "ncurses_reference: %s\n", error.c_str());
-    return screen;
+    textscreen::Result<VideoMemory> screen = golden::read(name);
+    if (!screen) {
+        std::fprintf(stderr, "ncurses_reference: %s\n", screen.why().c_str());
+        return std::nullopt;
+    }
+    return *screen;
 }
 
 // One colour pair per PC attribute, made when first used. The PC's colour index is in BGR order,

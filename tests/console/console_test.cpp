@@ -330,9 +330,8 @@ void start_screens_match_their_golden_screens(const std::string& golden_dir) {
     static_assert(std::size(start_screens) == program_list::all.size());
     for (const StartScreen& s : start_screens) {
         const program_list::Program* program = program_list::find(s.program);
-        std::string error;
-        auto golden = read_screen_file(golden_dir + "/" + s.golden + ".screen", &error);
-        check(golden.has_value(), std::string(s.program) + ": its golden screen reads", error);
+        auto golden = read_screen_file(golden_dir + "/" + s.golden + ".screen");
+        check(bool(golden), std::string(s.program) + ": its golden screen reads", golden.why());
         if (!program || !golden) continue;
         ConsoleState user = make_user_console();
         Run run = run_on_console(program->run, {});
@@ -520,8 +519,8 @@ void keytest_shows_the_keys(const std::string& golden_dir) {
     }
     std::printf("keytest, each key a run of its own: %lu console writes for %d key reads\n", writes,
                 key_reads);
-    std::string error;
-    auto prompt = read_screen_file(golden_dir + "/keytest_exit_prompt.screen", &error);
+    auto prompt = read_screen_file(golden_dir + "/keytest_exit_prompt.screen");
+    const std::string error = prompt.why();
     Run run = run_on_console(keytest, tap(VK_ESCAPE, 0x01, 0x1B));
     check(prompt && describe_differences(*prompt, run.screen, CursorRule::exactly).empty(),
           "keytest after Esc shows its exit prompt",

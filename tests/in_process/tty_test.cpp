@@ -97,13 +97,13 @@ TEST(Tty, ANonBlockingTerminalThatReadsSlowlyGetsEveryByte) {
             close(master);
             fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
             tty::enter(slave, slave);
-            int error = 0;
+            bool written = false;
             if (last_picture) {
-                error = tty::set_restore_sequence(restore) ? tty::leave(picture) : -1;
+                written = tty::set_restore_sequence(restore) && tty::leave(picture);
             } else {
-                error = tty::write_frame(slave, picture);
+                written = bool(tty::write_frame(slave, picture));
             }
-            _exit(error == 0 ? 0 : 1);
+            _exit(written ? 0 : 1);
         }
         close(slave);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -40,5 +40,5 @@ void run() {
 
 int main(int argc, char** argv) {
     way = argc > 1 ? argv[1] : "count";
-    textscreen::terminal::run_on_terminal("clock_program", run);
+    return textscreen::terminal::run_on_terminal("clock_program", run);
 }

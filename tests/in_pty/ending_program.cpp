@@ -67,5 +67,5 @@ int main(int argc, char** argv) {
     }
     if (at < argc) way = argv[at++];
     if (at < argc) number = std::atoi(argv[at]);
-    textscreen::terminal::run_on_terminal("ending_program", run);
+    return textscreen::terminal::run_on_terminal("ending_program", run);
 }

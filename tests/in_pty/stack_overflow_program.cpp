@@ -31,5 +31,5 @@ void run() {
 
 int main(int argc, char**) {
     never_reached = static_cast<std::size_t>(0) - static_cast<std::size_t>(argc);
-    textscreen::terminal::run_on_terminal("stack_overflow_program", run);
+    return textscreen::terminal::run_on_terminal("stack_overflow_program", run);
 }

@@ -21,9 +21,8 @@ class StarterOnWindows : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StarterOnWindows, ShowsItsPictureNamesAKeyAndEndsOnEsc) {
     const std::string work = STARTER_WORK_DIR;
-    std::string why;
-    auto screen = textscreen::read_screen_file(work + "/hello.screen", &why);
-    ASSERT_TRUE(screen) << why;
+    auto screen = textscreen::read_screen_file(work + "/hello.screen");
+    ASSERT_TRUE(screen) << screen.why();
 
     PtySession s({WINE, work + "/" + GetParam() + "/build-windows/hello.exe"});
     ASSERT_TRUE(s.wait_for_text(0, "hello: each key is named, Esc ends", kWait))

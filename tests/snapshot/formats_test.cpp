@@ -546,9 +546,9 @@ Cast cast_of(const std::string& file) {
 std::string recorded_cast(const std::string& title, const std::function<Snapshot(FrameSink*)>& run,
                           Snapshot* s = nullptr) {
     std::string file;
-    CastRecording cast(title, [&file](std::string_view bytes) {
+    CastRecording cast(title, [&file](std::string_view bytes) -> textscreen::Result<void> {
         file += bytes;
-        return true;
+        return {};
     });
     Snapshot done = run(&cast);
     if (s) *s = done;

@@ -10,14 +10,13 @@ std::string path_of(const std::string& name) {
     return std::string(GOLDEN_DIR) + "/" + name + ".screen";
 }
 
-std::optional<textscreen::VideoMemory> read(const std::string& name, std::string* error) {
-    return textscreen::read_screen_file(path_of(name), error);
+textscreen::Result<textscreen::VideoMemory> read(const std::string& name) {
+    return textscreen::read_screen_file(path_of(name));
 }
 
 textscreen::VideoMemory load(const std::string& name) {
-    std::string error;
-    auto screen = read(name, &error);
-    if (!screen) throw std::runtime_error(error);
+    auto screen = read(name);
+    if (!screen) throw std::runtime_error(screen.why());
     return *screen;
 }
 

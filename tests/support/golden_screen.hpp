@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "textscreen/result.hpp"
 #include "textscreen/video_memory.hpp"
 
 namespace golden {
@@ -12,8 +13,8 @@ namespace golden {
 // tests/golden/NAME.screen
 std::string path_of(const std::string& name);
 
-// The golden screen NAME; nullopt with the reason (naming the file) in `error`.
-std::optional<textscreen::VideoMemory> read(const std::string& name, std::string* error);
+// The golden screen NAME, or the error whose words are the reason (naming the file).
+textscreen::Result<textscreen::VideoMemory> read(const std::string& name);
 
 // The golden screen NAME; throws std::runtime_error with the reason when it cannot be read.
 textscreen::VideoMemory load(const std::string& name);

@@ -60,14 +60,15 @@ TEST_P(OutputFiles, OpenOnlyRegularFilesNeverThroughALink) {
         fs::path path = dir / k.input;
         auto file = textscreen::files::open_output_file(path.string(), 0600, GetParam());
         if (k.expected.empty()) {
-            ASSERT_GE(file.fd, 3) << file.why;
-            EXPECT_EQ(file.created, k.input == "new");
-            EXPECT_TRUE(textscreen::files::empty_file(file.fd));
-            EXPECT_TRUE(textscreen::files::write_all(file.fd, "new\n"));
-            textscreen::files::close_output_file(file);
+            ASSERT_TRUE(file) << file.why();
+            ASSERT_GE(file->fd, 3);
+            EXPECT_EQ(file->created, k.input == "new");
+            EXPECT_TRUE(textscreen::files::empty_file(file->fd));
+            EXPECT_TRUE(textscreen::files::write_all(file->fd, "new\n"));
+            textscreen::files::close_output_file(*file);
         } else {
-            EXPECT_EQ(file.fd, -1);
-            EXPECT_EQ(file.why, k.expected);
+            EXPECT_FALSE(file);
+            EXPECT_EQ(file.why(), k.expected);
         }
     });
     EXPECT_EQ(file_contents(dir / "victim"), "new\n");
@@ -93,9 +94,10 @@ TEST(OutputFile, NeverTakesTheDescriptorOfAStandardStream) {
     auto file = textscreen::files::open_output_file((scratch.path() / "f").string(), 0600);
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);
-    EXPECT_GE(file.fd, 3);
-    EXPECT_GE(file.folder, 3);
-    textscreen::files::close_output_file(file);
+    ASSERT_TRUE(file) << file.why();
+    EXPECT_GE(file->fd, 3);
+    EXPECT_GE(file->folder, 3);
+    textscreen::files::close_output_file(*file);
 }
 
 // A file is removed only from the folder it was opened in, and only while its name there is
@@ -132,10 +134,11 @@ TEST(OutputFile, IsRemovedFromItsOwnFolderOnly) {
         fs::create_directories(dir / "v");
         std::ofstream(dir / "v" / "f") << "keep me\n";
         auto file = textscreen::files::open_output_file((dir / "d" / "f").string(), 0600);
-        ASSERT_GE(file.fd, 0) << file.why;
+        ASSERT_TRUE(file) << file.why();
+        ASSERT_GE(file->fd, 0);
         k.input.second(dir);
-        EXPECT_EQ(textscreen::files::remove_output_file(file), k.expected.first);
-        textscreen::files::close_output_file(file);
+        EXPECT_EQ(bool(textscreen::files::remove_output_file(*file)), k.expected.first);
+        textscreen::files::close_output_file(*file);
         std::set<std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {
             if (!entry.is_directory() || entry.is_symlink()) {
@@ -175,12 +178,11 @@ TEST(WriteAll, WaitsForRoomOnAFullNonBlockingPipe) {
             if (n > 0) got.append(chunk, static_cast<std::size_t>(n));
         }
     });
-    bool written = textscreen::files::write_all(fds[1], payload);
-    int error = errno;
+    textscreen::Result<void> written = textscreen::files::write_all(fds[1], payload);
     ::close(fds[1]);
     reader.join();
     ::close(fds[0]);
-    EXPECT_TRUE(written) << std::strerror(error);
+    EXPECT_TRUE(written) << written.why();
     EXPECT_EQ(got.size(), full.size() + payload.size());
     EXPECT_TRUE(got == full + payload) << "the bytes differ";
 }
@@ -199,10 +201,9 @@ TEST(RegularFile, IsReadUpToItsLimitAndNothingElseIsRead) {
     };
     std::ofstream(scratch.path() / "big") << "123456";
     for_each_row(cases, [&](const Case& k) {
-        std::string why;
         auto text = textscreen::files::read_regular_file((scratch.path() / k.input).string(),
-                                                         k.input == "small" ? 5 : 4, why);
-        EXPECT_EQ(text ? *text : why, k.expected);
+                                                         k.input == "small" ? 5 : 4);
+        EXPECT_EQ(text ? *text : text.why(), k.expected);
     });
 }
 

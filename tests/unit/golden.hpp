@@ -20,11 +20,10 @@ inline ::testing::AssertionResult matches(const std::string& name,
         std::ofstream(path) << textscreen::format_screen(actual);
         return ::testing::AssertionSuccess() << "wrote " << path;
     }
-    std::string error;
-    auto expected = read(name, &error);
+    auto expected = read(name);
     if (!expected) {
         return ::testing::AssertionFailure()
-               << error << " (UPDATE_GOLDEN=1 writes the golden screens); the screen is:\n"
+               << expected.why() << " (UPDATE_GOLDEN=1 writes the golden screens); the screen is:\n"
                << textscreen::format_screen(actual);
     }
     // The golden screens hold where the library leaves the cursor, hidden or not.

@@ -534,14 +534,11 @@ struct Emitted {
             out += p;
         return out;
     }
-    std::function<bool(std::string_view)> emit() {
-        return [this](std::string_view bytes) {
-            if (pieces.size() >= fail_from) {
-                errno = ENOSPC;
-                return false;
-            }
+    trace::TextSink::Emit emit() {
+        return [this](std::string_view bytes) -> textscreen::Result<void> {
+            if (pieces.size() >= fail_from) return textscreen::Error{ENOSPC, {}};
             pieces.emplace_back(bytes);
-            return true;
+            return {};
         };
     }
 };

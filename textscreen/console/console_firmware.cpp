@@ -427,19 +427,18 @@ void run_on_console(const char* name, void (*program)()) {
                     "redirection)\n");
         ExitProcess(1);
     }
-    std::string refusal;
-    std::optional<trace::TraceFile> trace = trace::open_trace(name, refusal);
-    if (!refusal.empty()) {
-        write_error(refusal + "\n");
+    Result<std::optional<trace::TraceFile>> trace = trace::open_trace(name);
+    if (!trace) {
+        write_error(trace.why() + "\n");
         ExitProcess(1);
     }
     static TracedConsoleFirmware firmware(name);
     Firmware* front = &firmware;
-    if (trace) {
+    if (*trace) {
         // The lines about the trace go to standard error, which is not the program's screen
         // buffer: they show when the console is handed back.
         static trace::TextSink& sink =
-            trace::trace_sink(name, *trace, [](const std::string& line, bool lost) {
+            trace::trace_sink(name, **trace, [](const std::string& line, bool lost) {
                 if (lost) trace_lost = true;
                 write_error(line + "\n");
             });

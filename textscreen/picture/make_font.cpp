@@ -14,10 +14,9 @@ int main(int argc, char** argv) {
         std::cerr << "usage: make_font FONT.hex OUTPUT.cpp\n";
         return 2;
     }
-    std::string error;
-    auto font = textscreen::load_font(argv[1], &error);
+    auto font = textscreen::load_font(argv[1]);
     if (!font) {
-        std::cerr << "make_font: " << error << "\n";
+        std::cerr << "make_font: " << font.why() << "\n";
         return 1;
     }
     if (font->missing > 0 || font->squeezed > 0) {

@@ -110,8 +110,9 @@ bool TerminalFirmware::output_lost(int error) const {
 }
 
 void TerminalFirmware::write_out(std::string_view bytes) {
-    if (int error = tty::write_frame(output_fd_, bytes); output_lost(error)) {
-        end_on_output_error(error);
+    if (Result<void> written = tty::write_frame(output_fd_, bytes);
+        !written && output_lost(written.error().code)) {
+        end_on_output_error(written.error().code);
     }
 }
 
@@ -216,7 +217,10 @@ int TerminalFirmware::hand_back(int status, const char* message) {
         update_restore_sequence();
     }
     // Output that cannot be written ends with its own line and status, after any other.
-    if (int error = tty::leave(out_); output_lost(error) && !output_error_) output_error_ = error;
+    if (Result<void> written = tty::leave(out_);
+        !written && output_lost(written.error().code) && !output_error_) {
+        output_error_ = written.error().code;
+    }
     std::string lines;
     // A message may carry outside text (an exception's what()): its control bytes are shown,
     // never sent to the terminal as sequences of their own.
@@ -226,7 +230,7 @@ int TerminalFirmware::hand_back(int status, const char* message) {
         status = output_failed_status;
     }
     if (!lines.empty()) {
-        [[maybe_unused]] bool said = files::write_all(STDERR_FILENO, lines);
+        [[maybe_unused]] Result<void> said = files::write_all(STDERR_FILENO, lines);
     }
     return status;
 }

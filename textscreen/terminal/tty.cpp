@@ -59,13 +59,6 @@ constexpr int outside_ending_signals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, 
                                           SIGALRM, SIGUSR1,   SIGUSR2, SIGVTALRM, SIGPROF,
                                           SIGPWR,  SIGSTKFLT, SIGIO,   SIGXCPU,   SIGXFSZ};
 
-// Writes all of the bytes, 0 when done, else the error that stopped it. A terminal left
-// non-blocking (O_NONBLOCK, as a program that crashed can leave it) that reads slowly is waited
-// for, as long as it is there: a frame is never cut mid-sequence. Async-signal-safe.
-int write_fully(int fd, std::string_view bytes) {
-    return files::write_all(fd, bytes) ? 0 : errno;
-}
-
 std::int64_t monotonic_ns() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -104,8 +97,12 @@ void drop_awaited_answer() {
 }
 
 void hand_back() {
-    if (restore_fd >= 0)
-        write_fully(restore_fd, {restore_bytes, static_cast<std::size_t>(restore_length)});
+    // A terminal left non-blocking (O_NONBLOCK, as a program that crashed can leave it) that
+    // reads slowly is waited for, as long as it is there. Async-signal-safe, its error included.
+    if (restore_fd >= 0) {
+        [[maybe_unused]] Result<void> written =
+            files::write_all(restore_fd, {restore_bytes, static_cast<std::size_t>(restore_length)});
+    }
     if (have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &saved_modes);
 }
 
@@ -216,15 +213,15 @@ void open_wake_pipe() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
     // From 3 up: where standard input is closed, the firmware would read its wake-ups as keys.
-    int read_end = files::above_standard_streams(fds[0]);
-    int write_end = files::above_standard_streams(fds[1]);
-    if (read_end < 0 || write_end < 0) {
-        if (read_end >= 0) ::close(read_end);
-        if (write_end >= 0) ::close(write_end);
+    Result<int> read_end = files::above_standard_streams(fds[0]);
+    Result<int> write_end = files::above_standard_streams(fds[1]);
+    if (!read_end || !write_end) {
+        if (read_end) ::close(*read_end);
+        if (write_end) ::close(*write_end);
         return;
     }
-    wake_pipe[0] = read_end;
-    wake_pipe[1] = write_end;
+    wake_pipe[0] = *read_end;
+    wake_pipe[1] = *write_end;
 }
 
 // The signals from outside that end the process, SIGRTMIN to SIGRTMAX among them.
@@ -284,9 +281,9 @@ bool set_restore_sequence(std::string_view bytes) {
     return true;
 }
 
-int leave(std::string_view picture) {
+Result<void> leave(std::string_view picture) {
     std::string last(picture);
-    int error = 0;
+    Result<void> written;
     // Blocked for good: a Ctrl+C typed once the terminal's own modes are back (ISIG on again)
     // waits, and the process ends with the status its program chose.
     sigset_t all = handled_signals();
@@ -294,18 +291,19 @@ int leave(std::string_view picture) {
     if (!restored) {
         restored = 1;
         last.append(restore_bytes, static_cast<std::size_t>(restore_length));
-        if (restore_fd >= 0) error = write_fully(restore_fd, last);
+        if (restore_fd >= 0) written = files::write_all(restore_fd, last);
         if (have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &saved_modes);
     }
-    return error;
+    return written;
 }
 
-int write_frame(int fd, std::string_view bytes) {
+// A frame is never cut mid-sequence: a terminal that reads slowly is waited for.
+Result<void> write_frame(int fd, std::string_view bytes) {
     sigset_t all = handled_signals(), old;
     sigprocmask(SIG_BLOCK, &all, &old);
-    int error = write_fully(fd, bytes);
+    Result<void> written = files::write_all(fd, bytes);
     sigprocmask(SIG_SETMASK, &old, nullptr);
-    return error;
+    return written;
 }
 
 int wake_fd() {

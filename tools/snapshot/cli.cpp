@@ -295,14 +295,13 @@ struct Output {
     void discard() { textscreen::files::remove_output_file(file); }
 };
 
-// The bytes to a stream; false with errno where they could not be written.
-bool write_to(std::ostream& stream, std::string_view bytes) {
+// The bytes to a stream, or the error that kept them from it.
+textscreen::Result<void> write_to(std::ostream& stream, std::string_view bytes) {
     errno = 0;
     stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     stream.flush();
-    if (stream) return true;
-    if (errno == 0) errno = EIO;
-    return false;
+    if (stream) return {};
+    return textscreen::Error{errno == 0 ? EIO : errno, {}};
 }
 
 constexpr std::size_t max_font_size = std::size_t{64} << 20;
@@ -431,13 +430,13 @@ std::optional<int> Command::refuse_with_expect() {
 // A font named is read and checked whatever the format: only a regular file, of a font's size.
 std::optional<int> Command::read_font() {
     if (!o_.font) return std::nullopt;
-    std::string why;
-    std::optional<std::string> text =
-        textscreen::files::read_regular_file(*o_.font, max_font_size, why);
-    if (!text) return refuse("cannot read the font file " + *o_.font + ": " + why, false);
+    textscreen::Result<std::string> text =
+        textscreen::files::read_regular_file(*o_.font, max_font_size);
+    if (!text) return refuse("cannot read the font file " + *o_.font + ": " + text.why(), false);
     std::istringstream in(*text);
-    font_file_ = textscreen::read_font(in, *o_.font, &why);
-    if (!font_file_) return refuse(why, false);
+    textscreen::Result<textscreen::BitmapFont> font = textscreen::read_font(in, *o_.font);
+    if (!font) return refuse(font.why(), false);
+    font_file_ = std::move(*font);
     if (format_->drawn && font_file_->missing > 0) {
         say(*o_.font + " lacks " + std::to_string(font_file_->missing) +
             " of the 256 glyphs; they are drawn as hollow boxes");
@@ -455,9 +454,11 @@ std::optional<int> Command::open_files() {
         if (!*path) continue;
         into->emplace();
         (*into)->path = **path;
-        (*into)->file = textscreen::files::open_output_file(**path, mode);
-        if ((*into)->file.fd < 0) {
-            say("cannot write " + **path + ": " + (*into)->file.why);
+        textscreen::Result<textscreen::files::OutputFile> opened =
+            textscreen::files::open_output_file(**path, mode);
+        if (opened) (*into)->file = std::move(*opened);
+        if (!opened) {
+            say("cannot write " + **path + ": " + opened.why());
             if (picture_file_ && into != &picture_file_) picture_file_->discard();
             return 1;
         }
@@ -481,8 +482,10 @@ std::optional<int> Command::open_files() {
         }
     }
     for (std::optional<Output>* f : {&picture_file_, &trace_file_}) {
-        if (*f && !textscreen::files::empty_file((*f)->file.fd)) {
-            say("cannot write " + (*f)->path + ": " + std::strerror(errno));
+        if (!*f) continue;
+        if (textscreen::Result<void> emptied = textscreen::files::empty_file((*f)->file.fd);
+            !emptied) {
+            say("cannot write " + (*f)->path + ": " + emptied.why());
             if (picture_file_) picture_file_->discard();
             if (trace_file_) trace_file_->discard();
             return 1;
@@ -584,10 +587,9 @@ std::optional<int> Command::draw(const Snapshot& s, std::string& picture) {
 }
 
 void Command::write_picture(const std::string& picture) {
-    bool written = true;
+    textscreen::Result<void> written;
     if (cast_) {
-        written = cast_->error() == 0;
-        errno = cast_->error();
+        if (cast_->error() != 0) written = textscreen::Error{cast_->error(), {}};
     } else {
         written = picture_file_ ? textscreen::files::write_all(picture_file_->file.fd, picture)
                                 : write_to(out_, picture);
@@ -595,7 +597,7 @@ void Command::write_picture(const std::string& picture) {
     if (!written) {
         say("cannot write the picture to " +
             (picture_file_ ? picture_file_->path : std::string("standard output")) + ": " +
-            std::strerror(errno));
+            written.why());
         // What the picture's file holds is not the picture: it goes, as on every refusal.
         if (picture_file_) picture_file_->discard();
         status_ = 1;

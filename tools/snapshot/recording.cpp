@@ -44,8 +44,9 @@ void CastRecording::frame(const textscreen::VideoMemory& video, std::uint64_t at
 
 void CastRecording::write(std::string_view bytes) {
     if (error_ != 0) return;
-    errno = 0;
-    if (!emit_(bytes)) error_ = errno != 0 ? errno : EIO;
+    if (textscreen::Result<void> written = emit_(bytes); !written) {
+        error_ = written.error().code != 0 ? written.error().code : EIO;
+    }
 }
 
 void AnimatedRecording::frame(const textscreen::VideoMemory& video, std::uint64_t at_us) {

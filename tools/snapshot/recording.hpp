@@ -22,11 +22,12 @@
 #include "picture/bitmap_font.hpp"
 #include "snapshot.hpp"
 #include "terminal/renderer.hpp"
+#include "textscreen/result.hpp"
 
 namespace snapshot {
 
-// Writes bytes on; false where they could not be written (errno says why).
-using Emit = std::function<bool(std::string_view)>;
+// Writes bytes on, or says why they could not be written.
+using Emit = std::function<textscreen::Result<void>(std::string_view)>;
 
 class CastRecording : public FrameSink {
   public:

@@ -96,11 +96,10 @@ int check_screen(const Program& program, std::vector<textscreen::keyboard::Liste
                  std::uint64_t length, const std::string& path, std::ostream& out,
                  const std::function<void(const std::string&)>& say) {
     // Read as the font is: a regular file of a bounded size, never a FIFO or a device.
-    std::string why;
-    std::optional<std::string> text =
-        textscreen::files::read_regular_file(path, max_screen_file_size, why);
+    textscreen::Result<std::string> text =
+        textscreen::files::read_regular_file(path, max_screen_file_size);
     if (!text) {
-        say("cannot read " + path + ": " + why);
+        say("cannot read " + path + ": " + text.why());
         return 2;
     }
     textscreen::ScreenFault fault;
