@@ -662,9 +662,9 @@ void closing_the_window_hands_the_console_back() {
 }
 
 // The program's end on the paths that are not its own: a fault it throws (handed back by
-// run_on_console, status 70), and a crash (handed back by the unhandled-exception filter). Each
-// runs in a process of its own on this console, through run_on_console as a program's main
-// does.
+// run_on_console, status 70), and the crashes (handed back by the unhandled-exception filter,
+// which names the fault as the terminal does and ends with the exception's code). Each runs in a
+// process of its own on this console, through run_on_console as a program's main does.
 void fault_in_program() {
     set_text_mode();
     throw std::runtime_error("a fault of the program");
@@ -676,6 +676,60 @@ void crash_in_program() {
     volatile int* nowhere = nullptr;
     *nowhere = 1;
 }
+
+void divide_by_zero_in_program() {
+    set_text_mode();
+    // Both unknown to the compiler: the processor divides.
+    volatile int one = 1;
+    volatile int zero = 0;
+    volatile int quotient = one / zero;
+    (void)quotient;
+}
+
+// Unknown to the compiler, so that the recursion is neither cut short nor made a loop: each call
+// a frame of its own, until the stack is full.
+int never_reached = 0;
+
+int fill_the_stack(int depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (depth == never_reached) return 0;
+    return fill_the_stack(depth + 1) + frame[0];
+}
+
+void stack_overflow_in_program() {
+    set_text_mode();
+    fill_the_stack(1);
+}
+
+void illegal_instruction_in_program() {
+    set_text_mode();
+    __builtin_trap();
+}
+
+// A program of this test, started in a process of its own by its mode.
+struct ChildProgram {
+    const char* mode;
+    void (*run)();
+    const char* name;  // the name its lines on standard error start with
+};
+
+const ChildProgram child_programs[] = {
+    {"--fault", fault_in_program, "console_tests"},
+    {"--crash", crash_in_program, "console_tests"},
+    {"--divide", divide_by_zero_in_program, "console_tests"},
+    {"--stack-overflow", stack_overflow_in_program, "console_tests"},
+    {"--illegal", illegal_instruction_in_program, "console_tests"},
+    {"--keytest", nullptr, "keytest"},
+};
+
+// Runs this test's program in `mode`, its standard error in a file: whether it started, its
+// status and what it wrote there.
+struct ChildRun {
+    bool started = false;
+    DWORD status = 0;
+    std::string errors;
+};
 
 int run_child(const char* mode, DWORD& status, HANDLE input = nullptr, HANDLE error = nullptr) {
     wchar_t path[MAX_PATH];
@@ -706,21 +760,53 @@ int run_child(const char* mode, DWORD& status, HANDLE input = nullptr, HANDLE er
     return 1;
 }
 
+ChildRun run_child_saying(const char* mode, HANDLE input = nullptr) {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    std::wstring errors = std::wstring(folder) + L"console_tests_errors.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE error = CreateFileW(errors.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                               &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    ChildRun run;
+    run.started = run_child(mode, run.status, input, error);
+    run.errors.assign(400, '\0');
+    DWORD read = 0;
+    SetFilePointer(error, 0, nullptr, FILE_BEGIN);
+    ReadFile(error, run.errors.data(), static_cast<DWORD>(run.errors.size()), &read, nullptr);
+    run.errors.resize(read);
+    CloseHandle(error);
+    DeleteFileW(errors.c_str());
+    return run;
+}
+
 void the_console_is_handed_back_after_a_fault_and_a_crash() {
-    struct Path {
+    struct Row {
         const char* mode;
         const char* name;
+        DWORD status;
+        const char* line;  // on standard error
     };
-    for (Path path : {Path{"--fault", "a fault of the program"}, Path{"--crash", "a crash"}}) {
+    const Row rows[] = {
+        {"--fault", "a fault of the program", 70, "console_tests: a fault of the program\n"},
+        {"--crash", "a bad memory access", EXCEPTION_ACCESS_VIOLATION,
+         "console_tests: crashed (EXCEPTION_ACCESS_VIOLATION: a bad memory access)\n"},
+        {"--divide", "a division by zero", EXCEPTION_INT_DIVIDE_BY_ZERO,
+         "console_tests: crashed (EXCEPTION_INT_DIVIDE_BY_ZERO: an arithmetic error, such as a "
+         "division by zero)\n"},
+        {"--stack-overflow", "a stack overflow", EXCEPTION_STACK_OVERFLOW,
+         "console_tests: crashed (EXCEPTION_STACK_OVERFLOW: the stack overflowed)\n"},
+        {"--illegal", "an illegal instruction", EXCEPTION_ILLEGAL_INSTRUCTION,
+         "console_tests: crashed (EXCEPTION_ILLEGAL_INSTRUCTION: an illegal instruction)\n"},
+    };
+    for (const Row& row : rows) {
         ConsoleState user = make_user_console();
-        DWORD status = 0;
-        check(run_child(path.mode, status),
-              std::string("the program with ") + path.name + " starts");
+        ChildRun run = run_child_saying(row.mode);
         ConsoleState after = ConsoleState::now();
-        bool fault = std::string(path.mode) == "--fault";
-        check(status == (fault ? 70 : EXCEPTION_ACCESS_VIOLATION),
-              std::string("the program ends after ") + path.name, "status " + hex(status, 8));
-        check(same(user, after), std::string("the user's console is back after ") + path.name,
+        check(run.started, std::string("the program with ") + row.name + " starts");
+        check(run.status == row.status && run.errors == row.line,
+              std::string("the program ends after ") + row.name + " with its line and status",
+              "status " + hex(run.status, 8) + ", standard error: " + run.errors);
+        check(same(user, after), std::string("the user's console is back after ") + row.name,
               "before: " + user.describe() + "after:  " + after.describe());
     }
 }
@@ -732,7 +818,6 @@ void a_console_with_no_keys_is_refused() {
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
     std::wstring text = std::wstring(folder) + L"console_tests_input.txt";
-    std::wstring errors = std::wstring(folder) + L"console_tests_errors.txt";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE file = CreateFileW(text.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
@@ -754,22 +839,12 @@ void a_console_with_no_keys_is_refused() {
                   (row.keys ? " has keys" : " has none"));
     }
     // keytest itself with standard input the file: one line on standard error, status 1.
-    HANDLE error = CreateFileW(errors.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                               &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    DWORD status = 0;
-    bool started = run_child("--keytest", status, file, error);
-    std::string message(200, '\0');
-    DWORD read = 0;
-    SetFilePointer(error, 0, nullptr, FILE_BEGIN);
-    ReadFile(error, message.data(), static_cast<DWORD>(message.size()), &read, nullptr);
-    message.resize(read);
-    CloseHandle(error);
+    ChildRun run = run_child_saying("--keytest", file);
     CloseHandle(file);
     DeleteFileW(text.c_str());
-    DeleteFileW(errors.c_str());
-    check(started && status == 1 && message.find("keytest: no keys to read") == 0,
+    check(run.started && run.status == 1 && run.errors.find("keytest: no keys to read") == 0,
           "keytest with standard input a file and no window says so and ends with 1",
-          "status " + std::to_string(status) + ", standard error: " + message);
+          "status " + std::to_string(run.status) + ", standard error: " + run.errors);
 }
 
 // A forced end (taskkill /F) runs nothing in the process: what it leaves is what the console
@@ -887,14 +962,11 @@ int run_in_new_console() {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (argc == 2 && std::string(argv[1]) == "--fault") {
-        console::run_on_console("console_tests", fault_in_program);
-    }
-    if (argc == 2 && std::string(argv[1]) == "--crash") {
-        console::run_on_console("console_tests", crash_in_program);
-    }
-    if (argc == 2 && std::string(argv[1]) == "--keytest") {
-        console::run_on_console("keytest", program_list::find("keytest")->run);
+    for (const ChildProgram& child : child_programs) {
+        if (argc == 2 && std::string(argv[1]) == child.mode) {
+            console::run_on_console(child.name,
+                                    child.run ? child.run : program_list::find(child.name)->run);
+        }
     }
     bool in_console = argc > 1 && std::string(argv[1]) == "--in-console";
     if (!in_console) return run_in_new_console();
