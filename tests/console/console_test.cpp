@@ -707,6 +707,13 @@ void illegal_instruction_in_program() {
     __builtin_trap();
 }
 
+// Ends with its first key's character code, as a program's own key ends it.
+void end_on_a_key() {
+    set_text_mode();
+    cursor_hidden();
+    exit_program(character_code(read_key()));
+}
+
 // A program of this test, started in a process of its own by its mode.
 struct ChildProgram {
     const char* mode;
@@ -720,6 +727,7 @@ const ChildProgram child_programs[] = {
     {"--divide", divide_by_zero_in_program, "console_tests"},
     {"--stack-overflow", stack_overflow_in_program, "console_tests"},
     {"--illegal", illegal_instruction_in_program, "console_tests"},
+    {"--end-on-a-key", end_on_a_key, "console_tests"},
     {"--keytest", nullptr, "keytest"},
 };
 
@@ -731,7 +739,10 @@ struct ChildRun {
     std::string errors;
 };
 
-int run_child(const char* mode, DWORD& status, HANDLE input = nullptr, HANDLE error = nullptr) {
+// With `keys`, they are typed once the program has taken the console's input (its mode no longer
+// the user's processed input, which would make Ctrl+C the console's signal instead of a key).
+int run_child(const char* mode, DWORD& status, HANDLE input = nullptr, HANDLE error = nullptr,
+              const Events* keys = nullptr) {
     wchar_t path[MAX_PATH];
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring command =
@@ -748,6 +759,14 @@ int run_child(const char* mode, DWORD& status, HANDLE input = nullptr, HANDLE er
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                         &startup, &process)) {
         return 0;
+    }
+    if (keys) {
+        DWORD mode = ENABLE_PROCESSED_INPUT;
+        for (int tries = 0; tries < 1000 && (mode & ENABLE_PROCESSED_INPUT); ++tries) {
+            if (WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) break;
+            GetConsoleMode(::input(), &mode);
+        }
+        put_input(*keys);
     }
     // A child that hangs is stopped by its handle after a minute.
     if (WaitForSingleObject(process.hProcess, 60'000) != WAIT_OBJECT_0) {
@@ -807,6 +826,44 @@ void the_console_is_handed_back_after_a_fault_and_a_crash() {
               std::string("the program ends after ") + row.name + " with its line and status",
               "status " + hex(run.status, 8) + ", standard error: " + run.errors);
         check(same(user, after), std::string("the user's console is back after ") + row.name,
+              "before: " + user.describe() + "after:  " + after.describe());
+    }
+}
+
+// Every end that runs in the process puts the user's cursor back, shown as it was (the
+// program hides the user's buffer's cursor while its own screen shows): a program's own key,
+// Ctrl+C and Ctrl+Break read as keys, keytest's Esc and Enter. The window's close, a fault and
+// the crashes are checked with the rest of the user's console above.
+void the_users_cursor_is_back_after_each_end() {
+    struct Row {
+        const char* name;
+        const char* mode;
+        Events keys;
+        DWORD status;
+    };
+    const Row rows[] = {
+        {"Esc", "--end-on-a-key", tap(VK_ESCAPE, 0x01, 0x1B), 27},
+        {"Ctrl+C, 2E03h", "--end-on-a-key", tap('C', 0x2E, 0x03, LEFT_CTRL_PRESSED), 3},
+        {"Ctrl+Break, 0000h", "--end-on-a-key",
+         tap(VK_CANCEL, 0x46, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY), 0},
+        {"keytest's Esc and Enter", "--keytest",
+         tap(VK_ESCAPE, 0x01, 0x1B) + tap(VK_RETURN, 0x1C, 0x0D), 13},
+    };
+    for (const Row& row : rows) {
+        ConsoleState user = make_user_console();
+        DWORD status = 0;
+        bool started = run_child(row.mode, status, nullptr, nullptr, &row.keys);
+        FlushConsoleInputBuffer(input());
+        ConsoleState after = ConsoleState::now();
+        check(
+            started && status == row.status,
+            std::string("the program ends on ") + row.name + " with " + std::to_string(row.status),
+            "status " + std::to_string(status));
+        check(user.cursor.bVisible && after.cursor.bVisible &&
+                  after.cursor.dwSize == user.cursor.dwSize &&
+                  after.info.dwCursorPosition.X == user.info.dwCursorPosition.X &&
+                  after.info.dwCursorPosition.Y == user.info.dwCursorPosition.Y,
+              std::string("the user's cursor shows again where it was after ") + row.name,
               "before: " + user.describe() + "after:  " + after.describe());
     }
 }
@@ -983,6 +1040,7 @@ int main(int argc, char** argv) {
     signalled_keys_read_once_a_press();
     closing_the_window_hands_the_console_back();
     the_console_is_handed_back_after_a_fault_and_a_crash();
+    the_users_cursor_is_back_after_each_end();
     a_console_with_no_keys_is_refused();
     a_forced_end_leaves_the_users_text();
     keytest_writes_its_trace(argv[3]);
