@@ -956,28 +956,43 @@ void a_forced_end_leaves_the_users_text() {
 }
 
 // TEXTMODE_TRACE on the console: keytest's trace of two keys written to a file in `folder` (a
-// folder of the Unix tree under Wine's Z:, which shows itself as a reparse point of Wine's own
-// kind, and must not be taken for a link).
+// folder of the Unix tree under Wine's Z:, which must not be taken for a link), and refused
+// through a symbolic link: links made on the Unix side (by under_wine.sh: file_link.trace to a
+// file, folder_link to a folder), which Wine's Z: shows as the file or folder they lead to, and
+// one made by CreateSymbolicLinkW where the system makes one.
 void keytest_writes_its_trace(const std::string& folder) {
+    std::string windows_link = folder + "\\windows_link.trace";
+    std::string target = folder + "\\real\\target.trace";
+    bool made = CreateSymbolicLinkA(windows_link.c_str(), target.c_str(), 0) != 0 &&
+                GetFileAttributesA(windows_link.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!made) std::printf("not checked: a link made by CreateSymbolicLinkW (none is made here)\n");
     struct Row {
         const char* file;
         DWORD status;
         const char* what;
+        bool check = true;
     };
     const Row rows[] = {
         {"console_keytest.trace", 13, "keytest traced to a file under Z: ends on Enter with 13"},
+        {"file_link.trace", 1, "a trace named by a Unix link to a file is refused"},
+        {"folder_link\\new.trace", 1, "a trace in a Unix link to a folder is refused"},
+        {"windows_link.trace", 1, "a trace named by a link of CreateSymbolicLinkW is refused",
+         made},
     };
     for (const Row& row : rows) {
+        if (!row.check) continue;
         std::string path = folder + "\\" + row.file;
         SetEnvironmentVariableA("TEXTMODE_TRACE", path.c_str());
         put_input(tap('A', 0x1E, 'a') + tap('B', 0x30, 'b') + tap(VK_ESCAPE, 0x01, 0x1B) +
                   tap(VK_RETURN, 0x1C, 0x0D));
-        DWORD status = 0;
-        bool started = run_child("--keytest", status);
+        ChildRun run = run_child_saying("--keytest");
         SetEnvironmentVariableA("TEXTMODE_TRACE", nullptr);
         FlushConsoleInputBuffer(input());
-        check(started && status == row.status, row.what, "status " + std::to_string(status));
+        bool said = row.status == 13 || run.errors.find("symbolic link") != std::string::npos;
+        check(run.started && run.status == row.status && said, row.what,
+              "status " + std::to_string(run.status) + ", standard error: " + run.errors);
     }
+    if (made) DeleteFileA(windows_link.c_str());
 }
 
 // With no console (Wine with no terminal): the test again, in a console of its own with no
