@@ -714,6 +714,14 @@ void end_on_a_key() {
     exit_program(character_code(read_key()));
 }
 
+// Computes for ever without asking for a key.
+void compute_for_ever() {
+    set_text_mode();
+    write_string("computing");
+    for (;;)
+        Sleep(50);
+}
+
 // A program of this test, started in a process of its own by its mode.
 struct ChildProgram {
     const char* mode;
@@ -728,6 +736,7 @@ const ChildProgram child_programs[] = {
     {"--stack-overflow", stack_overflow_in_program, "console_tests"},
     {"--illegal", illegal_instruction_in_program, "console_tests"},
     {"--end-on-a-key", end_on_a_key, "console_tests"},
+    {"--compute", compute_for_ever, "console_tests"},
     {"--keytest", nullptr, "keytest"},
 };
 
@@ -739,10 +748,18 @@ struct ChildRun {
     std::string errors;
 };
 
-// With `keys`, they are typed once the program has taken the console's input (its mode no longer
-// the user's processed input, which would make Ctrl+C the console's signal instead of a key).
+// Keys typed into a child's console once its input mode is `mode`: the firmware's own while it
+// reads keys (not the user's processed input, which would make Ctrl+C the console's signal
+// instead of a key), or with the console's Ctrl+C on, once the program has not asked for a key
+// for a second.
+struct Typing {
+    Events keys;
+    DWORD mode = ENABLE_EXTENDED_FLAGS;
+};
+constexpr DWORD interrupt_on = ENABLE_EXTENDED_FLAGS | ENABLE_PROCESSED_INPUT;
+
 int run_child(const char* mode, DWORD& status, HANDLE input = nullptr, HANDLE error = nullptr,
-              const Events* keys = nullptr) {
+              const Typing* typing = nullptr) {
     wchar_t path[MAX_PATH];
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring command =
@@ -760,13 +777,16 @@ int run_child(const char* mode, DWORD& status, HANDLE input = nullptr, HANDLE er
                         &startup, &process)) {
         return 0;
     }
-    if (keys) {
-        DWORD mode = ENABLE_PROCESSED_INPUT;
-        for (int tries = 0; tries < 1000 && (mode & ENABLE_PROCESSED_INPUT); ++tries) {
-            if (WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) break;
-            GetConsoleMode(::input(), &mode);
+    if (typing) {
+        // First the program's own mode, then the one to type in.
+        for (DWORD wanted : {DWORD{ENABLE_EXTENDED_FLAGS}, typing->mode}) {
+            DWORD now = 0;
+            for (int tries = 0; tries < 1000 && now != wanted; ++tries) {
+                if (WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) break;
+                GetConsoleMode(::input(), &now);
+            }
         }
-        put_input(*keys);
+        put_input(typing->keys);
     }
     // A child that hangs is stopped by its handle after a minute.
     if (WaitForSingleObject(process.hProcess, 60'000) != WAIT_OBJECT_0) {
@@ -779,7 +799,8 @@ int run_child(const char* mode, DWORD& status, HANDLE input = nullptr, HANDLE er
     return 1;
 }
 
-ChildRun run_child_saying(const char* mode, HANDLE input = nullptr) {
+ChildRun run_child_saying(const char* mode, HANDLE input = nullptr,
+                          const Typing* typing = nullptr) {
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
     std::wstring errors = std::wstring(folder) + L"console_tests_errors.txt";
@@ -787,7 +808,7 @@ ChildRun run_child_saying(const char* mode, HANDLE input = nullptr) {
     HANDLE error = CreateFileW(errors.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
     ChildRun run;
-    run.started = run_child(mode, run.status, input, error);
+    run.started = run_child(mode, run.status, input, error, typing);
     run.errors.assign(400, '\0');
     DWORD read = 0;
     SetFilePointer(error, 0, nullptr, FILE_BEGIN);
@@ -832,33 +853,44 @@ void the_console_is_handed_back_after_a_fault_and_a_crash() {
 
 // Every end that runs in the process puts the user's cursor back, shown as it was (the
 // program hides the user's buffer's cursor while its own screen shows): a program's own key,
-// Ctrl+C and Ctrl+Break read as keys, keytest's Esc and Enter. The window's close, a fault and
-// the crashes are checked with the rest of the user's console above.
+// Ctrl+C and Ctrl+Break read as keys, keytest's Esc and Enter, and the console's Ctrl+C that
+// stops a program which has not asked for a key for a second (status 130). The window's close, a
+// fault and the crashes are checked with the rest of the user's console above.
 void the_users_cursor_is_back_after_each_end() {
     struct Row {
         const char* name;
         const char* mode;
-        Events keys;
+        Typing typing;
         DWORD status;
+        const char* line = "";  // on standard error
     };
+    const Events ctrl_c = tap('C', 0x2E, 0x03, LEFT_CTRL_PRESSED);
     const Row rows[] = {
-        {"Esc", "--end-on-a-key", tap(VK_ESCAPE, 0x01, 0x1B), 27},
-        {"Ctrl+C, 2E03h", "--end-on-a-key", tap('C', 0x2E, 0x03, LEFT_CTRL_PRESSED), 3},
-        {"Ctrl+Break, 0000h", "--end-on-a-key",
-         tap(VK_CANCEL, 0x46, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY), 0},
-        {"keytest's Esc and Enter", "--keytest",
-         tap(VK_ESCAPE, 0x01, 0x1B) + tap(VK_RETURN, 0x1C, 0x0D), 13},
+        {"Esc", "--end-on-a-key", {tap(VK_ESCAPE, 0x01, 0x1B)}, 27},
+        {"Ctrl+C, 2E03h", "--end-on-a-key", {ctrl_c}, 3},
+        {"Ctrl+Break, 0000h",
+         "--end-on-a-key",
+         {tap(VK_CANCEL, 0x46, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY)},
+         0},
+        {"keytest's Esc and Enter",
+         "--keytest",
+         {tap(VK_ESCAPE, 0x01, 0x1B) + tap(VK_RETURN, 0x1C, 0x0D)},
+         13},
+        {"Ctrl+C while it computes",
+         "--compute",
+         {ctrl_c, interrupt_on},
+         130,
+         "console_tests: stopped with Ctrl+C while it was not reading keys\n"},
     };
     for (const Row& row : rows) {
         ConsoleState user = make_user_console();
-        DWORD status = 0;
-        bool started = run_child(row.mode, status, nullptr, nullptr, &row.keys);
+        ChildRun run = run_child_saying(row.mode, nullptr, &row.typing);
         FlushConsoleInputBuffer(input());
         ConsoleState after = ConsoleState::now();
         check(
-            started && status == row.status,
+            run.started && run.status == row.status && run.errors == row.line,
             std::string("the program ends on ") + row.name + " with " + std::to_string(row.status),
-            "status " + std::to_string(status));
+            "status " + std::to_string(run.status) + ", standard error: " + run.errors);
         check(user.cursor.bVisible && after.cursor.bVisible &&
                   after.cursor.dwSize == user.cursor.dwSize &&
                   after.info.dwCursorPosition.X == user.info.dwCursorPosition.X &&
@@ -1036,6 +1068,9 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     for (const ChildProgram& child : child_programs) {
         if (argc == 2 && std::string(argv[1]) == child.mode) {
+            // Ctrl+C on as for a program started at a prompt (the test's own process group has
+            // it off, and passes that on).
+            SetConsoleCtrlHandler(nullptr, FALSE);
             console::run_on_console(child.name,
                                     child.run ? child.run : program_list::find(child.name)->run);
         }
