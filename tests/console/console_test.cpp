@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -702,6 +703,11 @@ void stack_overflow_in_program() {
     fill_the_stack(1);
 }
 
+void abort_in_program() {
+    set_text_mode();
+    std::abort();
+}
+
 void illegal_instruction_in_program() {
     set_text_mode();
     __builtin_trap();
@@ -735,6 +741,7 @@ const ChildProgram child_programs[] = {
     {"--divide", divide_by_zero_in_program, "console_tests"},
     {"--stack-overflow", stack_overflow_in_program, "console_tests"},
     {"--illegal", illegal_instruction_in_program, "console_tests"},
+    {"--abort", abort_in_program, "console_tests"},
     {"--end-on-a-key", end_on_a_key, "console_tests"},
     {"--compute", compute_for_ever, "console_tests"},
     {"--keytest", nullptr, "keytest"},
@@ -837,6 +844,7 @@ void the_console_is_handed_back_after_a_fault_and_a_crash() {
          "console_tests: crashed (EXCEPTION_STACK_OVERFLOW: the stack overflowed)\n"},
         {"--illegal", "an illegal instruction", EXCEPTION_ILLEGAL_INSTRUCTION,
          "console_tests: crashed (EXCEPTION_ILLEGAL_INSTRUCTION: an illegal instruction)\n"},
+        {"--abort", "an abort", 3, "console_tests: crashed (SIGABRT: the program aborted)\n"},
     };
     for (const Row& row : rows) {
         ConsoleState user = make_user_console();

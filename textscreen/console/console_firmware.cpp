@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -110,6 +111,43 @@ inline constexpr Fault faults[] = {
 };
 #undef TEXTSCREEN_CONSOLE_FAULT
 
+// The line a crash says on standard error, in a buffer of its own (the heap may be what the
+// fault broke): "keytest: crashed (EXCEPTION_ACCESS_VIOLATION: a bad memory access)", a fault
+// of no row above by its code ("keytest: crashed (exception C0000409)").
+struct CrashLine {
+    char text[256];
+    int size;
+};
+
+CrashLine crash_line(const char* name, const char* fault, const char* meaning) {
+    CrashLine line{};
+    line.size =
+        std::snprintf(line.text, sizeof line.text, "%s: crashed (%s: %s)\n", name, fault, meaning);
+    line.size = std::clamp(line.size, 0, static_cast<int>(sizeof line.text) - 1);
+    return line;
+}
+
+CrashLine crash_line(const char* name, DWORD code) {
+    for (const Fault& fault : faults) {
+        if (fault.code == code) return crash_line(name, fault.name, fault.meaning);
+    }
+    CrashLine line{};
+    line.size = std::snprintf(line.text, sizeof line.text, "%s: crashed (exception %08lX)\n", name,
+                              static_cast<unsigned long>(code));
+    line.size = std::clamp(line.size, 0, static_cast<int>(sizeof line.text) - 1);
+    return line;
+}
+
+void write_error(const CrashLine& line) {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(err, line.text, static_cast<DWORD>(line.size), &written, nullptr);
+}
+
+// The status the C runtime's abort ends a process with.
+constexpr UINT aborted_status = 3;
+
 }  // namespace
 
 BOOL WINAPI console_control_handler(DWORD event) {
@@ -136,17 +174,6 @@ BOOL WINAPI console_control_handler(DWORD event) {
     }
 }
 
-std::string crash_line(const char* name, DWORD code) {
-    for (const Fault& fault : faults) {
-        if (fault.code == code) {
-            return std::string(name) + ": crashed (" + fault.name + ": " + fault.meaning + ")\n";
-        }
-    }
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08lX", code);
-    return std::string(name) + ": crashed (exception " + hex + ")\n";
-}
-
 // A crash: the console is handed back, one line says what happened, and the process ends at
 // once with the exception's code as its status, as Windows ends a process that an exception
 // ends: nothing more runs in it (no exit handlers, no destructors; on a full stack they would
@@ -160,6 +187,16 @@ LONG WINAPI console_crash_filter(EXCEPTION_POINTERS* exception) {
     write_error(crash_line(firmware->name_, code));
     TerminateProcess(GetCurrentProcess(), code);
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// abort() (std::terminate's end too): no exception but the C runtime's SIGABRT, which ends the
+// process with status 3. The console is handed back and the line says so, as on the terminal.
+void console_abort(int) {
+    if (ConsoleFirmware* firmware = active_firmware.load()) {
+        firmware->restore();
+        write_error(crash_line(firmware->name_, "SIGABRT", crash::meaning::aborted));
+    }
+    TerminateProcess(GetCurrentProcess(), aborted_status);
 }
 
 ConsoleFirmware::ConsoleFirmware(const char* name) : name_(name) {
@@ -178,6 +215,7 @@ ConsoleFirmware::ConsoleFirmware(const char* name) : name_(name) {
     active_firmware.store(this);
     SetConsoleCtrlHandler(console_control_handler, TRUE);
     SetUnhandledExceptionFilter(console_crash_filter);
+    std::signal(SIGABRT, console_abort);
     // Room on the main thread's stack for the crash filter after a stack overflow: the console
     // handed back and the line written take a few kilobytes, more than the guard page leaves.
     ULONG guarantee = 64 * 1024;

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <string>
 
 #include "console/console_keys.hpp"
 #include "textscreen/keys.hpp"
@@ -123,12 +122,8 @@ class ConsoleFirmware : public VgaFirmware {
 
     friend BOOL WINAPI console_control_handler(DWORD event);
     friend LONG WINAPI console_crash_filter(EXCEPTION_POINTERS* exception);
+    friend void console_abort(int);
 };
-
-// The line a crash by the exception `code` says on standard error, after the console is handed
-// back: "keytest: crashed (EXCEPTION_ACCESS_VIOLATION: a bad memory access)"; an exception of no
-// fault above by its code ("keytest: crashed (exception C0000409)").
-std::string crash_line(const char* name, DWORD code);
 
 // The console's control events, as the system calls it on a thread of its own: Ctrl+Break
 // becomes a key for the firmware's read (Ctrl+C is already one); the window closed, the user
