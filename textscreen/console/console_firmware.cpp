@@ -89,7 +89,7 @@ struct Fault {
 // Each by the name of its code and the meaning's name in crash/fault_meanings.hpp.
 #define TEXTSCREEN_CONSOLE_FAULT(code, words) \
     { code, #code, crash::meaning::words }
-inline constexpr Fault faults[] = {
+constexpr Fault faults[] = {
     TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_ACCESS_VIOLATION, bad_access),
     TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_IN_PAGE_ERROR, hardware_access),
     TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_DATATYPE_MISALIGNMENT, hardware_access),

@@ -21,12 +21,17 @@ struct Fault {
 
 // The faults: a bad memory access, an arithmetic error, an illegal instruction, an abort, a
 // trap, a bad system call.
+// clang-format off
 inline constexpr Fault faults[] = {
-    {SIGSEGV, "SIGSEGV", meaning::bad_access},    {SIGBUS, "SIGBUS", meaning::hardware_access},
-    {SIGFPE, "SIGFPE", meaning::arithmetic},      {SIGILL, "SIGILL", meaning::illegal_instruction},
-    {SIGABRT, "SIGABRT", meaning::aborted},       {SIGTRAP, "SIGTRAP", meaning::trap},
+    {SIGSEGV, "SIGSEGV", meaning::bad_access},
+    {SIGBUS, "SIGBUS", meaning::hardware_access},
+    {SIGFPE, "SIGFPE", meaning::arithmetic},
+    {SIGILL, "SIGILL", meaning::illegal_instruction},
+    {SIGABRT, "SIGABRT", meaning::aborted},
+    {SIGTRAP, "SIGTRAP", meaning::trap},
     {SIGSYS, "SIGSYS", meaning::bad_system_call},
 };
+// clang-format on
 
 // The fault that `info` tells of, where the program made it: raised for it by the processor or
 // the kernel (a bad access, a division by zero), or by the process itself (abort). nullptr for
