@@ -70,7 +70,7 @@ wait_for_reads() {  # wait_for_reads N: until keytest has read N keys (-1: until
 window=$(timeout 60 xdotool search --sync --name 'keytest\.exe' | head -1 || true)
 [ -n "$window" ] || { echo "FAIL: no console window for keytest"; cat "$dir/out.txt"; exit 1; }
 wait_for_reads 0 || { echo "FAIL: keytest does not start in Wine's console window"; exit 1; }
-xdotool windowfocus --sync "$window"
+timeout 20 xdotool windowfocus --sync "$window" || true
 status=0
 for i in "${!keys[@]}"; do
     xdotool key "${keys[$i]}"
