@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # with_wine.sh COMMAND [ARG...]: runs COMMAND (which starts Windows programs with wine) with a
 # Wine prefix of its own in a temporary folder (WINEPREFIX), made before COMMAND starts, and no
-# display: Debian's wine64, no Mono or Gecko installer asked for. The Wine server is started here
+# display (or the X display WINE_DISPLAY names, from the prefix's making on: Wine's desktop keeps
+# the display it started with): Debian's wine64, no Mono or Gecko installer asked for. The Wine server is started here
 # and stopped by its process id, as is every process started here; the folder goes at the end.
 # Ends with COMMAND's status.
 set -euo pipefail
@@ -26,6 +27,7 @@ export WINEPREFIX=$prefix/wine
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+if [ -n "${WINE_DISPLAY:-}" ]; then export DISPLAY=$WINE_DISPLAY; fi
 mkdir -p "$WINEPREFIX"
 
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)

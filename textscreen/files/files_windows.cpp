@@ -55,6 +55,53 @@ bool is_symbolic_link(HANDLE h) {
            tag.ReparseTag == IO_REPARSE_TAG_SYMLINK;
 }
 
+bool under_wine() {
+    static const bool wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
+// A name spelled out in full: the current folder's, "." and ".." resolved, short names long.
+std::wstring full_name(const std::wstring& name) {
+    DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return name;
+    std::wstring full(n, L'\0');
+    full.resize(GetFullPathNameW(name.c_str(), n, full.data(), nullptr));
+    n = GetLongPathNameW(full.c_str(), nullptr, 0);
+    if (n == 0) return full;
+    std::wstring long_name(n, L'\0');
+    long_name.resize(GetLongPathNameW(full.c_str(), long_name.data(), n));
+    return long_name;
+}
+
+// Whether an open file or folder was reached through a symbolic link of the Unix side. Wine's
+// drive of the Unix tree shows such a link as the file or folder it leads to, with no reparse
+// point to ask; but Wine names an open file by where the links led (its real path). So under
+// Wine a name that Wine names otherwise, both spelled out in full, went through a link. Windows
+// itself names an open file otherwise for a mapped drive or a subst drive too, and reports its
+// own links as reparse points: there only those are asked.
+bool reached_through_link(HANDLE h, const std::wstring& name) {
+    if (!under_wine()) return false;
+    constexpr DWORD how = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    DWORD n = GetFinalPathNameByHandleW(h, nullptr, 0, how);
+    if (n == 0) return false;
+    std::wstring opened(n, L'\0');
+    opened.resize(GetFinalPathNameByHandleW(h, opened.data(), n, how));
+    if (opened.rfind(LR"(\\?\UNC\)", 0) == 0) {
+        opened = LR"(\\)" + opened.substr(8);
+    } else if (opened.rfind(LR"(\\?\)", 0) == 0) {
+        opened = opened.substr(4);
+    }
+    std::wstring named = full_name(name);
+    auto without_end_separator = [](std::wstring& path) {
+        if (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    };
+    without_end_separator(opened);
+    without_end_separator(named);
+    return CompareStringOrdinal(opened.data(), static_cast<int>(opened.size()), named.data(),
+                                static_cast<int>(named.size()), TRUE) != CSTR_EQUAL;
+}
+
 // Whether a folder of the path, from its drive or share on, is a symbolic link: each is opened as
 // itself (FILE_FLAG_OPEN_REPARSE_POINT), never through a link.
 bool link_in_folders(const std::wstring& path) {
@@ -74,7 +121,7 @@ bool link_in_folders(const std::wstring& path) {
                                OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) continue;  // the open of the file itself says why
-        bool link = is_symbolic_link(h);
+        bool link = is_symbolic_link(h) || reached_through_link(h, folder);
         CloseHandle(h);
         if (link) return true;
     }
@@ -111,9 +158,9 @@ Result<HANDLE> open_for_writing(const std::wstring& name, bool& created) {
     return error_of(error);
 }
 
-// Nothing where the open file is a regular file on a disk, else why it is no place to write.
-Result<void> check_regular(HANDLE h) {
-    if (is_symbolic_link(h)) return Error{ELOOP, "A symbolic link"};
+// Nothing where the open file `name` is a regular file on a disk, else why it is no place to write.
+Result<void> check_regular(HANDLE h, const std::wstring& name) {
+    if (is_symbolic_link(h) || reached_through_link(h, name)) return Error{ELOOP, "A symbolic link"};
     // A device (NUL, CON, COM1) or a pipe is no place for a trace.
     if (GetFileType(h) != FILE_TYPE_DISK) return Error{0, "Not a regular file"};
     BY_HANDLE_FILE_INFORMATION info{};
@@ -134,7 +181,7 @@ Result<OutputFile> open_output_file(const std::string& path, mode_t mode, LinkCh
     if (link_in_folders(name)) return Error{ELOOP, "A symbolic link in the path"};
     Result<HANDLE> h = open_for_writing(name, out.created);
     if (!h) return h.error();
-    if (Result<void> regular = check_regular(*h); !regular) {
+    if (Result<void> regular = check_regular(*h, name); !regular) {
         CloseHandle(*h);
         return regular.error();
     }

@@ -122,6 +122,7 @@ class ConsoleFirmware : public VgaFirmware {
 
     friend BOOL WINAPI console_control_handler(DWORD event);
     friend LONG WINAPI console_crash_filter(EXCEPTION_POINTERS* exception);
+    friend void console_abort(int);
 };
 
 // The console's control events, as the system calls it on a thread of its own: Ctrl+Break
