@@ -83,7 +83,7 @@ constexpr int key_taken_only = -2;  // a key of the PC keyboard that gives the p
 
 }  // namespace
 
-namespace textscreen {
+namespace textscreen::web {
 
 namespace {
 
@@ -97,7 +97,7 @@ std::uint32_t rgba_of(int index) {
 }  // namespace
 
 void WebFirmware::draw_pixels() {
-    draw_picture(video_, builtin_font(), phases_, picture_);
+    picture::draw_picture(video_, picture::builtin_font(), phases_, picture_);
     rgba_.resize(picture_.pixels.size());
     std::uint32_t colours[16];
     for (int i = 0; i < 16; ++i)
@@ -118,11 +118,11 @@ void WebFirmware::draw_frame() {
     running_since_ = std::chrono::steady_clock::now();
     draw_pixels();
     std::string text = video_.plain_text();
-    show(text.c_str(), anything_blinks(video_));
+    show(text.c_str(), picture::anything_blinks(video_));
 }
 
 void WebFirmware::tick(double ms) {
-    BlinkPhases now = blink_phases_at(ms);
+    picture::BlinkPhases now = picture::blink_phases_at(ms);
     if (now == phases_) return;
     phases_ = now;
     draw_pixels();
@@ -201,21 +201,21 @@ WebFirmware& page_firmware() {
     return firmware;
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::web
 
 // What the page calls, through the object screen_start hands it.
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int textscreen_key_event(int shift, int ctrl, int alt, int altgraph,
                                               int down) {
-    textscreen::KeyEvent event{std::string_view(event_code),
-                               std::string_view(event_key),
-                               shift != 0,
-                               ctrl != 0,
-                               alt != 0,
-                               altgraph != 0,
-                               down != 0};
-    textscreen::KeyEvents::Result result = textscreen::page_firmware().key_event(event);
+    textscreen::web::KeyEvent event{std::string_view(event_code),
+                                    std::string_view(event_key),
+                                    shift != 0,
+                                    ctrl != 0,
+                                    alt != 0,
+                                    altgraph != 0,
+                                    down != 0};
+    textscreen::web::KeyEvents::Result result = textscreen::web::page_firmware().key_event(event);
     if (result.key) return *result.key;
     return result.taken ? key_taken_only : key_not_taken;
 }
@@ -224,7 +224,7 @@ EMSCRIPTEN_KEEPALIVE int textscreen_key_event(int shift, int ctrl, int alt, int 
 // written into the event's code field, and 1 returned where Shift is held, 0 where not; -1 for
 // none.
 EMSCRIPTEN_KEEPALIVE int textscreen_key_of_character(int unicode) {
-    auto key = textscreen::key_of_character(static_cast<char32_t>(unicode));
+    auto key = textscreen::web::key_of_character(static_cast<char32_t>(unicode));
     if (!key) return -1;
     std::size_t size = key->code.copy(event_code, event_field_size - 1);
     event_code[size] = '\0';
@@ -232,6 +232,6 @@ EMSCRIPTEN_KEEPALIVE int textscreen_key_of_character(int unicode) {
 }
 
 EMSCRIPTEN_KEEPALIVE void textscreen_tick(double ms) {
-    textscreen::page_firmware().tick(ms);
+    textscreen::web::page_firmware().tick(ms);
 }
 }

@@ -58,7 +58,7 @@ EM_JS(void, screen_program_starts, (char* list, int size), {
 });
 // clang-format on
 
-namespace textscreen {
+namespace textscreen::web {
 
 namespace {
 
@@ -100,7 +100,7 @@ void run_on_web(void (*program)()) {
     tracer.terminate(0);
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::web
 
 // What the stepping page calls besides the keyboard events (through screen_program_starts).
 extern "C" {
@@ -110,7 +110,7 @@ EMSCRIPTEN_KEEPALIVE int textscreen_queue_keys() {
     auto keys = textscreen::keyboard::parse_key_list(key_list, nullptr);
     if (!keys) return -1;
     for (const textscreen::keyboard::ListedKey& k : *keys)
-        textscreen::page_firmware().queue_key(k.code);
+        textscreen::web::page_firmware().queue_key(k.code);
     return static_cast<int>(keys->size());
 }
 

@@ -14,7 +14,7 @@
 #include "textscreen/vga_firmware.hpp"
 #include "web/key_events.hpp"
 
-namespace textscreen {
+namespace textscreen::web {
 
 // The video services and the display services are the VGA's (VgaFirmware): the page answers
 // as a VGA with a colour analog display, as a terminal does.
@@ -61,8 +61,8 @@ class WebFirmware : public VgaFirmware {
 
     KeyEvents key_events_;
     std::deque<KeyCode> keys_;
-    BlinkPhases phases_;
-    Picture picture_;
+    picture::BlinkPhases phases_;
+    picture::Picture picture_;
     std::vector<std::uint32_t> rgba_;
     HostClock clock_{page_clock_start()};
     // Since the last frame, key read or wait.
@@ -78,4 +78,4 @@ WebFirmware& page_firmware();
 // page (a module of its own, loaded when the trace is asked for).
 void run_on_web(void (*program)());
 
-}  // namespace textscreen
+}  // namespace textscreen::web
