@@ -114,7 +114,7 @@ void WebFirmware::show(const char* text, bool blinking) {
     screen_show_frame(rgba_.data(), static_cast<int>(rgba_.size()), text, blinking);
 }
 
-void WebFirmware::draw_frame() {
+void WebFirmware::present() {
     running_since_ = std::chrono::steady_clock::now();
     draw_pixels();
     std::string text = video_.plain_text();
@@ -132,7 +132,7 @@ void WebFirmware::tick(double ms) {
 void WebFirmware::teletype(std::uint8_t character, std::uint8_t) {
     // The beep sounds after the picture that precedes it.
     if (video_.teletype(character)) {
-        draw_frame();
+        present();
         screen_beep();
     } else {
         present_if_due();
@@ -157,7 +157,7 @@ std::uint64_t WebFirmware::page_clock_start() {
 void WebFirmware::present_if_due() {
     auto now = std::chrono::steady_clock::now();
     if (now - running_since_ < frame_interval) return;
-    draw_frame();
+    present();
     // The page runs between two frames: its keys are queued, its buttons answer (Stop among them,
     // which lets this module go while it is suspended here), and it paints the frame.
     screen_yield();
@@ -170,7 +170,7 @@ TickCount WebFirmware::read_tick_count() {
 }
 
 void WebFirmware::wait(std::uint32_t microseconds) {
-    draw_frame();
+    present();
     screen_delay(microseconds / 1000.0);
     running_since_ = std::chrono::steady_clock::now();
 }
@@ -178,7 +178,7 @@ void WebFirmware::wait(std::uint32_t microseconds) {
 KeyCode WebFirmware::read_key() {
     // A key already queued is read at once, with no frame: a burst of keys (a lesson's thousand)
     // is drawn once, when the program comes to wait.
-    if (keys_.empty()) draw_frame();
+    if (keys_.empty()) present();
     while (keys_.empty())
         screen_read_key();
     KeyCode key = keys_.front();
@@ -190,7 +190,7 @@ KeyCode WebFirmware::read_key() {
 void WebFirmware::terminate(std::uint8_t status) {
     // The picture the page keeps stands still, its blinks in their visible phase.
     phases_ = {};
-    draw_frame();
+    present();
     screen_terminate(status);
     stay_suspended();
     std::abort();  // never reached: stay_suspended does not return

@@ -70,7 +70,7 @@ class PageTraceSink : public trace::Sink {
         lines_.add(call, pending_);
         if (screen_takes_records() && screen_record(trace::json(call).c_str())) {
             flush();
-            page_firmware().show_frame();
+            page_firmware().present();
             screen_pause();
         }
     }

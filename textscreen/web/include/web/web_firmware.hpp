@@ -37,10 +37,12 @@ class WebFirmware : public VgaFirmware {
     KeyEvents::Result key_event(const KeyEvent& event);
     // The blinks `ms` after the page started: the canvas is drawn again where a phase changed.
     void tick(double ms);
-    // What a stepping page needs besides (web_run_traced.cpp): the frame drawn now, after a call,
-    // and a key queued as if typed (a lesson's keys, given by their names). queue_key is defined
-    // out of line, so that the default module, which never calls it, stays as it is.
-    void show_frame() { draw_frame(); }
+    // Presents the whole frame: the pixels at the current phases, and the screen as text. A
+    // stepping page (web_run_traced.cpp) presents it after each call.
+    void present();
+    // What a stepping page needs besides: a key queued as if typed (a lesson's keys, given by their
+    // names). queue_key is defined out of line, so that the default module, which never calls it,
+    // stays as it is.
     void queue_key(KeyCode key);
 
   protected:
@@ -53,8 +55,6 @@ class WebFirmware : public VgaFirmware {
     void present_if_due();
     // The page's local time of day, in milliseconds since midnight, for the tick count.
     static std::uint64_t page_clock_start();
-    // The whole frame: the pixels at the current phases, and the screen as text.
-    void draw_frame();
     void draw_pixels();
     // The pixels drawn last, to the page; `text` the screen as text, or null where unchanged.
     void show(const char* text, bool blinking);
