@@ -24,6 +24,12 @@
 #include "virtual/screen_file.hpp"
 #include "virtual/virtual_pc.hpp"
 
+using textscreen::virtual_pc::CursorRule;
+using textscreen::virtual_pc::describe_differences;
+using textscreen::virtual_pc::format_screen;
+using textscreen::virtual_pc::read_screen_file;
+using textscreen::virtual_pc::VirtualPc;
+
 using namespace textscreen;
 using textscreen::console::ConsoleFirmware;
 

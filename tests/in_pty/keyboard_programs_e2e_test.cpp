@@ -159,9 +159,11 @@ TEST_F(KeyboardProgram, KeytestKeysWrittenAtOnceEndAsTheSameKeysTypedOneByOne) {
         typed.insert(typed.end(), std::begin(cycle), std::end(cycle));
 
     // The screen before each key and after the last, from keytest itself on the virtual PC.
-    textscreen::VirtualPc pc;
+    textscreen::virtual_pc::VirtualPc pc;
     std::vector<textscreen::VideoMemory> screens;
-    pc.before_read_key = [&](const textscreen::VirtualPc& p) { screens.push_back(p.video); };
+    pc.before_read_key = [&](const textscreen::virtual_pc::VirtualPc& p) {
+        screens.push_back(p.video);
+    };
     std::string all_at_once;
     for (const Key& k : typed) {
         pc.press(k.code);

@@ -54,7 +54,7 @@ TEST_F(TraceFile, KeytestOnTheTerminalMakesTheCallsOfTheVirtualPc) {
         EXPECT_EQ(s.wait_exit(kWait), ExitStatus::exited_with(0x78));
     }
 
-    textscreen::VirtualPc pc;
+    textscreen::virtual_pc::VirtualPc pc;
     pc.press({0x1E61, textscreen::keys::f1, textscreen::keys::esc, 0x2D78});
     textscreen::trace::Recording recording;
     textscreen::trace::TracingFirmware tracer(pc, recording);

@@ -22,7 +22,7 @@ class StarterOnWindows : public ::testing::TestWithParam<const char*> {};
 TEST_P(StarterOnWindows, ShowsItsPictureNamesAKeyAndEndsOnEsc) {
     const std::string work = STARTER_WORK_DIR;
     std::string why;
-    auto screen = textscreen::read_screen_file(work + "/hello.screen", &why);
+    auto screen = textscreen::virtual_pc::read_screen_file(work + "/hello.screen", &why);
     ASSERT_TRUE(screen) << why;
 
     PtySession s({WINE, work + "/" + GetParam() + "/build-windows/hello.exe"});

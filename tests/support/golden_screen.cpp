@@ -11,7 +11,7 @@ std::string path_of(const std::string& name) {
 }
 
 std::optional<textscreen::VideoMemory> read(const std::string& name, std::string* error) {
-    return textscreen::read_screen_file(path_of(name), error);
+    return textscreen::virtual_pc::read_screen_file(path_of(name), error);
 }
 
 textscreen::VideoMemory load(const std::string& name) {

@@ -15,6 +15,8 @@
 #include "trace/tracing_firmware.hpp"
 #include "virtual/virtual_pc.hpp"
 
+using textscreen::virtual_pc::VirtualPc;
+
 using namespace textscreen;
 
 namespace {

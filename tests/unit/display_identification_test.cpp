@@ -6,6 +6,9 @@
 #include "textscreen/textscreen.hpp"
 #include "virtual/virtual_pc.hpp"
 
+using textscreen::virtual_pc::Equipment;
+using textscreen::virtual_pc::VirtualPc;
+
 using namespace textscreen;
 
 namespace textscreen {

@@ -23,6 +23,10 @@
 #include "tris.hpp"
 #include "virtual/virtual_pc.hpp"
 
+using textscreen::virtual_pc::CursorRule;
+using textscreen::virtual_pc::describe_differences;
+using textscreen::virtual_pc::VirtualPc;
+
 using namespace textscreen;
 
 namespace {

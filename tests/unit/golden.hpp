@@ -17,7 +17,7 @@ inline ::testing::AssertionResult matches(const std::string& name,
                                           const textscreen::VideoMemory& actual) {
     std::string path = path_of(name);
     if (std::getenv("UPDATE_GOLDEN")) {
-        std::ofstream(path) << textscreen::format_screen(actual);
+        std::ofstream(path) << textscreen::virtual_pc::format_screen(actual);
         return ::testing::AssertionSuccess() << "wrote " << path;
     }
     std::string error;
@@ -25,15 +25,15 @@ inline ::testing::AssertionResult matches(const std::string& name,
     if (!expected) {
         return ::testing::AssertionFailure()
                << error << " (UPDATE_GOLDEN=1 writes the golden screens); the screen is:\n"
-               << textscreen::format_screen(actual);
+               << textscreen::virtual_pc::format_screen(actual);
     }
     // The golden screens hold where the library leaves the cursor, hidden or not.
-    std::string differences =
-        textscreen::describe_differences(*expected, actual, textscreen::CursorRule::exactly);
+    std::string differences = textscreen::virtual_pc::describe_differences(
+        *expected, actual, textscreen::virtual_pc::CursorRule::exactly);
     if (differences.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << path << " differs:\n"
                                          << differences << "the screen is:\n"
-                                         << textscreen::format_screen(actual);
+                                         << textscreen::virtual_pc::format_screen(actual);
 }
 
 }  // namespace golden

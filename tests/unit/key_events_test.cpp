@@ -11,9 +11,12 @@
 
 #include "table_case.hpp"
 
+using textscreen::web::KeyEvent;
+using textscreen::web::KeyEvents;
+
 using textscreen::KeyCode;
-using textscreen::KeyEvent;
-using textscreen::KeyEvents;
+using textscreen::web::KeyEvent;
+using textscreen::web::KeyEvents;
 
 namespace {
 
@@ -180,7 +183,7 @@ const TableCase<char32_t, Typed> characters[] = {
 
 TEST(KeyEvents, ACharacterOfTextIsTheKeyThatTypesIt) {
     for_each_row(characters, [](const TableCase<char32_t, Typed>& row) {
-        auto key = textscreen::key_of_character(row.input);
+        auto key = textscreen::web::key_of_character(row.input);
         ASSERT_EQ(key.has_value(), row.expected.code.has_value());
         if (!key) return;
         EXPECT_EQ(std::string(key->code), *row.expected.code);

@@ -33,6 +33,8 @@
 #include "textscreen/textscreen.hpp"
 #include "virtual/virtual_pc.hpp"
 
+using textscreen::virtual_pc::VirtualPc;
+
 using namespace textscreen;
 using namespace storm;
 

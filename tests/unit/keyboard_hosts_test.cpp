@@ -165,7 +165,7 @@ std::optional<KeyCode> from_browser(const HostKey& k, const Press& p) {
     if (!text && k.plain != 0 && (k.kitty_off == 0 || digit_shown(k, p)))
         text = p.modifiers.shift ? k.shifted : k.plain;
     if (text) value = std::string(1, static_cast<char>(*text));  // all ASCII here
-    textscreen::KeyEvents events;
+    textscreen::web::KeyEvents events;
     const Modifiers& m = p.modifiers;
     return events.handle({k.code, value, m.shift, m.ctrl, m.alt, false, true}).key;
 }

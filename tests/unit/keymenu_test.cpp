@@ -11,6 +11,8 @@
 #include "textscreen/keys.hpp"
 #include "virtual/virtual_pc.hpp"
 
+using textscreen::virtual_pc::VirtualPc;
+
 using namespace textscreen;
 
 namespace {

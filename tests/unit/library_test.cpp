@@ -7,6 +7,8 @@
 #include "textscreen/textscreen.hpp"
 #include "virtual/virtual_pc.hpp"
 
+using textscreen::virtual_pc::VirtualPc;
+
 using namespace textscreen;
 
 namespace {

@@ -10,6 +10,9 @@
 #include "virtual/screen_file.hpp"
 #include "virtual/virtual_pc.hpp"
 
+using textscreen::virtual_pc::describe_differences;
+using textscreen::virtual_pc::VirtualPc;
+
 using namespace textscreen;
 
 namespace {

@@ -6,6 +6,10 @@
 #include "textscreen/keys.hpp"
 #include "virtual/virtual_pc.hpp"
 
+using textscreen::virtual_pc::CursorRule;
+using textscreen::virtual_pc::describe_differences;
+using textscreen::virtual_pc::VirtualPc;
+
 using namespace textscreen;
 
 namespace {

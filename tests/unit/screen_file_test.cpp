@@ -8,6 +8,12 @@
 #include "textscreen/cp437.hpp"
 #include "virtual/screen_file.hpp"
 
+using textscreen::virtual_pc::CursorRule;
+using textscreen::virtual_pc::describe_differences;
+using textscreen::virtual_pc::format_screen;
+using textscreen::virtual_pc::parse_screen;
+using textscreen::virtual_pc::ScreenFault;
+
 using namespace textscreen;
 
 namespace {

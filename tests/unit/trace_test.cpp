@@ -25,6 +25,9 @@
 #include "trace/tracing_firmware.hpp"
 #include "virtual/virtual_pc.hpp"
 
+using textscreen::virtual_pc::Equipment;
+using textscreen::virtual_pc::VirtualPc;
+
 using namespace textscreen;
 using textscreen::trace::Call;
 

@@ -8,7 +8,7 @@
 
 #include "textscreen/cp437.hpp"
 
-namespace textscreen {
+namespace textscreen::picture {
 
 namespace {
 
@@ -110,4 +110,4 @@ std::optional<BitmapFont> load_font(const std::string& path, std::string* error)
     return read_font(in, path, error);
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::picture

@@ -158,7 +158,20 @@ void TerminalFirmware::check_size() {
     if (size) renderer_.set_terminal_size(size->rows, size->columns);
 }
 
-void TerminalFirmware::flush(std::string_view extra) {
+// The terminal's questions (its keyboard, cursor style and attributes), asked once, go in the
+// same write as the first frame, before it.
+void TerminalFirmware::put_queries_first() {
+    if (probe_ != Probe::to_ask) return;
+    std::string queries(keyboard_queries);
+    if (ask_style_) queries += style_query;
+    queries += attributes_query;
+    out_.insert(0, queries);
+    probe_ = Probe::asked;
+    input_.asked(Clock::now());
+    tty::set_answer_awaited(true);
+}
+
+void TerminalFirmware::present(std::string_view extra) {
     out_.clear();
     if (output_is_terminal_ && mode_set_) {
         if (!too_small_) {
@@ -176,15 +189,7 @@ void TerminalFirmware::flush(std::string_view extra) {
         }
         update_restore_sequence();
     }
-    if (probe_ == Probe::to_ask) {
-        std::string queries(keyboard_queries);
-        if (ask_style_) queries += style_query;
-        queries += attributes_query;
-        out_.insert(0, queries);
-        probe_ = Probe::asked;
-        input_.asked(Clock::now());
-        tty::set_answer_awaited(true);
-    }
+    put_queries_first();
     if (output_is_terminal_) out_ += extra;
     if (!out_.empty()) write_out(out_);
     held_since_.reset();
@@ -248,7 +253,7 @@ void TerminalFirmware::set_video_mode(std::uint8_t mode) {
 void TerminalFirmware::teletype(std::uint8_t character, std::uint8_t) {
     // The bell rings after the picture that precedes it, in the same write.
     if (video_.teletype(character)) {
-        flush("\a");
+        present("\a");
     } else {
         present_if_due();
     }
@@ -279,7 +284,7 @@ void TerminalFirmware::present_if_due() {
     read_input(0);
     take_replies();
     check_interrupt(before);
-    flush();
+    present();
 }
 
 void TerminalFirmware::check_interrupt(std::size_t from) {
@@ -299,7 +304,7 @@ TickCount TerminalFirmware::read_tick_count() {
 
 void TerminalFirmware::wait(std::uint32_t microseconds) {
     auto until = Clock::now() + std::chrono::microseconds(microseconds);
-    flush();
+    present();
     for (;;) {
         auto now = Clock::now();
         if (now >= until) break;
@@ -324,7 +329,7 @@ void TerminalFirmware::repaint() {
     notice_shown_ = false;
     renderer_.invalidate();
     // Back from a stop, the keyboard modes the stop put back are asked for again.
-    flush(tty::take_continued() ? std::string_view(modes_set_) : std::string_view());
+    present(tty::take_continued() ? std::string_view(modes_set_) : std::string_view());
 }
 
 bool TerminalFirmware::key_waiting() {
@@ -350,7 +355,7 @@ void TerminalFirmware::wait_for_input() {
     std::size_t kept = std::max(held, held_keys_while_too_small);
     if (too_small_ && keys_.size() > kept) {
         keys_.resize(kept);
-        flush("\a");
+        present("\a");
     }
 }
 
@@ -401,7 +406,7 @@ KeyCode TerminalFirmware::read_key() {
         bool waiting = key_waiting();
         auto now = Clock::now();
         if (waiting && !held_since_) held_since_ = now;
-        if (!waiting || now - *held_since_ >= frame_interval_) flush();
+        if (!waiting || now - *held_since_ >= frame_interval_) present();
         if (!keys_.empty() && !too_small_) break;
         if (input_ended_ && keys_.empty()) end(1, "end of input: no key left to read");
         // A terminal that hangs up while too small can never show the keys held for it.

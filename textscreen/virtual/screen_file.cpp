@@ -11,7 +11,7 @@
 #include "textscreen/cp437.hpp"
 #include "textscreen/utf8.hpp"
 
-namespace textscreen {
+namespace textscreen::virtual_pc {
 
 namespace {
 
@@ -415,4 +415,4 @@ std::string describe_differences(const VideoMemory& expected, const VideoMemory&
     return out;
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::virtual_pc

@@ -21,6 +21,8 @@
 #include "terminal/terminal_environment.hpp"
 #include "trace/trace_text.hpp"
 
+using textscreen::picture::read_font;
+
 namespace snapshot {
 
 namespace {
@@ -333,8 +335,8 @@ class Command {
     void write_trace(const Snapshot& s);
     std::optional<int> draw(const Snapshot& s, std::string& picture);
     void write_picture(const std::string& picture);
-    const textscreen::BitmapFont& font() const {
-        return font_file_ ? *font_file_ : textscreen::builtin_font();
+    const textscreen::picture::BitmapFont& font() const {
+        return font_file_ ? *font_file_ : textscreen::picture::builtin_font();
     }
 
     Tool tool_;
@@ -345,7 +347,7 @@ class Command {
     const FormatName* format_ = &format_names[0];
     std::vector<ListedKey> keys_;
     std::uint64_t length_ = 0;  // the key list's waits, in milliseconds
-    std::optional<textscreen::BitmapFont> font_file_;
+    std::optional<textscreen::picture::BitmapFont> font_file_;
     std::optional<Output> picture_file_, trace_file_;
     std::optional<textscreen::trace::TextSink> trace_;
     std::optional<CastRecording> cast_;
@@ -436,7 +438,7 @@ std::optional<int> Command::read_font() {
         textscreen::files::read_regular_file(*o_.font, max_font_size, why);
     if (!text) return refuse("cannot read the font file " + *o_.font + ": " + why, false);
     std::istringstream in(*text);
-    font_file_ = textscreen::read_font(in, *o_.font, &why);
+    font_file_ = textscreen::picture::read_font(in, *o_.font, &why);
     if (!font_file_) return refuse(why, false);
     if (format_->drawn && font_file_->missing > 0) {
         say(*o_.font + " lacks " + std::to_string(font_file_->missing) +
@@ -563,7 +565,7 @@ std::optional<int> Command::draw(const Snapshot& s, std::string& picture) {
         case Format::apng: {
             std::string why;
             auto png = format_->format == Format::png
-                           ? encode_png(textscreen::draw_picture(s.video, font()), &why)
+                           ? encode_png(textscreen::picture::draw_picture(s.video, font()), &why)
                            : animation_->finish(&why);
             if (!png) {
                 // The trace is written by now; the picture's file holds nothing.

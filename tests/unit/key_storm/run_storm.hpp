@@ -10,6 +10,8 @@
 
 #include "storm.hpp"
 
+using textscreen::virtual_pc::VirtualPc;
+
 namespace storm {
 
 // ---------------------------------------------------------------------------------------------

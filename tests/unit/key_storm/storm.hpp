@@ -15,6 +15,8 @@
 #include "textscreen/textscreen.hpp"
 #include "virtual/virtual_pc.hpp"
 
+using textscreen::virtual_pc::VirtualPc;
+
 namespace storm {
 
 using namespace textscreen;

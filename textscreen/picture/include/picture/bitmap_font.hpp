@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace textscreen {
+namespace textscreen::picture {
 
 // 256 glyphs of 16 rows of 8 pixels, bit 7 the leftmost.
 struct BitmapFont {
@@ -30,4 +30,4 @@ std::optional<BitmapFont> read_font(std::istream& in, const std::string& name, s
 // The same from a file; nullopt with a reason also when the file cannot be read.
 std::optional<BitmapFont> load_font(const std::string& path, std::string* error);
 
-}  // namespace textscreen
+}  // namespace textscreen::picture
