@@ -7,8 +7,6 @@
 #include "digitfield.hpp"
 #include "storm.hpp"
 
-using textscreen::virtual_pc::VirtualPc;
-
 namespace storm {
 
 // digitfield: digits into the field (columns 20 to 59 of row 23, at most 40), the digit typed

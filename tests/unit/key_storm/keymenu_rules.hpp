@@ -6,8 +6,6 @@
 
 #include "storm.hpp"
 
-using textscreen::virtual_pc::VirtualPc;
-
 namespace storm {
 
 // keymenu: the message line, row 12 columns 15 to 68, is all that a key changes. Named and

@@ -7,8 +7,6 @@
 
 #include "storm.hpp"
 
-using textscreen::virtual_pc::VirtualPc;
-
 namespace storm {
 
 // The extended keys that keytest names, by scan code: F1 to F10, F11, F12, then the keys of the

@@ -10,8 +10,6 @@
 
 #include "storm.hpp"
 
-using textscreen::virtual_pc::VirtualPc;
-
 namespace storm {
 
 // ---------------------------------------------------------------------------------------------

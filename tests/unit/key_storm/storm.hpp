@@ -15,9 +15,9 @@
 #include "textscreen/textscreen.hpp"
 #include "virtual/virtual_pc.hpp"
 
-using textscreen::virtual_pc::VirtualPc;
-
 namespace storm {
+
+using textscreen::virtual_pc::VirtualPc;
 
 using namespace textscreen;
 
