@@ -86,7 +86,7 @@ class TestFirmware : public ConsoleFirmware {
         ConsoleFirmware::set_colour_table(screen, info);
     }
     void before_wait() override { throw Waiting{}; }
-    [[noreturn]] void end_process(unsigned status) override { throw Ended{status}; }
+    [[noreturn]] void exit_process(unsigned status) override { throw Ended{status}; }
 };
 
 // Key events as the console reports them.

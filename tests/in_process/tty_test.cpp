@@ -35,10 +35,10 @@ int open_descriptors() {
 TEST(Tty, EveryStartSharesOneWakeUpPipe) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    tty::enter(fds[0], fds[1]);
+    tty::start(fds[0], fds[1]);
     int after_first = open_descriptors();
     for (int i = 0; i < 5; ++i)
-        tty::enter(fds[0], fds[1]);
+        tty::start(fds[0], fds[1]);
     EXPECT_EQ(open_descriptors(), after_first);
     EXPECT_GT(tty::wake_fd(), STDERR_FILENO);
     close(fds[0]);
@@ -55,7 +55,7 @@ TEST(Tty, AStopAndItsReturnLeaveTheStopHandlerAsItWas) {
     if (child == 0) {
         // A group of its own, whose parent is outside it: the stop is not discarded.
         setpgid(0, 0);
-        tty::enter(fds[0], fds[1]);
+        tty::start(fds[0], fds[1]);
         tty::take_wake_ups();
         raise(SIGTSTP);  // stops here until the test continues it
         struct sigaction now {};
@@ -96,10 +96,10 @@ TEST(Tty, ANonBlockingTerminalThatReadsSlowlyGetsEveryByte) {
         if (child == 0) {
             close(master);
             fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
-            tty::enter(slave, slave);
+            tty::start(slave, slave);
             int error = 0;
             if (last_picture) {
-                error = tty::set_restore_sequence(restore) ? tty::leave(picture) : -1;
+                error = tty::set_restore_sequence(restore) ? tty::hand_back(picture) : -1;
             } else {
                 error = tty::write_frame(slave, picture);
             }

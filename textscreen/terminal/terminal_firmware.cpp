@@ -82,7 +82,7 @@ TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd
       monochrome_(colour_unwanted()),
       input_(std::chrono::milliseconds(esc_delay_ms_from_environment())) {
     crash::set_program_name(name);
-    tty::enter(input_fd, output_fd);
+    tty::start(input_fd, output_fd);
     check_size();
     // Only a terminal on both sides can answer, and a dumb one is not asked.
     if (output_is_terminal_ && input_is_terminal_ && terminal_answers_queries()) {
@@ -221,7 +221,8 @@ int TerminalFirmware::hand_back(int status, const char* message) {
         update_restore_sequence();
     }
     // Output that cannot be written ends with its own line and status, after any other.
-    if (int error = tty::leave(out_); output_lost(error) && !output_error_) output_error_ = error;
+    if (int error = tty::hand_back(out_); output_lost(error) && !output_error_)
+        output_error_ = error;
     std::string lines;
     // A message may carry outside text (an exception's what()): its control bytes are shown,
     // never sent to the terminal as sequences of their own.

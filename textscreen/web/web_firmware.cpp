@@ -42,13 +42,13 @@ EM_JS(void, screen_start,
 // clang-format on
 // The canvas's pixels (RGBA, the picture's size: the page has it from picture_size.js) and, with
 // a new frame, the screen as text.
-EM_JS(void, screen_show_frame,
-      (const std::uint32_t* rgba, int pixels, const char* text, int blinking), {
-          Module.screen.showFrame(HEAPU8.subarray(rgba, rgba + pixels * 4),
-                                  text ? UTF8ToString(text) : null, blinking != 0);
+EM_JS(void, screen_present, (const std::uint32_t* rgba, int pixels, const char* text, int blinking),
+      {
+          Module.screen.present(HEAPU8.subarray(rgba, rgba + pixels * 4),
+                                text ? UTF8ToString(text) : null, blinking != 0);
       });
 EM_JS(void, screen_beep, (), { Module.screen.beep(); });
-EM_JS(void, screen_terminate, (int status), { Module.screen.terminate(status); });
+EM_JS(void, screen_end, (int status), { Module.screen.end(status); });
 // The page's half of read_key, called with no key queued: resolves as soon as one is; the module
 // sleeps until then, and the page's event loop runs.
 EM_ASYNC_JS(void, screen_read_key, (), { await Module.screen.readKey(); });
@@ -111,7 +111,7 @@ void WebFirmware::start() {
 }
 
 void WebFirmware::show(const char* text, bool blinking) {
-    screen_show_frame(rgba_.data(), static_cast<int>(rgba_.size()), text, blinking);
+    screen_present(rgba_.data(), static_cast<int>(rgba_.size()), text, blinking);
 }
 
 void WebFirmware::present() {
@@ -196,7 +196,7 @@ void WebFirmware::terminate(std::uint8_t status) {
     // The picture the page keeps stands still, its blinks in their visible phase.
     phases_ = {};
     present();
-    screen_terminate(status);
+    screen_end(status);
     stay_suspended();
     std::abort();  // never reached: stay_suspended does not return
 }
