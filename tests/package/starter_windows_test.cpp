@@ -3,7 +3,7 @@
 // and run under Wine in a pseudo-terminal,
 // as Wine's console shows a program on a terminal: its picture is the one its snapshot tool
 // wrote for the same keys, cell by cell, and Esc ends it with status 27. Run by
-// tests/support/with_wine.sh, which gives it a Wine prefix of its own.
+// tests/harness/support/with_wine.sh, which gives it a Wine prefix of its own.
 #include <gtest/gtest.h>
 
 #include <termios.h>

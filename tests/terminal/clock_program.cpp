@@ -1,5 +1,5 @@
 // A test-only program on the terminal firmware for the clock and the way out of a runaway loop:
-//   count   the counting program (tests/support/counting_program.hpp)
+//   count   the counting program (tests/harness/support/counting_program.hpp)
 //   busy    writes a rising number at (0, 0) and computes a few milliseconds, for ever, never
 //           reading a key
 //   spin    writes "spinning" at (0, 0), then loops for ever without a firmware call

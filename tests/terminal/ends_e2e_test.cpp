@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                signal_name(std::get<1>(info.param));
     });
 
-// How a program of one's own (tests/in_pty/ending_program.cpp, its arguments the way it ends)
+// How a program of one's own (tests/terminal/ending_program.cpp, its arguments the way it ends)
 // ends.
 struct Ended {
     ExitStatus status;
