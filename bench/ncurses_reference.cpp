@@ -27,6 +27,8 @@
 #include "textscreen/keys.hpp"
 #include "virtual/virtual_pc.hpp"
 
+using textscreen::virtual_pc::VirtualPc;
+
 namespace {
 
 using textscreen::KeyCode;
@@ -156,7 +158,7 @@ int run_battleship() {
 
 // keytest's own code on a virtual PC whose keyboard is ncurses': before each key read the
 // picture is drawn into stdscr and refreshed, then getch() waits for the key.
-class CursesKeyboard : public textscreen::VirtualPc {
+class CursesKeyboard : public textscreen::virtual_pc::VirtualPc {
   public:
     explicit CursesKeyboard(Pairs& pairs) : pairs_(pairs) {}
 

@@ -185,10 +185,10 @@ export class TextScreen {
     const current = () => run === this.runs;
     const screen = {
       start: (firmware) => current() && this.start(firmware),
-      showFrame: (pixels, text, blinking) => current() && this.showFrame(pixels, text, blinking),
+      present: (pixels, text, blinking) => current() && this.present(pixels, text, blinking),
       beep: () => current() && this.beep(),
       trace: (lines) => current() && this.trace(lines),
-      terminate: (status) => current() && this.terminate(status),
+      end: (status) => current() && this.end(status),
       readKey: () => (current() ? this.readKey() : new Promise(() => {})),
       delay: (ms) => (current() ? this.delay(ms) : new Promise(() => {})),
       yield: () => (current() ? this.yieldToPage() : new Promise(() => {})),
@@ -206,7 +206,7 @@ export class TextScreen {
     this.root.dataset.state = "running";
   }
 
-  showFrame(pixels, text, blinking) {
+  present(pixels, text, blinking) {
     const clamped = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
     this.context.putImageData(new ImageData(clamped, this.canvas.width, this.canvas.height), 0, 0);
     this.frames++;
@@ -231,7 +231,7 @@ export class TextScreen {
   }
 
   // The program ended with `status`: the picture stays.
-  terminate(status) {
+  end(status) {
     this.running = false;
     this.exitStatus = status;
     this.blinker.setBlinking(false);

@@ -25,6 +25,12 @@
 #include "virtual/screen_file.hpp"
 #include "virtual/virtual_pc.hpp"
 
+using textscreen::virtual_pc::CursorRule;
+using textscreen::virtual_pc::describe_differences;
+using textscreen::virtual_pc::format_screen;
+using textscreen::virtual_pc::read_screen_file;
+using textscreen::virtual_pc::VirtualPc;
+
 using namespace textscreen;
 using textscreen::console::ConsoleFirmware;
 
@@ -81,7 +87,7 @@ class TestFirmware : public ConsoleFirmware {
         ConsoleFirmware::set_colour_table(screen, info);
     }
     void before_wait() override { throw Waiting{}; }
-    [[noreturn]] void end_process(unsigned status) override { throw Ended{status}; }
+    [[noreturn]] void exit_process(unsigned status) override { throw Ended{status}; }
 };
 
 // Key events as the console reports them.

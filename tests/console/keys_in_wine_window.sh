@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${KEYS_IN_WINDOW_DIR:-}" = "" ]; then
     # First the X server, then the Wine prefix made on its display, the Wine server and their
-    # end (tests/support/with_wine.sh), with this script again inside. The X server is stopped
+    # end (tests/harness/support/with_wine.sh), with this script again inside. The X server is stopped
     # by its process id.
     dir=$(mktemp -d "${TMPDIR:-/tmp}/keys-in-window.XXXXXX")
     xvfb_pid=""

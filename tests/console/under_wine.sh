@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # under_wine.sh CONSOLE_TESTS_EXE GOLDEN_DIR: runs the console firmware's test program under
 # Debian's wine64, in a Wine prefix of its own in a temporary folder, with no display and no
-# standard input (tests/support/with_wine.sh). The program writes keytest's trace into a folder
+# standard input (tests/harness/support/with_wine.sh). The program writes keytest's trace into a folder
 # of the Unix tree (Wine's Z:); the trace is then compared with the one keytest on the terminal writes for the same keys
 # (GOLDEN_DIR/keytest_two_keys.trace), and no trace is written through the links made there.
 set -euo pipefail
@@ -18,7 +18,7 @@ ln -s real "$folder/folder_link"
 # The Windows program sees the Linux root as drive Z:. A test that hangs is stopped (timeout
 # ends the process it started).
 status=0
-"$(dirname "$0")/../support/with_wine.sh" timeout 240 wine "$exe" "Z:$golden" \
+"$(dirname "$0")/../harness/support/with_wine.sh" timeout 240 wine "$exe" "Z:$golden" \
     "Z:${folder//\//\\}" </dev/null || status=$?
 # The same text on both hosts; the console's lines end as the terminal's do (\n).
 if diff -u "$golden/keytest_two_keys.trace" "$folder/console_keytest.trace"; then

@@ -20,7 +20,7 @@ class Starter : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Starter, ShowsItsPictureNamesAKeyAndEndsOnEsc) {
     const std::string work = STARTER_WORK_DIR;
-    auto screen = textscreen::read_screen_file(work + "/hello.screen");
+    auto screen = textscreen::virtual_pc::read_screen_file(work + "/hello.screen");
     ASSERT_TRUE(screen) << screen.why();
 
     PtySession s({work + "/hello/" + GetParam() + "/hello"});

@@ -156,7 +156,7 @@ BOOL WINAPI console_control_handler(DWORD event) {
         case CTRL_C_EVENT:
             // Only while the console processes Ctrl+C itself: the program has stopped reading.
             if (firmware && firmware->interrupt_on_.load()) {
-                firmware->restore();
+                firmware->hand_back();
                 write_error(std::string(firmware->name_) +
                             ": stopped with Ctrl+C while it was not reading keys\n");
                 ExitProcess(130);
@@ -169,7 +169,7 @@ BOOL WINAPI console_control_handler(DWORD event) {
             }
             return TRUE;
         default:
-            if (firmware) firmware->restore();
+            if (firmware) firmware->hand_back();
             return FALSE;
     }
 }
@@ -183,7 +183,7 @@ LONG WINAPI console_crash_filter(EXCEPTION_POINTERS* exception) {
     ConsoleFirmware* firmware = active_firmware.load();
     if (!firmware) return EXCEPTION_CONTINUE_SEARCH;
     DWORD code = exception->ExceptionRecord->ExceptionCode;
-    firmware->restore();
+    firmware->hand_back();
     write_error(crash_line(firmware->name_, code));
     TerminateProcess(GetCurrentProcess(), code);
     return EXCEPTION_EXECUTE_HANDLER;
@@ -231,7 +231,7 @@ ConsoleFirmware::ConsoleFirmware(const char* name) : name_(name) {
 void CALLBACK ConsoleFirmware::interrupt_timer(void* firmware, BOOLEAN) {
     auto* self = static_cast<ConsoleFirmware*>(firmware);
     AcquireSRWLockExclusive(&self->interrupt_lock_);
-    if (!self->restored_.load()) {
+    if (!self->handed_back_.load()) {
         self->interrupt_on_.store(true);
         SetConsoleMode(self->input_, ENABLE_EXTENDED_FLAGS | ENABLE_PROCESSED_INPUT);
     }
@@ -254,7 +254,7 @@ void ConsoleFirmware::reading_keys(bool reading) {
 
 ConsoleFirmware::~ConsoleFirmware() {
     reading_keys(true);
-    restore();
+    hand_back();
     ConsoleFirmware* self = this;
     active_firmware.compare_exchange_strong(self, nullptr);
     SetConsoleCtrlHandler(console_control_handler, FALSE);
@@ -264,8 +264,8 @@ ConsoleFirmware::~ConsoleFirmware() {
     if (signal_event_) CloseHandle(signal_event_);
 }
 
-void ConsoleFirmware::restore() {
-    if (restored_.exchange(true)) return;
+void ConsoleFirmware::hand_back() {
+    if (handed_back_.exchange(true)) return;
     if (screen_ != INVALID_HANDLE_VALUE) SetConsoleActiveScreenBuffer(user_screen_);
     if (have_screen_info_) {
         // The user's buffer was never written; its size and window are put back all the same,
@@ -352,7 +352,7 @@ bool ConsoleFirmware::counts_as_key_event(KeyCode code) {
     return true;
 }
 
-void ConsoleFirmware::flush() {
+void ConsoleFirmware::present() {
     if (screen_ == INVALID_HANDLE_VALUE) return;
     // The rectangle around the cells that changed, in one write.
     int top = screen_rows, bottom = -1, left = screen_columns, right = -1;
@@ -407,7 +407,7 @@ void ConsoleFirmware::flush() {
 void ConsoleFirmware::present_if_due() {
     // 1/60 s, to the millisecond the tick count gives.
     if (GetTickCount64() - running_since_ < 17) return;
-    flush();
+    present();
 }
 
 TickCount ConsoleFirmware::read_tick_count() {
@@ -417,7 +417,7 @@ TickCount ConsoleFirmware::read_tick_count() {
 }
 
 void ConsoleFirmware::wait(std::uint32_t microseconds) {
-    flush();
+    present();
     Sleep(static_cast<DWORD>((static_cast<std::uint64_t>(microseconds) + 999) / 1000));
     running_since_ = GetTickCount64();
 }
@@ -428,13 +428,13 @@ void ConsoleFirmware::teletype(std::uint8_t character, std::uint8_t) {
         return;
     }
     // The bell sounds after the picture that precedes it, as the console sounds it.
-    flush();
+    present();
     DWORD written = 0;
     if (screen_ != INVALID_HANDLE_VALUE) WriteConsoleW(screen_, L"\a", 1, &written, nullptr);
 }
 
 KeyCode ConsoleFirmware::read_key() {
-    flush();
+    present();
     reading_keys(true);
     // The program has its key: the frame interval and the interrupt's second count from now.
     auto got = [this](KeyCode key) {
@@ -474,18 +474,18 @@ KeyCode ConsoleFirmware::read_key() {
 }
 
 void ConsoleFirmware::end(unsigned status, const char* message) {
-    flush();
-    restore();
+    present();
+    hand_back();
     if (message) write_error(std::string(name_) + ": " + message + "\n");
-    end_process(status);
-    std::abort();  // end_process never returns
+    exit_process(status);
+    std::abort();  // exit_process never returns
 }
 
 void ConsoleFirmware::set_colour_table(HANDLE screen, CONSOLE_SCREEN_BUFFER_INFOEX& info) {
     SetConsoleScreenBufferInfoEx(screen, &info);
 }
 
-void ConsoleFirmware::end_process(unsigned status) {
+void ConsoleFirmware::exit_process(unsigned status) {
     ExitProcess(status);
 }
 

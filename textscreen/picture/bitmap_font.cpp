@@ -8,7 +8,7 @@
 
 #include "textscreen/cp437.hpp"
 
-namespace textscreen {
+namespace textscreen::picture {
 
 namespace {
 
@@ -107,4 +107,4 @@ Result<BitmapFont> load_font(const std::string& path) {
     return read_font(in, path);
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::picture

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: make_font FONT.hex OUTPUT.cpp\n";
         return 2;
     }
-    auto font = textscreen::load_font(argv[1]);
+    auto font = textscreen::picture::load_font(argv[1]);
     if (!font) {
         std::cerr << "make_font: " << font.why() << "\n";
         return 1;
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     std::ofstream out(argv[2]);
     out << "// Made by make_font from " << argv[1] << ": do not edit.\n"
         << "#include \"picture/bitmap_font.hpp\"\n\n"
-        << "namespace textscreen {\n\n"
+        << "namespace textscreen::picture {\n\n"
         << "const BitmapFont& builtin_font() {\n"
         << "    static const BitmapFont font{{{\n";
     for (const auto& glyph : font->glyphs) {
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     out << "    }}};\n"
         << "    return font;\n"
         << "}\n\n"
-        << "}  // namespace textscreen\n";
+        << "}  // namespace textscreen::picture\n";
     out.close();
     if (!out) {
         std::cerr << "make_font: cannot write " << argv[2] << "\n";

@@ -26,7 +26,7 @@ namespace {
 struct termios saved_modes;
 struct termios raw_modes;
 volatile sig_atomic_t have_saved_modes = 0;
-volatile sig_atomic_t restored = 0;
+volatile sig_atomic_t handed_back = 0;
 volatile sig_atomic_t continued = 0;
 int terminal_fd = -1;
 int restore_fd = -1;
@@ -96,7 +96,8 @@ void drop_awaited_answer() {
     }
 }
 
-void hand_back() {
+// The hand-back that a signal handler may do: the restore bytes kept, then the saved modes.
+void hand_back_from_handler() {
     // A terminal left non-blocking (O_NONBLOCK, as a program that crashed can leave it) that
     // reads slowly is waited for, as long as it is there. Async-signal-safe, its error included.
     if (restore_fd >= 0) {
@@ -132,7 +133,7 @@ void on_ending_signal(int sig, siginfo_t* info, void*) {
     if (sig == SIGALRM && info->si_code == SI_TIMER &&
         info->si_value.sival_int == watch_timer_value) {
         timer_fired = 1;
-        if (!restored && have_saved_modes && !program_reading) {
+        if (!handed_back && have_saved_modes && !program_reading) {
             int saved_errno = errno;
             interrupt_on = 1;
             tcsetattr(terminal_fd, TCSANOW, &watch_modes);
@@ -142,18 +143,18 @@ void on_ending_signal(int sig, siginfo_t* info, void*) {
     }
     // The terminal's Ctrl+C while it is on (from the kernel: not a SIGINT sent by kill()).
     if (sig == SIGINT && interrupt_on && info->si_code == SI_KERNEL) {
-        if (!restored) {
-            restored = 1;
-            hand_back();
+        if (!handed_back) {
+            handed_back = 1;
+            hand_back_from_handler();
             [[maybe_unused]] ssize_t n =
                 ::write(STDERR_FILENO, interrupt_line, interrupt_line_length);
         }
         _exit(interrupted_status);
     }
-    if (!restored) {
-        restored = 1;
+    if (!handed_back) {
+        handed_back = 1;
         drop_awaited_answer();
-        hand_back();
+        hand_back_from_handler();
     }
     if (const crash::Fault* fault = crash::crash_of(*info)) crash::say_crashed(*fault);
     crash::raise_default(sig);
@@ -195,11 +196,11 @@ void install_ending(int sig) {
 
 void on_stop(int) {
     int saved_errno = errno;
-    if (!restored) hand_back();
+    if (!handed_back) hand_back_from_handler();
     crash::raise_default(SIGTSTP);
     // Continued: raw mode again, and a full repaint once the key loop wakes.
     install(SIGTSTP, on_stop);
-    if (!restored && have_saved_modes) {
+    if (!handed_back && have_saved_modes) {
         tcsetattr(terminal_fd, TCSADRAIN, interrupt_on ? &watch_modes : &raw_modes);
     }
     continued = 1;
@@ -246,7 +247,7 @@ sigset_t handled_signals() {
 
 }  // namespace
 
-void enter(int input_fd, int output_fd) {
+void start(int input_fd, int output_fd) {
     restore_fd = output_fd;
     open_wake_pipe();
     crash::use_signal_stack();
@@ -281,15 +282,15 @@ bool set_restore_sequence(std::string_view bytes) {
     return true;
 }
 
-Result<void> leave(std::string_view picture) {
+Result<void> hand_back(std::string_view picture) {
     std::string last(picture);
     Result<void> written;
     // Blocked for good: a Ctrl+C typed once the terminal's own modes are back (ISIG on again)
     // waits, and the process ends with the status its program chose.
     sigset_t all = handled_signals();
     sigprocmask(SIG_BLOCK, &all, nullptr);
-    if (!restored) {
-        restored = 1;
+    if (!handed_back) {
+        handed_back = 1;
         last.append(restore_bytes, static_cast<std::size_t>(restore_length));
         if (restore_fd >= 0) written = files::write_all(restore_fd, last);
         if (have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &saved_modes);
@@ -352,7 +353,7 @@ void watch_for_interrupt(std::string_view line, long after_ms) {
 }
 
 void reading_keys(bool reading) {
-    if (!watching || restored) return;
+    if (!watching || handed_back) return;
     if (reading) {
         program_reading = 1;
         if (interrupt_on) {

@@ -12,7 +12,7 @@
 #include "textscreen/cp437.hpp"
 #include "textscreen/utf8.hpp"
 
-namespace textscreen {
+namespace textscreen::virtual_pc {
 
 namespace {
 
@@ -413,4 +413,4 @@ std::string describe_differences(const VideoMemory& expected, const VideoMemory&
     return out;
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::virtual_pc

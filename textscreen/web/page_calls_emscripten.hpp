@@ -40,13 +40,13 @@ EM_JS(void, screen_start,
 // clang-format on
 // The canvas's pixels (RGBA, the picture's size: the page has it from picture_size.js) and, with
 // a new frame, the screen as text.
-EM_JS(void, screen_show_frame,
-      (const std::uint32_t* rgba, int pixels, const char* text, int blinking), {
-          Module.screen.showFrame(HEAPU8.subarray(rgba, rgba + pixels * 4),
-                                  text ? UTF8ToString(text) : null, blinking != 0);
+EM_JS(void, screen_present, (const std::uint32_t* rgba, int pixels, const char* text, int blinking),
+      {
+          Module.screen.present(HEAPU8.subarray(rgba, rgba + pixels * 4),
+                                text ? UTF8ToString(text) : null, blinking != 0);
       });
 EM_JS(void, screen_beep, (), { Module.screen.beep(); });
-EM_JS(void, screen_terminate, (int status), { Module.screen.terminate(status); });
+EM_JS(void, screen_end, (int status), { Module.screen.end(status); });
 // The page's half of read_key, called with no key queued: resolves as soon as one is; the module
 // sleeps until then, and the page's event loop runs.
 EM_ASYNC_JS(void, screen_read_key, (), { await Module.screen.readKey(); });

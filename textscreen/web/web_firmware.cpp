@@ -24,7 +24,7 @@ constexpr int key_taken_only = -2;  // a key of the PC keyboard that gives the p
 
 }  // namespace
 
-namespace textscreen {
+namespace textscreen::web {
 
 namespace {
 
@@ -38,7 +38,7 @@ std::uint32_t rgba_of(int index) {
 }  // namespace
 
 void WebFirmware::draw_pixels() {
-    draw_picture(video_, builtin_font(), phases_, picture_);
+    picture::draw_picture(video_, picture::builtin_font(), phases_, picture_);
     rgba_.resize(picture_.pixels.size());
     std::uint32_t colours[16];
     for (int i = 0; i < 16; ++i)
@@ -52,19 +52,19 @@ void WebFirmware::start() {
 }
 
 void WebFirmware::show(const char* text, bool blinking) {
-    screen_show_frame(rgba_.data(), static_cast<int>(rgba_.size()), text, blinking);
+    screen_present(rgba_.data(), static_cast<int>(rgba_.size()), text, blinking);
 }
 
-void WebFirmware::draw_frame() {
+void WebFirmware::present() {
     if (before_frame_) before_frame_();
     running_since_ = std::chrono::steady_clock::now();
     draw_pixels();
     std::string text = video_.plain_text();
-    show(text.c_str(), anything_blinks(video_));
+    show(text.c_str(), picture::anything_blinks(video_));
 }
 
 void WebFirmware::tick(double ms) {
-    BlinkPhases now = blink_phases_at(ms);
+    picture::BlinkPhases now = picture::blink_phases_at(ms);
     if (now == phases_) return;
     phases_ = now;
     draw_pixels();
@@ -74,7 +74,7 @@ void WebFirmware::tick(double ms) {
 void WebFirmware::teletype(std::uint8_t character, std::uint8_t) {
     // The beep sounds after the picture that precedes it.
     if (video_.teletype(character)) {
-        draw_frame();
+        present();
         screen_beep();
     } else {
         present_if_due();
@@ -103,7 +103,7 @@ void WebFirmware::present_if_due() {
     // the burst's pace, so that the burst costs a few frames and not one a key.
     auto interval = keys_.empty() ? frame_interval : burst_frame_interval;
     if (now - running_since_ < interval) return;
-    draw_frame();
+    present();
     // The page runs between two frames: its keys are queued, its buttons answer (Stop among them,
     // which lets this module go while it is suspended here), and it paints the frame.
     screen_yield();
@@ -116,7 +116,7 @@ TickCount WebFirmware::read_tick_count() {
 }
 
 void WebFirmware::wait(std::uint32_t microseconds) {
-    draw_frame();
+    present();
     screen_delay(microseconds / 1000.0);
     running_since_ = std::chrono::steady_clock::now();
 }
@@ -124,7 +124,7 @@ void WebFirmware::wait(std::uint32_t microseconds) {
 KeyCode WebFirmware::read_key() {
     // A key already queued is read at once, with no frame: a burst of keys (a lesson's thousand)
     // is drawn once, when the program comes to wait.
-    if (keys_.empty()) draw_frame();
+    if (keys_.empty()) present();
     while (keys_.empty())
         screen_read_key();
     KeyCode key = keys_.front();
@@ -136,8 +136,8 @@ KeyCode WebFirmware::read_key() {
 void WebFirmware::terminate(std::uint8_t status) {
     // The picture the page keeps stands still, its blinks in their visible phase.
     phases_ = {};
-    draw_frame();
-    screen_terminate(status);
+    present();
+    screen_end(status);
     stay_suspended();
     std::abort();  // never reached: stay_suspended does not return
 }
@@ -147,21 +147,21 @@ WebFirmware& page_firmware() {
     return firmware;
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::web
 
 // What the page calls, through the object screen_start hands it.
 extern "C" {
 
 TEXTSCREEN_PAGE_EXPORT(textscreen_key_event)
 int textscreen_key_event(int shift, int ctrl, int alt, int altgraph, int down) {
-    textscreen::KeyEvent event{std::string_view(event_code),
-                               std::string_view(event_key),
-                               shift != 0,
-                               ctrl != 0,
-                               alt != 0,
-                               altgraph != 0,
-                               down != 0};
-    textscreen::KeyEvents::Result result = textscreen::page_firmware().key_event(event);
+    textscreen::web::KeyEvent event{std::string_view(event_code),
+                                    std::string_view(event_key),
+                                    shift != 0,
+                                    ctrl != 0,
+                                    alt != 0,
+                                    altgraph != 0,
+                                    down != 0};
+    textscreen::web::KeyEvents::Result result = textscreen::web::page_firmware().key_event(event);
     if (result.key) return *result.key;
     return result.taken ? key_taken_only : key_not_taken;
 }
@@ -170,7 +170,7 @@ int textscreen_key_event(int shift, int ctrl, int alt, int altgraph, int down) {
 // written into the event's code field, and 1 returned where Shift is held, 0 where not; -1 for
 // none.
 TEXTSCREEN_PAGE_EXPORT(textscreen_key_of_character) int textscreen_key_of_character(int unicode) {
-    auto key = textscreen::key_of_character(static_cast<char32_t>(unicode));
+    auto key = textscreen::web::key_of_character(static_cast<char32_t>(unicode));
     if (!key) return -1;
     std::size_t size = key->code.copy(event_code, event_field_size - 1);
     event_code[size] = '\0';
@@ -178,6 +178,6 @@ TEXTSCREEN_PAGE_EXPORT(textscreen_key_of_character) int textscreen_key_of_charac
 }
 
 TEXTSCREEN_PAGE_EXPORT(textscreen_tick) void textscreen_tick(double ms) {
-    textscreen::page_firmware().tick(ms);
+    textscreen::web::page_firmware().tick(ms);
 }
 }

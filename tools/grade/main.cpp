@@ -57,7 +57,7 @@ std::optional<std::string> screens_fault(const grade::Assignment& a) {
                    " makes it from the reference)";
         std::stringstream text;
         text << in.rdbuf();
-        textscreen::ScreenFault fault;
+        textscreen::virtual_pc::ScreenFault fault;
         if (!snapshot::parse_expected_run(text.str(), &fault))
             return p.string() + ": " + fault.text();
     }

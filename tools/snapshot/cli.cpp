@@ -21,6 +21,8 @@
 #include "terminal/terminal_environment.hpp"
 #include "trace/trace_text.hpp"
 
+using textscreen::picture::read_font;
+
 namespace snapshot {
 
 namespace {
@@ -332,8 +334,8 @@ class Command {
     void write_trace(const Snapshot& s);
     std::optional<int> draw(const Snapshot& s, std::string& picture);
     void write_picture(const std::string& picture);
-    const textscreen::BitmapFont& font() const {
-        return font_file_ ? *font_file_ : textscreen::builtin_font();
+    const textscreen::picture::BitmapFont& font() const {
+        return font_file_ ? *font_file_ : textscreen::picture::builtin_font();
     }
 
     Tool tool_;
@@ -344,7 +346,7 @@ class Command {
     const FormatName* format_ = &format_names[0];
     std::vector<ListedKey> keys_;
     std::uint64_t length_ = 0;  // the key list's waits, in milliseconds
-    std::optional<textscreen::BitmapFont> font_file_;
+    std::optional<textscreen::picture::BitmapFont> font_file_;
     std::optional<Output> picture_file_, trace_file_;
     std::optional<textscreen::trace::TextSink> trace_;
     std::optional<CastRecording> cast_;
@@ -434,7 +436,7 @@ std::optional<int> Command::read_font() {
         textscreen::files::read_regular_file(*o_.font, max_font_size);
     if (!text) return refuse("cannot read the font file " + *o_.font + ": " + text.why(), false);
     std::istringstream in(*text);
-    textscreen::Result<textscreen::BitmapFont> font = textscreen::read_font(in, *o_.font);
+    textscreen::Result<textscreen::picture::BitmapFont> font = textscreen::picture::read_font(in, *o_.font);
     if (!font) return refuse(font.why(), false);
     font_file_ = std::move(*font);
     if (format_->drawn && font_file_->missing > 0) {
@@ -566,7 +568,7 @@ std::optional<int> Command::draw(const Snapshot& s, std::string& picture) {
         case Format::apng: {
             std::string why;
             auto png = format_->format == Format::png
-                           ? encode_png(textscreen::draw_picture(s.video, font()), &why)
+                           ? encode_png(textscreen::picture::draw_picture(s.video, font()), &why)
                            : animation_->finish(&why);
             if (!png) {
                 // The trace is written by now; the picture's file holds nothing.

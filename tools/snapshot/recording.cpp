@@ -69,7 +69,8 @@ void AnimatedRecording::frame(const textscreen::VideoMemory& video, std::uint64_
 
 bool AnimatedRecording::encode(const Pending& p, std::uint64_t ms) {
     if (!error_.empty()) return false;
-    std::optional<std::string> png = encode_png(textscreen::draw_picture(p.video, font_), &error_);
+    std::optional<std::string> png =
+        encode_png(textscreen::picture::draw_picture(p.video, font_), &error_);
     if (!png) return false;
     frames_.push_back(std::move(*png));
     delays_ms_.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, UINT32_MAX)));

@@ -24,7 +24,7 @@ async function keysOf(module) {
   const quiet = () => null;
   const screen = {
     start: (code, key, size, notTaken, takenOnly) => (fields = { code, key, size, notTaken, takenOnly }),
-    show_frame: quiet, beep: quiet, terminate: quiet, read_key: quiet, yield: quiet, delay: quiet, stay_suspended: quiet,
+    present: quiet, beep: quiet, end: quiet, read_key: quiet, yield: quiet, delay: quiet, stay_suspended: quiet,
     time_of_day: timeOfDay,
   };
   const { wasi, imports } = wasiOf(quiet);
@@ -89,11 +89,11 @@ export function compiledFactory(wasm) {
       if (ended) return;
       switch (data.call) {
         case "start": return screen.start(firmware);
-        case "showFrame": return screen.showFrame(data.pixels, data.text, data.blinking);
+        case "present": return screen.present(data.pixels, data.text, data.blinking);
         case "beep": return screen.beep();
         // The picture stays; the module is done.
-        case "terminate":
-          screen.terminate(data.status);
+        case "end":
+          screen.end(data.status);
           return letGo();
         // A key read while a key is on its way to the worker: the program has it at once, and
         // the page never says it waits.

@@ -28,12 +28,12 @@ function screenImports() {
   const memory = () => exports.memory;
   return {
     start: () => post({ call: "start" }),
-    show_frame: (rgba, pixels, text, blinking) => {
+    present: (rgba, pixels, text, blinking) => {
       const copy = new Uint8Array(memory().buffer, rgba, pixels * 4).slice();
-      post({ call: "showFrame", pixels: copy, text: text ? textAt(memory(), text) : null, blinking: blinking !== 0 }, [copy.buffer]);
+      post({ call: "present", pixels: copy, text: text ? textAt(memory(), text) : null, blinking: blinking !== 0 }, [copy.buffer]);
     },
     beep: () => post({ call: "beep" }),
-    terminate: (status) => post({ call: "terminate", status }),
+    end: (status) => post({ call: "end", status }),
     time_of_day: timeOfDay,
     read_key: suspended("readKey"),
     yield: suspended("yield"),
@@ -55,9 +55,9 @@ async function run(module) {
     await WebAssembly.promising(exports._start)();
     // The program's end goes through terminate, which never returns: a return is exit(0) of
     // main's own.
-    post({ call: "terminate", status: 0 });
+    post({ call: "end", status: 0 });
   } catch (error) {
-    if (error?.constructor?.name === "WASIProcExit") post({ call: "terminate", status: error.code & 0xff });
+    if (error?.constructor?.name === "WASIProcExit") post({ call: "end", status: error.code & 0xff });
     else post({ call: "failed", message: [error?.message ?? String(error), ...lines.slice(-3)].join(": ") });
   }
 }

@@ -44,9 +44,9 @@ async function untilFirstKey(wasm) {
   const firstKey = new Error("the first key read");
   const screen = {
     start: () => calls.push("start"),
-    show_frame: (rgba, pixels, text) => calls.push({ pixels, text: text ? textAt(memory, text) : null }),
+    present: (rgba, pixels, text) => calls.push({ pixels, text: text ? textAt(memory, text) : null }),
     beep: () => calls.push("beep"),
-    terminate: (status) => calls.push({ status }),
+    end: (status) => calls.push({ status }),
     time_of_day: () => 0,
     read_key: () => {
       throw firstKey;

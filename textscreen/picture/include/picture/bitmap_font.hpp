@@ -10,7 +10,7 @@
 
 #include "textscreen/result.hpp"
 
-namespace textscreen {
+namespace textscreen::picture {
 
 // 256 glyphs of 16 rows of 8 pixels, bit 7 the leftmost.
 struct BitmapFont {
@@ -32,4 +32,4 @@ Result<BitmapFont> read_font(std::istream& in, const std::string& name);
 // The same from a file; an error also when the file cannot be read.
 Result<BitmapFont> load_font(const std::string& path);
 
-}  // namespace textscreen
+}  // namespace textscreen::picture

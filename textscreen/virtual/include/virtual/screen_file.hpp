@@ -37,7 +37,7 @@
 #include "textscreen/result.hpp"
 #include "textscreen/video_memory.hpp"
 
-namespace textscreen {
+namespace textscreen::virtual_pc {
 
 // The symbols of the attributes other than 07, in the order they are given out: a screen with
 // more attributes than these is written in the two-digit form.
@@ -112,4 +112,4 @@ enum class CursorRule { as_seen, exactly };
 std::string describe_differences(const VideoMemory& expected, const VideoMemory& actual,
                                  CursorRule rule = CursorRule::as_seen);
 
-}  // namespace textscreen
+}  // namespace textscreen::virtual_pc

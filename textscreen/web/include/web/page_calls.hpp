@@ -29,10 +29,10 @@ void screen_start(char* code, char* key, int size, int not_taken, int taken_only
     TEXTSCREEN_PAGE_CALL(start);
 // The canvas's pixels (RGBA, `pixels` of them) and, with a new frame, the screen as text (null
 // where unchanged), and whether any of it blinks.
-void screen_show_frame(const std::uint32_t* rgba, int pixels, const char* text, int blinking)
-    TEXTSCREEN_PAGE_CALL(show_frame);
+void screen_present(const std::uint32_t* rgba, int pixels, const char* text, int blinking)
+    TEXTSCREEN_PAGE_CALL(present);
 void screen_beep() TEXTSCREEN_PAGE_CALL(beep);
-void screen_terminate(int status) TEXTSCREEN_PAGE_CALL(terminate);
+void screen_end(int status) TEXTSCREEN_PAGE_CALL(end);
 // Returns once the page has a key for the module (or may have): the module sleeps meanwhile.
 void screen_read_key() TEXTSCREEN_PAGE_CALL(read_key);
 // The page's turn between two frames of a program that computes.

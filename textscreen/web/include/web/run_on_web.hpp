@@ -2,7 +2,7 @@
 // of a program compiled in the editor's page compiles at once.
 #pragma once
 
-namespace textscreen {
+namespace textscreen::web {
 
 // Runs a program on the page that loaded this module; returns when the program waits for its
 // first key (the module goes on when keys come) or has ended. Two builds of it: web_run.cpp
@@ -10,4 +10,4 @@ namespace textscreen {
 // page (a module of its own, loaded when the trace is asked for).
 void run_on_web(void (*program)());
 
-}  // namespace textscreen
+}  // namespace textscreen::web
