@@ -31,7 +31,7 @@ if [ "${KEYS_IN_WINDOW_DIR:-}" = "" ]; then
     [ -s "$dir/display" ] || { echo "FAIL: Xvfb gave no display"; cat "$dir/xvfb.log"; exit 1; }
     status=0
     KEYS_IN_WINDOW_DIR=$dir WINE_DISPLAY=":$(tr -d '\n' <"$dir/display")" \
-        "$here/../support/with_wine.sh" "$0" "$exe" || status=$?
+        "$here/../harness/support/with_wine.sh" "$0" "$exe" || status=$?
     exit "$status"
 fi
 dir=$KEYS_IN_WINDOW_DIR
