@@ -51,6 +51,55 @@ async function keysOf(module) {
   };
 }
 
+// The page's side of a run in `worker`: what the module asks of `screen`, answered; `run` holds
+// the run's state (ended, keysPosted) and its letGo, resume and failed.
+function answerWorker(worker, screen, firmware, run) {
+  worker.onmessage = ({ data }) => {
+    if (run.ended) return;
+    switch (data.call) {
+      case "start": return screen.start(firmware);
+      case "present": return screen.present(data.pixels, data.text, data.blinking);
+      case "beep": return screen.beep();
+      // The picture stays; the module is done.
+      case "end":
+        screen.end(data.status);
+        return run.letGo();
+      // A key read while a key is on its way to the worker: the program has it at once, and
+      // the page never says it waits.
+      case "readKey":
+        if (run.keysPosted > data.keys) return run.resume();
+        return screen.readKey().then(run.resume);
+      case "yield": case "delay":
+        return screen[data.call](...data.args).then(run.resume);
+      case "failed": return run.failed(data.message);
+    }
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    run.failed(event.message || "its worker did not start");
+  };
+}
+
+// What the page calls of the module (screen.start's `firmware`): a keyboard event becomes a
+// KeyCode in the page's own instance (`keys`), which goes to the worker.
+function firmwareOf(worker, keys, run) {
+  return {
+    keyEvent(event) {
+      const got = keys.keyEvent(event);
+      if (got.key !== null && !run.ended) {
+        run.keysPosted++;
+        worker.postMessage({ key: got.key });
+      }
+      return got;
+    },
+    keyOfCharacter: (character) => keys.keyOfCharacter(character),
+    tick: (ms) => run.ended || worker.postMessage({ tick: ms }),
+  };
+}
+
+// The module factory of the compiled program `wasm`: the contract of the eleven's Emscripten
+// factories (web/loader.js), the program run in a worker (run_worker.js), which Stop, a run
+// again or the program's end ends.
 export function compiledFactory(wasm) {
   let compiled = null;
   return async function factory(options) {
@@ -58,57 +107,23 @@ export function compiledFactory(wasm) {
     compiled ??= WebAssembly.compile(wasm);
     const module = await compiled;
     const keys = await keysOf(module);
-    const screen = options.screen;
     const worker = new Worker(new URL("./run_worker.js", import.meta.url), { type: "module" });
-    let ended = false;
-    let keysPosted = 0;
-    const letGo = () => {
-      if (ended) return;
-      ended = true;
-      worker.terminate();
-    };
-    options.letGo = letGo;
-    const failed = (what) => {
-      letGo();
-      options.onAbort?.(what);
-    };
-    const resume = () => ended || worker.postMessage({ resume: true });
-    const firmware = {
-      keyEvent(event) {
-        const got = keys.keyEvent(event);
-        if (got.key !== null && !ended) {
-          keysPosted++;
-          worker.postMessage({ key: got.key });
-        }
-        return got;
+    const run = {
+      ended: false,
+      keysPosted: 0,
+      letGo: () => {
+        if (run.ended) return;
+        run.ended = true;
+        worker.terminate();
       },
-      keyOfCharacter: (character) => keys.keyOfCharacter(character),
-      tick: (ms) => ended || worker.postMessage({ tick: ms }),
+      failed: (what) => {
+        run.letGo();
+        options.onAbort?.(what);
+      },
+      resume: () => run.ended || worker.postMessage({ resume: true }),
     };
-    worker.onmessage = ({ data }) => {
-      if (ended) return;
-      switch (data.call) {
-        case "start": return screen.start(firmware);
-        case "present": return screen.present(data.pixels, data.text, data.blinking);
-        case "beep": return screen.beep();
-        // The picture stays; the module is done.
-        case "end":
-          screen.end(data.status);
-          return letGo();
-        // A key read while a key is on its way to the worker: the program has it at once, and
-        // the page never says it waits.
-        case "readKey":
-          if (keysPosted > data.keys) return resume();
-          return screen.readKey().then(resume);
-        case "yield": case "delay":
-          return screen[data.call](...data.args).then(resume);
-        case "failed": return failed(data.message);
-      }
-    };
-    worker.onerror = (event) => {
-      event.preventDefault();
-      failed(event.message || "its worker did not start");
-    };
+    options.letGo = run.letGo;
+    answerWorker(worker, options.screen, firmwareOf(worker, keys, run), run);
     worker.postMessage({ module });
     return options;
   };

@@ -21,7 +21,8 @@ function pngAfterCalls(program, calls) {
   return snapshotPng(options.snapshot, [program, "--calls", String(calls)]).png;
 }
 
-// The page at `url` with its source open, once the program's source is shown.
+// The page at `url` with its source open, once the program's source is shown and its traced run
+// waits for a key.
 async function openStudy(url) {
   const page = await suite.browser.newPage({ width: 1500, height: 1000 });
   await page.goto(url);
@@ -31,6 +32,9 @@ async function openStudy(url) {
     await page.click("details.study summary");
   }
   await page.waitForSelector(".source-view .line");
+  // The traced run the panel started stands at its first key read, its calls in the list: what
+  // a test does next starts from there, however slow the machine.
+  await page.waitForFunction(() => document.querySelector(".source .line.waiting"));
   return page;
 }
 
