@@ -1,7 +1,7 @@
 // The editor's compiler in the page: the starter (the NAME.cpp of ./run new) compiled in the
 // browser by web/editor/compiler.js and run on a TextScreen through run_compiled.js's
 // compiledFactory: its canvas is the native snapshot tool's PNG for the same keys, Esc ends it
-// with its status; a compile error's diagnostics name the file, line and column; a program in an
+// with its status; the editor page's own Run gives the same picture; a compile error's diagnostics name the file, line and column; a program in an
 // endless loop leaves the page answering, and Stop ends it.
 //   node web/tests/editor_compile_test.mjs --site BUILD-WEB/site --source hello/hello.cpp
 //     --snapshot hello/build/hello-snapshot [--browser chromium|firefox]
@@ -65,6 +65,27 @@ test("the starter compiled in the page shows its snapshot's picture and ends on 
   await page.keyboard.press("Escape");
   await page.waitForFunction(() => document.querySelector(".textscreen").dataset.state === "ended");
   assert.match(await page.$eval(".status", (s) => s.textContent), /ended with status 27$/);
+  assert.deepEqual(page.errors, []);
+});
+
+test("the editor page's Run compiles the program with the page's compiler and shows its snapshot's picture", async () => {
+  const page = await browser.newPage({ width: 1500, height: 1000 });
+  await page.goto(browser.address + "editor.html");
+  await page.waitForFunction(() => document.body.dataset.ready === "true");
+  await page.evaluate((name) => {
+    const field = document.getElementById("program-name");
+    field.value = name;
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+  }, name);
+  await page.evaluate((source) => {
+    const editor = window.textscreenEditor;
+    editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: source } });
+  }, source);
+  await page.click("#run");
+  await page.waitForFunction(() => document.querySelector("#screen").dataset.state === "waiting");
+  await holdStill(page);
+  const d = await canvasDifferences(page, snapshotPng(options.snapshot, []).png);
+  assert.equal(d.count, 0, JSON.stringify(d));
   assert.deepEqual(page.errors, []);
 });
 
