@@ -19,7 +19,11 @@ export class TracePanel {
     this.lines.setAttribute("role", "region");
     this.lines.setAttribute("aria-label", "The calls, the latest last");
     this.root.append(title, this.folded, this.lines);
-    this.root.addEventListener("toggle", () => toggled(this.root.open));
+    this.root.addEventListener("toggle", () => {
+      if (this.root.open) this.scrollToLatest();
+      toggled(this.root.open);
+    });
+    this.scrollPending = false;
     this.clear();
   }
 
@@ -83,6 +87,18 @@ export class TracePanel {
         "The " + this.leftOut + " earlier groups of calls are left out; the latest " +
         this.records + " lines follow.";
     }
-    this.lines.scrollTop = this.lines.scrollHeight; // the latest key's calls in view
+    this.scrollToLatest();
+  }
+
+  // The latest key's calls in view, once the page is next painted: reading the panel's height
+  // lays out the whole page, which a burst of keys handing over hundreds of messages would
+  // otherwise pay at each one (seconds in WebKit).
+  scrollToLatest() {
+    if (this.scrollPending) return;
+    this.scrollPending = true;
+    requestAnimationFrame(() => {
+      this.scrollPending = false;
+      this.lines.scrollTop = this.lines.scrollHeight;
+    });
   }
 }

@@ -349,6 +349,36 @@ test("the trace panel keeps the latest records after 500 keys, the older groups 
   assert.match(await page.$eval(".trace-lines", (e) => e.textContent), /-- key 500: 'a' 1E61h --/);
 });
 
+// Reading the panel's height lays out the whole page: a burst of keys hands the panel a hundred
+// messages, which must cost a layout or two, not one each (seconds in WebKit), and still end with
+// the latest key's calls in view.
+test("a burst of keys lays the trace panel out once, and shows its latest calls", async () => {
+  const page = await openProgram(suite.browser, "keytest");
+  await openTrace(page);
+  await page.evaluate(() => {
+    const lines = document.querySelector(".trace-lines");
+    const height = Object.getOwnPropertyDescriptor(Element.prototype, "scrollHeight").get;
+    window.heightReads = 0;
+    Object.defineProperty(lines, "scrollHeight", {
+      get() {
+        window.heightReads++;
+        return height.call(this);
+      },
+    });
+  });
+  await dispatchKeys(page, Array(300).fill(["KeyA", "a"]));
+  await settled(page);
+  await holdStill(page);
+  const shown = await page.$eval(".trace-lines", (e) => ({
+    reads: window.heightReads,
+    latest: e.scrollTop + e.clientHeight >= e.scrollHeight - 1,
+    text: e.textContent,
+  }));
+  assert.ok(shown.reads <= 3, `the panel's height read ${shown.reads} times`);
+  assert.ok(shown.latest, "the latest calls in view");
+  assert.match(shown.text, /-- key 300: 'a' 1E61h --/);
+});
+
 test("a program runs again after its end, as a new instance", async () => {
   const page = await openProgram(suite.browser, "keytest");
   await page.keyboard.press("Escape");
