@@ -193,7 +193,7 @@ LONG WINAPI console_crash_filter(EXCEPTION_POINTERS* exception) {
 // process with status 3. The console is handed back and the line says so, as on the terminal.
 void console_abort(int) {
     if (ConsoleFirmware* firmware = active_firmware.load()) {
-        firmware->restore();
+        firmware->hand_back();
         write_error(crash_line(firmware->name_, "SIGABRT", crash::meaning::aborted));
     }
     TerminateProcess(GetCurrentProcess(), aborted_status);

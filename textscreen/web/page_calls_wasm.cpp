@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 extern "C" TEXTSCREEN_PAGE_EXPORT(textscreen_queue_key) void textscreen_queue_key(int key) {
-    textscreen::page_firmware().queue_key(static_cast<textscreen::KeyCode>(key));
+    textscreen::web::page_firmware().queue_key(static_cast<textscreen::KeyCode>(key));
 }
 
 // The module has no exception handling (the C++ library of the page's compiler is built without
@@ -30,5 +30,5 @@ extern "C" [[noreturn]] void __cxa_throw(void*, void*, void (*)(void*)) {
 // The page's own instance, which translates keys: the page learns where it writes an event (the
 // screen's start, with no program run).
 extern "C" TEXTSCREEN_PAGE_EXPORT(textscreen_start_keys) void textscreen_start_keys() {
-    textscreen::page_firmware().start();
+    textscreen::web::page_firmware().start();
 }
