@@ -63,16 +63,34 @@ async function firstFramesOf(browser, page) {
   return times;
 }
 // A lesson's link of 1,000 keys, each time on a fresh navigation: from the traced run's start to
-// its frame after them, the source shown and the program waiting.
+// its frame after them, the source shown and the program waiting; in Chromium also the page's
+// longest time without a turn meanwhile: the longest gap between the ticks of a 10 ms timer.
 async function linkTimesOf(browser, page) {
   const times = [];
+  const gaps = [];
+  const probed = browser.name === "chromium";
+  if (probed) {
+    await page.evaluateOnNewDocument(() => {
+      window.longestGap = 0;
+      let last = performance.now();
+      const tick = () => {
+        const now = performance.now();
+        window.longestGap = Math.max(window.longestGap, now - last);
+        last = now;
+        setTimeout(tick, 10);
+      };
+      setTimeout(tick, 10);
+    });
+  }
   for (let i = 0; i < Math.min(runs, 5); i++) {
     await page.goto(browser.address + "?link" + i + "#keytest/keys=" + "a".repeat(1000));
     await page.waitForFunction(() => window.textscreenView?.traced && window.textscreenView.keyLog.codes.length === 0 &&
       document.querySelector(".source .line.waiting") && document.querySelector(".textscreen").dataset.state === "waiting" &&
       window.textscreenLesson.stepper?.list.count > 1000, { timeout: 300000 });
     times.push(await page.evaluate(() => window.textscreenView.shownAt - window.textscreenView.started));
+    if (probed) gaps.push(await page.evaluate(() => window.longestGap));
   }
+  times.gaps = gaps;
   return times;
 }
 let webkitFirstFrames = null;
@@ -298,6 +316,9 @@ console.log(
       ? `WebKitGTK ${median(webkitLinkTimes).toFixed(0)} ms: ` +
         `${(median(webkitLinkTimes) / median(linkTimes)).toFixed(2)} times Chromium's (limit 3)`
       : "WebKitGTK not measured")
+);
+console.log(
+  `  the page's longest time without a turn meanwhile, in Chromium: ${median(linkTimes.gaps).toFixed(0)} ms (median)`
 );
 console.log();
 console.log(`keytest in headless Chromium, ${runs} runs (medians):`);
