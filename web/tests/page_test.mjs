@@ -392,14 +392,15 @@ test("a burst of keys lays the trace panel out once a frame at most, and not at 
     const shown = await page.$eval(".trace-lines", (e) => ({
       reads: window.heightReads,
       frames: window.frames,
-      latest: e.scrollTop + e.clientHeight >= e.scrollHeight - 1,
+      scrolled: [e.scrollTop, e.clientHeight, e.scrollHeight],
       text: e.textContent,
     }));
     const messages = await page.evaluate(() => window.textscreenLesson.stepper?.messages ?? null);
     const name = c.trace ? "open" : "closed";
     if (c.trace) {
       assert.ok(shown.reads <= shown.frames, `${name}: the height read ${shown.reads} times in ${shown.frames} frames`);
-      assert.ok(shown.latest, "the latest calls in view: " + JSON.stringify(await page.$eval(".trace-lines", (e) => [e.scrollTop, e.clientHeight, e.scrollHeight])));
+      const [top, height, end] = shown.scrolled;
+      assert.ok(top + height >= end - 1, `${name}: scrolled to ${top} + ${height} of ${end}`);
     } else {
       assert.equal(shown.reads, 0, `${name}: the height read ${shown.reads} times (${messages} messages)`);
     }
