@@ -3,7 +3,8 @@
 // where its WebDriver is installed), how soon a key is shown, and what the trace panel costs a
 // key, in headless Chromium; the source view's bytes, the time from its click to keytest's
 // highlighted source, a step's time to the updated screen, a key's cost with the source open
-// against the trace's after 10 and 10,000 keys, and the load of a lesson's link of 1,000 keys.
+// against the trace's after 10 and 10,000 keys, and the load of a lesson's link of 1,000 keys in
+// the three browsers.
 //   node bench/web_bench.mjs BUILD-WEB/site [RUNS]
 import { existsSync } from "node:fs";
 import { resolve } from "node:path";
@@ -61,10 +62,44 @@ async function firstFramesOf(browser, page) {
   }
   return times;
 }
+// A lesson's link of 1,000 keys, each time on a fresh navigation: from the traced run's start to
+// its frame after them, the source shown and the program waiting; in Chromium also the page's
+// longest time without a turn meanwhile: the longest gap between the ticks of a 10 ms timer.
+async function linkTimesOf(browser, page) {
+  const times = [];
+  const gaps = [];
+  const probed = browser.name === "chromium";
+  if (probed) {
+    await page.evaluateOnNewDocument(() => {
+      window.longestGap = 0;
+      let last = performance.now();
+      const tick = () => {
+        const now = performance.now();
+        window.longestGap = Math.max(window.longestGap, now - last);
+        last = now;
+        setTimeout(tick, 10);
+      };
+      setTimeout(tick, 10);
+    });
+  }
+  for (let i = 0; i < Math.min(runs, 5); i++) {
+    await page.goto(browser.address + "?link" + i + "#keytest/keys=" + "a".repeat(1000));
+    await page.waitForFunction(() => window.textscreenView?.traced && window.textscreenView.keyLog.codes.length === 0 &&
+      document.querySelector(".source .line.waiting") && document.querySelector(".textscreen").dataset.state === "waiting" &&
+      window.textscreenLesson.stepper?.list.count > 1000, { timeout: 300000 });
+    times.push(await page.evaluate(() => window.textscreenView.shownAt - window.textscreenView.started));
+    if (probed) gaps.push(await page.evaluate(() => window.longestGap));
+  }
+  times.gaps = gaps;
+  return times;
+}
 let webkitFirstFrames = null;
+let webkitLinkTimes = null;
 if (existsSync("/usr/bin/WebKitWebDriver")) {
   const webkit = await openBrowser(site, "webkit");
-  webkitFirstFrames = await firstFramesOf(webkit, await webkit.newPage());
+  const webkitPage = await webkit.newPage({ width: 1500, height: 1000 });
+  webkitFirstFrames = await firstFramesOf(webkit, webkitPage);
+  webkitLinkTimes = await linkTimesOf(webkit, webkitPage);
   await webkit.close();
 }
 console.log();
@@ -235,16 +270,7 @@ const opened = await traceCost(true);
 const longCounts = [10, 10000];
 const traceLong = await keyCost("trace", longCounts);
 const sourceLong = await keyCost("source", longCounts);
-// A lesson's link of 1,000 keys: from the navigation to the source shown and the program
-// waiting after them.
-const linkTimes = [];
-for (let i = 0; i < Math.min(runs, 5); i++) {
-  await page.goto(browser.address + "?link" + i + "#keytest/keys=" + "a".repeat(1000));
-  await page.waitForFunction(() => window.textscreenView.traced && window.textscreenView.keyLog.codes.length === 0 &&
-    document.querySelector(".source .line.waiting") && document.querySelector(".textscreen").dataset.state === "waiting" &&
-    window.textscreenLesson.stepper?.list.count > 1000, { timeout: 0 });
-  linkTimes.push(await page.evaluate(() => window.textscreenView.shownAt - window.textscreenView.started));
-}
+const linkTimes = await linkTimesOf(browser, page);
 await browser.close();
 // The first frame after navigation in Firefox ESR too.
 const firefox = await openBrowser(site, "firefox");
@@ -255,6 +281,7 @@ for (let i = 0; i < runs; i++) {
   await firefoxPage.waitForFunction(() => document.querySelector(".textscreen")?.dataset.state === "waiting");
   firefoxFirstFrames.push(await firefoxPage.evaluate(() => window.textscreenView.firstShownAt));
 }
+const firefoxLinkTimes = await linkTimesOf(firefox, firefoxPage);
 await firefox.close();
 const sourceBytes = gz("highlighter.js") +
   onDemandOf(site, "page.js").reduce((n, file) => n + gz(file), 0) + gz("study.css") +
@@ -282,8 +309,16 @@ for (const keys of longCounts) {
   );
 }
 console.log(
-  `A lesson's link of 1,000 keys, the traced run's start to its frame after them: ` +
-    `${median(linkTimes).toFixed(0)} ms (median of ${linkTimes.length}; limit 500 ms)`
+  `A lesson's link of 1,000 keys, the traced run's start to its frame after them (medians of ` +
+    `${linkTimes.length}): Chromium ${median(linkTimes).toFixed(0)} ms (limit 500 ms), Firefox ESR ` +
+    `${median(firefoxLinkTimes).toFixed(0)} ms, ` +
+    (webkitLinkTimes
+      ? `WebKitGTK ${median(webkitLinkTimes).toFixed(0)} ms: ` +
+        `${(median(webkitLinkTimes) / median(linkTimes)).toFixed(2)} times Chromium's (limit 3)`
+      : "WebKitGTK not measured")
+);
+console.log(
+  `  the page's longest time without a turn meanwhile, in Chromium: ${median(linkTimes.gaps).toFixed(0)} ms (median)`
 );
 console.log();
 console.log(`keytest in headless Chromium, ${runs} runs (medians):`);

@@ -6,6 +6,13 @@ import { element } from "./dom.js";
 // The most records the trace panel shows: the latest groups of calls that fit.
 const TRACE_RECORDS = 5000;
 
+// A block of the trace's lines.
+function textBlock(className, text) {
+  const block = element("div", className);
+  block.textContent = text;
+  return block;
+}
+
 export class TracePanel {
   // `toggled(open)` hears the panel opened or closed.
   constructor(toggled) {
@@ -19,7 +26,12 @@ export class TracePanel {
     this.lines.setAttribute("role", "region");
     this.lines.setAttribute("aria-label", "The calls, the latest last");
     this.root.append(title, this.folded, this.lines);
-    this.root.addEventListener("toggle", () => toggled(this.root.open));
+    this.root.addEventListener("toggle", () => {
+      if (this.root.open) this.scrollToLatest();
+      toggled(this.root.open);
+    });
+    this.scrollPending = false;
+    this.scrollFrames = 0;
     this.clear();
   }
 
@@ -55,7 +67,9 @@ export class TracePanel {
       last.text += more.text;
       last.records += more.records;
       this.records += more.records;
-      if (last.node) last.node.textContent = last.text;
+      // The new lines in a block of their own: set again, the group's whole text (a program's
+      // start drawn at length, frame after frame) would be laid out anew at each message.
+      if (last.node) last.node.append(textBlock("trace-more", more.text));
     }
     for (const group of fresh) {
       this.groups.push(group);
@@ -73,8 +87,7 @@ export class TracePanel {
     const shown = document.createDocumentFragment();
     for (const group of this.groups) {
       if (group.node) continue;
-      group.node = element("div", "trace-group");
-      group.node.textContent = group.text;
+      group.node = textBlock("trace-group", group.text);
       shown.append(group.node);
     }
     this.lines.append(shown);
@@ -83,6 +96,24 @@ export class TracePanel {
         "The " + this.leftOut + " earlier groups of calls are left out; the latest " +
         this.records + " lines follow.";
     }
-    this.lines.scrollTop = this.lines.scrollHeight; // the latest key's calls in view
+    this.scrollToLatest();
+  }
+
+  // The latest key's calls in view, once the page is next painted, and only with the panel open:
+  // reading the panel's height lays its lines out, which a burst of keys handing over hundreds
+  // of messages would otherwise pay at each one, and WebKit pays even for a closed panel's
+  // (seconds in all). Opened, the panel scrolls to its end. A group out of view is laid out only
+  // once scrolled to (content-visibility), at its real height after the frame is painted, which
+  // moves the end: the two frames after scroll there again.
+  scrollToLatest() {
+    this.scrollFrames = 3;
+    if (!this.root.open || this.scrollPending) return;
+    this.scrollPending = true;
+    const scroll = () => {
+      this.lines.scrollTop = this.lines.scrollHeight;
+      this.scrollPending = --this.scrollFrames > 0;
+      if (this.scrollPending) requestAnimationFrame(scroll);
+    };
+    requestAnimationFrame(scroll);
   }
 }

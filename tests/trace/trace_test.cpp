@@ -495,6 +495,22 @@ TEST(Trace, SummaryCountsAgreeWithTheFullTrace) {
     });
 }
 
+TEST(Trace, JsonStringEscapesQuotesBackslashesAndControlCodesOnly) {
+    using Case = TableCase<const char*, const char*>;
+    const Case cases[] = {
+        {"", R"("")"},
+        {"write 'a'", R"("write 'a'")"},
+        {"\"", R"("\"")"},
+        {"a\\b", R"("a\\b")"},
+        {"\x1b[0m", R"("\u001b[0m")"},
+        {"one\ntwo\t", R"("one\u000atwo\u0009")"},
+        {"\"\"\\", R"("\"\"\\")"},
+        {"write_string → write_cell", R"("write_string → write_cell")"},
+        {"'⌂' \x7f", "\"'⌂' \x7f\""},
+    };
+    for_each_row(cases, [](const Case& k) { EXPECT_EQ(trace::json_string(k.input), k.expected); });
+}
+
 TEST(Trace, JsonHoldsEachFieldOfACall) {
     Call c;
     c.group = 2;

@@ -29,22 +29,37 @@ std::string registers(const Call& c) {
 
 }  // namespace
 
-std::string json_string(std::string_view s) {
-    std::string out = "\"";
-    for (char ch : s) {
-        auto u = static_cast<unsigned char>(ch);
-        if (ch == '"' || ch == '\\') {
+namespace {
+
+// `s` as a JSON string, appended to `out`: the runs of characters that need no escape are
+// copied whole (a trace of a thousand keys writes some 50,000 objects).
+void append_json_string(std::string& out, std::string_view s) {
+    out += '"';
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto u = static_cast<unsigned char>(s[i]);
+        if (u >= 0x20 && u != '"' && u != '\\') continue;
+        out.append(s, run, i - run);
+        run = i + 1;
+        if (u >= 0x20) {
             out += '\\';
-            out += ch;
-        } else if (u < 0x20) {
+            out += s[i];
+        } else {
             char b[8];
             std::snprintf(b, sizeof b, "\\u%04x", u);
             out += b;
-        } else {
-            out += ch;
         }
     }
-    return out + "\"";
+    out.append(s, run);
+    out += '"';
+}
+
+}  // namespace
+
+std::string json_string(std::string_view s) {
+    std::string out;
+    append_json_string(out, s);
+    return out;
 }
 
 std::string group_heading(int group, KeyCode key) {
@@ -55,14 +70,21 @@ std::string group_heading(int group, KeyCode key) {
 std::string line(const Call& call) {
     std::string out = registers(call);
     std::size_t n = characters_in(out);
-    out += std::string(n < registers_width ? registers_width - n : 0, ' ') + "  " + call.words;
+    out.append(n < registers_width ? registers_width - n : 0, ' ');
+    out += "  ";
+    out += call.words;
     if (!call.from.empty()) {
         out += "  [";
-        for (std::size_t i = 0; i < call.from.size(); ++i)
-            out += (i == 0 ? "" : " → ") + call.from[i];
+        for (std::size_t i = 0; i < call.from.size(); ++i) {
+            if (i != 0) out += " → ";
+            out += call.from[i];
+        }
         out += "]";
     }
-    if (call.place) out += "  " + place_label(call.place);
+    if (call.place) {
+        out += "  ";
+        out += place_label(call.place);
+    }
     return out;
 }
 
@@ -173,15 +195,25 @@ std::string summary(const std::vector<Call>& calls) {
 }
 
 std::string json(const Call& call) {
-    std::string out = "{\"group\":" + std::to_string(call.group) +
-                      ",\"instruction\":" + json_string(call.instruction) +
-                      ",\"function\":" + json_string(call.function) +
-                      ",\"passed\":" + json_string(call.passed) +
-                      ",\"given_back\":" + json_string(call.given_back) +
-                      ",\"words\":" + json_string(call.words) +
-                      ",\"text\":" + json_string(line(call)) + ",\"from\":[";
-    for (std::size_t i = 0; i < call.from.size(); ++i)
-        out += (i == 0 ? "" : ",") + json_string(call.from[i]);
+    std::string out;
+    out.reserve(512);
+    const auto field = [&out](const char* name, std::string_view value) {
+        out += name;
+        append_json_string(out, value);
+    };
+    out += "{\"group\":";
+    out += std::to_string(call.group);
+    field(",\"instruction\":", call.instruction);
+    field(",\"function\":", call.function);
+    field(",\"passed\":", call.passed);
+    field(",\"given_back\":", call.given_back);
+    field(",\"words\":", call.words);
+    field(",\"text\":", line(call));
+    out += ",\"from\":[";
+    for (std::size_t i = 0; i < call.from.size(); ++i) {
+        if (i != 0) out += ',';
+        append_json_string(out, call.from[i]);
+    }
     out += "]";
     if (const std::optional<Mark>& m = call.mark) {
         out += ",\"mark\":{\"row\":" + std::to_string(m->at.row) +
@@ -189,13 +221,15 @@ std::string json(const Call& call) {
                ",\"count\":" + std::to_string(m->count) +
                ",\"cursor\":" + (m->cursor ? "true" : "false") + "}";
     }
-    if (call.key) out += ",\"key\":" + json_string(key_label(*call.key));
+    if (call.key) field(",\"key\":", key_label(*call.key));
     if (call.place) {
-        out += ",\"file\":" + json_string(call.place->file) +
-               ",\"line\":" + std::to_string(call.place->line) +
-               ",\"caller\":" + json_string(call.place->function);
+        field(",\"file\":", call.place->file);
+        out += ",\"line\":";
+        out += std::to_string(call.place->line);
+        field(",\"caller\":", call.place->function);
     }
-    return out + "}";
+    out += '}';
+    return out;
 }
 
 TextSink::TextSink(Form form, Emit emit, std::uint64_t limit, std::string limit_words)

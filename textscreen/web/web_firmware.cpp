@@ -102,11 +102,18 @@ void WebFirmware::present_if_due() {
     // of them, each read at once: a key that takes longer than a frame's time then shows only at
     // the burst's pace, so that the burst costs a few frames and not one a key.
     auto interval = keys_.empty() ? frame_interval : burst_frame_interval;
-    if (now - running_since_ < interval) return;
-    present();
-    // The page runs between two frames: its keys are queued, its buttons answer (Stop among them,
-    // which lets this module go while it is suspended here), and it paints the frame.
-    screen_yield();
+    if (now - running_since_ >= interval) {
+        present();
+        // The page runs between two frames: its keys are queued, its buttons answer (Stop among
+        // them, which lets this module go while it is suspended here), and it paints the frame.
+        turn_since_ = now;
+        screen_yield();
+    } else if (!keys_.empty() && now - turn_since_ >= burst_turn_interval) {
+        // A burst's keys are read at once, none waited for, so the page has its turn here
+        // whatever each key takes: it answers all through a long replay, with no frame drawn.
+        turn_since_ = now;
+        screen_yield();
+    }
 }
 
 TickCount WebFirmware::read_tick_count() {
@@ -119,17 +126,20 @@ void WebFirmware::wait(std::uint32_t microseconds) {
     present();
     screen_delay(microseconds / 1000.0);
     running_since_ = std::chrono::steady_clock::now();
+    turn_since_ = running_since_;
 }
 
 KeyCode WebFirmware::read_key() {
     // A key already queued is read at once, with no frame: a burst of keys (a lesson's thousand)
     // is drawn once, when the program comes to wait.
     if (keys_.empty()) present();
+    bool waited = keys_.empty();
     while (keys_.empty())
         screen_read_key();
     KeyCode key = keys_.front();
     keys_.pop_front();
     running_since_ = std::chrono::steady_clock::now();
+    if (waited) turn_since_ = running_since_;
     return key;
 }
 

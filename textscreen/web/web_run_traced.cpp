@@ -22,12 +22,21 @@ char key_list[key_list_size];
 // Named as web_firmware.cpp's imports are: screen_NAME calls the screen's method NAME in camel
 // case.
 
+// The text of `size` bytes of UTF-8 at `text`, decoded by the browser at once: a message is
+// some 64 KB, which a byte-by-byte search for its end in JS would cost more than its decoding.
+EM_JS(void, define_page_text, (), {
+    const decoder = new TextDecoder();
+    Module.pageText = function(text, size) {
+        return decoder.decode(HEAPU8.subarray(text, text + size));
+    };
+});
 // Lines of the trace: the calls made since the last ones sent, each group under its heading.
-EM_JS(void, screen_trace, (const char* lines), { Module.screen.trace(UTF8ToString(lines)); });
+EM_JS(void, screen_trace, (const char* lines, int size),
+      { Module.screen.trace(Module.pageText(lines, size)); });
 // The calls made since the last ones handed over, `count` of them: the first as JSON objects
 // (trace::json), one a line, those past the page's bound only counted.
-EM_JS(void, screen_records, (const char* lines, int count),
-      { Module.screen.records(UTF8ToString(lines), count); });
+EM_JS(void, screen_records, (const char* lines, int size, int count),
+      { Module.screen.records(Module.pageText(lines, size), count); });
 // Whether the page takes the calls (the stepper is open), and how many of a run it keeps; 0
 // where it takes none.
 EM_JS(int, screen_kept_calls, (), { return Module.screen.records ? Module.screen.keptCalls : 0; });
@@ -104,11 +113,12 @@ class PageTraceSink : public trace::Sink {
     }
     // The calls and the lines not yet handed to the page.
     void send() {
-        if (unsent_ > 0) screen_records(records_.c_str(), unsent_);
+        if (unsent_ > 0)
+            screen_records(records_.data(), static_cast<int>(records_.size()), unsent_);
         records_.clear();
         unsent_ = 0;
         if (pending_.empty()) return;
-        screen_trace(pending_.c_str());
+        screen_trace(pending_.data(), static_cast<int>(pending_.size()));
         pending_.clear();
     }
 
@@ -127,6 +137,7 @@ class PageTraceSink : public trace::Sink {
 void run_on_web(void (*program)()) {
     static PageTraceSink sink;
     static trace::TracingFirmware tracer(page_firmware(), sink);
+    define_page_text();
     page_firmware().set_before_frame([] { sink.send(); });
     install_firmware(tracer);
     page_firmware().start();

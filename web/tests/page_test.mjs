@@ -349,6 +349,66 @@ test("the trace panel keeps the latest records after 500 keys, the older groups 
   assert.match(await page.$eval(".trace-lines", (e) => e.textContent), /-- key 500: 'a' 1E61h --/);
 });
 
+// Reading the panel's height lays its lines out: a burst of keys hands the panel a hundred
+// messages, which must cost a layout an animation frame at most, not one each, and none while
+// the panel is closed (WebKit lays a closed panel's lines out too: seconds in all); the
+// open panel still ends with the latest key's calls in view.
+test("a burst of keys lays the trace panel out once a frame at most, and not at all closed", async () => {
+  // Rows of {the panel that runs the traced module, whether the trace is open}.
+  const cases = [
+    { open: ".trace summary", trace: true },
+    { open: "details.study summary", trace: false },
+  ];
+  for (const c of cases) {
+    const page = await openProgram(suite.browser, "keytest");
+    const runs = await page.evaluate(() => window.textscreenView.runs);
+    await page.click(c.open);
+    await page.waitForFunction((runs) => window.textscreenView.runs > runs && window.textscreenView.traced &&
+      document.querySelector(".textscreen").dataset.state === "waiting", {}, runs);
+    await page.evaluate(() => {
+      const lines = document.querySelector(".trace-lines");
+      const height = Object.getOwnPropertyDescriptor(Element.prototype, "scrollHeight").get;
+      window.heightReads = 0;
+      Object.defineProperty(lines, "scrollHeight", {
+        get() {
+          window.heightReads++;
+          return height.call(this);
+        },
+      });
+      window.frames = 0;
+      const count = () => {
+        window.frames++;
+        requestAnimationFrame(count);
+      };
+      requestAnimationFrame(count);
+    });
+    await dispatchKeys(page, Array(300).fill(["KeyA", "a"]));
+    await settled(page);
+    await holdStill(page);
+    // The panel scrolls to its end in the frames after its last lines.
+    await page.evaluate(async () => {
+      for (let i = 0; i < 4; i++) await new Promise((resolve) => requestAnimationFrame(resolve));
+    });
+    const shown = await page.$eval(".trace-lines", (e) => ({
+      reads: window.heightReads,
+      frames: window.frames,
+      scrolled: [e.scrollTop, e.clientHeight, e.scrollHeight],
+      text: e.textContent,
+    }));
+    const messages = await page.evaluate(() => window.textscreenLesson.stepper?.messages ?? null);
+    const name = c.trace ? "open" : "closed";
+    if (c.trace) {
+      assert.ok(shown.reads <= shown.frames, `${name}: the height read ${shown.reads} times in ${shown.frames} frames`);
+      const [top, height, end] = shown.scrolled;
+      assert.ok(top + height >= end - 1, `${name}: scrolled to ${top} + ${height} of ${end}`);
+    } else {
+      assert.equal(shown.reads, 0, `${name}: the height read ${shown.reads} times (${messages} messages)`);
+    }
+    assert.match(shown.text, /-- key 300: 'a' 1E61h --/, name);
+    await page.close();
+  }
+});
+
 test("a program runs again after its end, as a new instance", async () => {
   const page = await openProgram(suite.browser, "keytest");
   await page.keyboard.press("Escape");

@@ -60,6 +60,8 @@ class WebFirmware : public VgaFirmware {
   private:
     static constexpr std::chrono::microseconds frame_interval{1'000'000 / 60};
     static constexpr std::chrono::microseconds burst_frame_interval{500'000};
+    // The page's turn within a burst of keys, each read at once: at least this often.
+    static constexpr std::chrono::microseconds burst_turn_interval{100'000};
     void present_if_due();
     // The page's local time of day, in milliseconds since midnight, for the tick count.
     static std::uint64_t page_clock_start();
@@ -76,6 +78,8 @@ class WebFirmware : public VgaFirmware {
     HostClock clock_{page_clock_start()};
     // Since the last frame, key read or wait.
     std::chrono::steady_clock::time_point running_since_ = std::chrono::steady_clock::now();
+    // Since the page's last turn: a frame, a key waited for, a wait.
+    std::chrono::steady_clock::time_point turn_since_ = running_since_;
 };
 
 // The module's one web firmware, which the page's calls reach.
