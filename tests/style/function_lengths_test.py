@@ -67,8 +67,8 @@ class Scanner(unittest.TestCase):
             long_body = "".join("    step();\n" for _ in range(60))
             with open(os.path.join(root, "textscreen", "part", "p.cpp"), "w") as f:
                 f.write("void short_one() {\n}\n\nvoid long_one() {\n" + long_body + "}\n")
-            # A file that awaits its split, the page's packages and its tests are not checked; a
-            # folder of the page's modules is.
+            # The page's packages and its tests are not checked; its modules and a folder of them
+            # are.
             for path in ("web/screen.js", "web/node_modules/m/m.js", "web/tests/t.mjs",
                          "web/editor/e.js"):
                 os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
@@ -76,6 +76,7 @@ class Scanner(unittest.TestCase):
                     f.write("function long_js() {\n" + long_body + "}\n")
             run = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
             self.assertEqual(run.stdout, "textscreen/part/p.cpp:4 long_one (62 lines)\n"
+                                         "web/screen.js:1 long_js (62 lines)\n"
                                          "web/editor/e.js:1 long_js (62 lines)\n")
             self.assertEqual(run.returncode, 1)
             run = subprocess.run([sys.executable, SCRIPT, "--max", "62", root],
