@@ -1,5 +1,8 @@
 #include "command_line.hpp"
 
+// The parser checks no path (CLI11's file validators are not used here): without <filesystem>,
+// which CLI11 would include for them, the file compiles in a tenth less time.
+#define CLI11_HAS_FILESYSTEM 0
 #include <CLI/CLI.hpp>
 
 #include <memory>
