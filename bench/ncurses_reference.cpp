@@ -27,16 +27,20 @@
 #include "textscreen/keys.hpp"
 #include "virtual/virtual_pc.hpp"
 
+using textscreen::virtual_pc::VirtualPc;
+
 namespace {
 
 using textscreen::KeyCode;
 using textscreen::VideoMemory;
 
 std::optional<VideoMemory> load_golden(const std::string& name) {
-    std::string error;
-    auto screen = golden::read(name, &error);
-    if (!screen) std::fprintf(stderr, "ncurses_reference: %s\n", error.c_str());
-    return screen;
+    textscreen::Result<VideoMemory> screen = golden::read(name);
+    if (!screen) {
+        std::fprintf(stderr, "ncurses_reference: %s\n", screen.why().c_str());
+        return std::nullopt;
+    }
+    return *screen;
 }
 
 // One colour pair per PC attribute, made when first used. The PC's colour index is in BGR order,
@@ -154,7 +158,7 @@ int run_battleship() {
 
 // keytest's own code on a virtual PC whose keyboard is ncurses': before each key read the
 // picture is drawn into stdscr and refreshed, then getch() waits for the key.
-class CursesKeyboard : public textscreen::VirtualPc {
+class CursesKeyboard : public textscreen::virtual_pc::VirtualPc {
   public:
     explicit CursesKeyboard(Pairs& pairs) : pairs_(pairs) {}
 

@@ -5,6 +5,8 @@
 #include "textscreen/textscreen.hpp"
 #include "virtual/virtual_pc.hpp"
 
+using textscreen::virtual_pc::VirtualPc;
+
 namespace textscreen::bench {
 
 namespace {

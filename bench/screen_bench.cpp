@@ -299,7 +299,7 @@ Figures measure(const Subject& subject) {
 // keytest's screen after `keys` (each a character below 0x80), from its own code on the virtual
 // PC.
 VideoMemory keytest_after(const std::string& keys) {
-    textscreen::VirtualPc pc;
+    textscreen::virtual_pc::VirtualPc pc;
     for (char c : keys)
         pc.press(textscreen::keyboard::ascii_keys[static_cast<unsigned char>(c)]);
     pc.run(keytest::run);

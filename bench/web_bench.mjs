@@ -172,9 +172,9 @@ async function keyFrame(page) {
   return page.evaluate(async () => {
     const view = window.textscreenView;
     const shown = new Promise((resolve) => {
-      const show = view.showFrame;
-      view.showFrame = (...args) => {
-        view.showFrame = show;
+      const show = view.present;
+      view.present = (...args) => {
+        view.present = show;
         show.apply(view, args);
         resolve();
       };

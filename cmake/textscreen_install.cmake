@@ -77,7 +77,7 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/package/textscreenC
     COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package/textscreenConfig.cmake
     ${CMAKE_CURRENT_BINARY_DIR}/package/textscreenConfigVersion.cmake
-    cmake/textscreen_program.cmake DESTINATION ${package_dir})
+    cmake/textscreen_program.cmake cmake/program_name_rule.json DESTINATION ${package_dir})
 # The Windows toolchain file beside the package: a program's own Windows build names it (and
 # through it finds this package, in a Windows build's prefix).
 install(FILES cmake/mingw-w64-x86_64.cmake DESTINATION ${package_dir})

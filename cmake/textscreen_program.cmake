@@ -27,6 +27,18 @@ function(_textscreen_host_executable name template firmware)
     target_link_libraries(${name} PRIVATE ${name}_program ${firmware})
 endfunction()
 
+# textscreen_sources_of(TARGET OUT): the sources of TARGET, each by its absolute path.
+function(textscreen_sources_of target out)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    set(paths)
+    foreach(source IN LISTS sources)
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
+        list(APPEND paths ${path})
+    endforeach()
+    set(${out} ${paths} PARENT_SCOPE)
+endfunction()
+
 # The files a reader of the program is shown: each source and the header of the same name beside
 # it, then those of the libraries of this tree it links (the grid-drawing routines), in order.
 function(_textscreen_shown_sources out sources links)
@@ -44,12 +56,8 @@ function(_textscreen_shown_sources out sources links)
         if(imported OR NOT type STREQUAL "STATIC_LIBRARY")
             continue()
         endif()
-        get_target_property(dir ${link} SOURCE_DIR)
-        get_target_property(link_sources ${link} SOURCES)
-        foreach(source IN LISTS link_sources)
-            get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
-            list(APPEND shown ${path})
-        endforeach()
+        textscreen_sources_of(${link} link_sources)
+        list(APPEND shown ${link_sources})
     endforeach()
     set(with_headers)
     foreach(path IN LISTS shown)
@@ -168,13 +176,32 @@ function(_textscreen_web_program name sources links)
     add_dependencies(${name}_page textscreen_highlighter textscreen_page_bundle)
 endfunction()
 
-# The longest name a program may have. Its longest file name in any build is
-# NAME_snapshot_main.cpp.o.d (the name and 25 more, under CMakeFiles/NAME-snapshot.dir/), far under
-# the 255 bytes of a file name, and its deepest path, NAME/build/CMakeFiles/NAME-snapshot.dir/
-# NAME_snapshot_main.cpp.o.d below the folder the program's folder is made in, holds the name
-# three times: at 64 that is at most 250 characters, within what every tool that handles a tree
-# of files takes (tar's 256-character names among them).
-set(TEXTSCREEN_PROGRAM_NAME_MAX 64)
+# The rule of a program's name by its form, in program_name_rule.json beside this file, which
+# the editor page takes too (web/editor/program_name.js): its pattern, its longest (max), the
+# C++ keywords, the targets of every CMake project (which add_executable refuses), and the
+# namespaces and targets of the library and its tools (a checkout built along with a program
+# defines these targets, and every one whose name begins with taken_prefix).
+# The longest name: a program's longest file name in any build is NAME_snapshot_main.cpp.o.d (the
+# name and 25 more, under CMakeFiles/NAME-snapshot.dir/), far under the 255 bytes of a file name,
+# and its deepest path, NAME/build/CMakeFiles/NAME-snapshot.dir/NAME_snapshot_main.cpp.o.d below
+# the folder the program's folder is made in, holds the name three times: at 64 that is at most
+# 250 characters, within what every tool that handles a tree of files takes (tar's 256-character
+# names among them).
+file(READ ${CMAKE_CURRENT_LIST_DIR}/program_name_rule.json _textscreen_name_rule)
+string(JSON TEXTSCREEN_PROGRAM_NAME_PATTERN GET "${_textscreen_name_rule}" pattern)
+string(JSON TEXTSCREEN_PROGRAM_NAME_MAX GET "${_textscreen_name_rule}" max)
+string(JSON TEXTSCREEN_PROGRAM_NAME_TAKEN_PREFIX GET "${_textscreen_name_rule}" taken_prefix)
+foreach(_textscreen_list IN ITEMS keywords cmake_targets taken)
+    string(TOUPPER ${_textscreen_list} _textscreen_upper)
+    set(TEXTSCREEN_PROGRAM_NAME_${_textscreen_upper} "")
+    string(JSON _textscreen_count LENGTH "${_textscreen_name_rule}" ${_textscreen_list})
+    math(EXPR _textscreen_last "${_textscreen_count} - 1")
+    foreach(_textscreen_at RANGE ${_textscreen_last})
+        string(JSON _textscreen_word GET "${_textscreen_name_rule}" ${_textscreen_list}
+            ${_textscreen_at})
+        list(APPEND TEXTSCREEN_PROGRAM_NAME_${_textscreen_upper} ${_textscreen_word})
+    endforeach()
+endforeach()
 
 # The C++ compiler the names are tried with: the build's own, or in a script (./run new) the one
 # CMake would take, CXX or the first of c++, g++, clang++ on the path; none where there is none.
@@ -295,27 +322,14 @@ endfunction()
 
 # The rule but for the compiler's part: why NAME cannot name a program, by its form alone.
 function(_textscreen_program_name_form_fault name out)
-    set(keywords alignas alignof and and_eq asm auto bitand bitor bool break case catch char
-        char8_t char16_t char32_t class compl concept const consteval constexpr constinit
-        const_cast continue co_await co_return co_yield decltype default delete do double
-        dynamic_cast else enum explicit export extern false float for friend goto if inline int
-        long mutable namespace new noexcept not not_eq nullptr operator or or_eq private
-        protected public register reinterpret_cast requires return short signed sizeof static
-        static_assert static_cast struct switch template this thread_local throw true try typedef
-        typeid typename union unsigned using virtual void volatile wchar_t while xor xor_eq)
-    # The targets of every CMake project, which add_executable refuses.
-    set(cmake_targets all clean help install test package package_source edit_cache
-        rebuild_cache preinstall)
-    # The namespaces and targets of the library and its tools (a checkout built along with a
-    # program defines these targets, and every one named textscreen_...).
-    set(taken std textscreen snapshot snapshot_core snapshot_programs make_font picture_size
-        main program_list)
     string(LENGTH "${name}" length)
-    list(FIND keywords "${name}" keyword)
-    list(FIND cmake_targets "${name}" cmake_target)
-    list(FIND taken "${name}" taken_at)
+    list(FIND TEXTSCREEN_PROGRAM_NAME_KEYWORDS "${name}" keyword)
+    list(FIND TEXTSCREEN_PROGRAM_NAME_CMAKE_TARGETS "${name}" cmake_target)
+    list(FIND TEXTSCREEN_PROGRAM_NAME_TAKEN "${name}" taken_at)
+    string(LENGTH "${TEXTSCREEN_PROGRAM_NAME_TAKEN_PREFIX}" prefix_length)
+    string(SUBSTRING "${name}" 0 ${prefix_length} prefix)
     set(why "")
-    if(NOT name MATCHES "^[a-z][a-z0-9_]*$" OR name MATCHES "__")
+    if(NOT name MATCHES "${TEXTSCREEN_PROGRAM_NAME_PATTERN}" OR name MATCHES "__")
         string(CONCAT why "'${name}' is not a lower-case C++ identifier (a to z, digits and _, "
             "a letter first, never two _ together)")
     elseif(length GREATER TEXTSCREEN_PROGRAM_NAME_MAX)
@@ -326,7 +340,7 @@ function(_textscreen_program_name_form_fault name out)
         set(why "'${name}' is a C++ keyword")
     elseif(cmake_target GREATER_EQUAL 0)
         set(why "'${name}' is a target that CMake makes in every build")
-    elseif(taken_at GREATER_EQUAL 0 OR name MATCHES "^textscreen_")
+    elseif(taken_at GREATER_EQUAL 0 OR prefix STREQUAL TEXTSCREEN_PROGRAM_NAME_TAKEN_PREFIX)
         set(why "'${name}' is taken: the library or its tools use that name")
     endif()
     set(${out} "${why}" PARENT_SCOPE)

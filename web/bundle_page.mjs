@@ -8,14 +8,20 @@
 //   node bundle_page.mjs --served SITE NODE_MODULES
 // the served page: SITE/page.js, web/page.js with every module it imports, and a chunk of its own
 // for what it imports only when asked (the source view and the stepper), so that the page comes
-// in one request, not a round of requests for each level of its imports.
+// in one request, not a round of requests for each level of its imports;
+//   node bundle_page.mjs --editor SITE NODE_MODULES
+// the editor page's script: SITE/editor.js, web/editor/editor_page.js with every module it
+// imports (the code editor among them, which only this page loads), and the starter's
+// program.cpp.in as text.
 import { existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { basename, dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { minified } from "./minify.mjs";
 
-const served = process.argv[2] === "--served";
-const [out, site, modules] = served ? [null, ...process.argv.slice(3)] : process.argv.slice(2);
+const mode = process.argv[2];
+const served = mode === "--served";
+const editor = mode === "--editor";
+const [out, site, modules] = served || editor ? [null, ...process.argv.slice(3)] : process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
 const esbuild = (await import(pathToFileURL(join(modules, "esbuild-wasm", "lib", "main.js")).href)).default;
 
@@ -23,15 +29,22 @@ const noPrograms = "export const TEXTSCREEN_PROGRAMS = [];\nexport const TEXTSCR
 const built = {
   name: "the build's modules",
   setup(build) {
-    build.onResolve({ filter: /^\.\/(picture_size|programs)\.js$/ }, ({ path }) => {
-      const file = join(site, path);
+    build.onResolve({ filter: /^(\.\.?\/)+(picture_size|programs)\.js$/ }, ({ path }) => {
+      const file = join(site, basename(path));
       return existsSync(file) ? { path: file } : { path, namespace: "no-programs" };
     });
     build.onLoad({ filter: /.*/, namespace: "no-programs" }, () => ({ contents: noPrograms, loader: "js" }));
   },
 };
 const common = { bundle: true, format: "esm", target: "es2020", write: false, logLevel: "warning", plugins: [built] };
-if (!served) {
+if (editor) {
+  const result = await esbuild.build({
+    ...common,
+    entryPoints: [join(here, "editor", "editor_page.js")],
+    loader: { ".in": "text" },
+  });
+  writeFileSync(join(site, "editor.js"), await minified(result.outputFiles[0].text, modules, { module: true }));
+} else if (!served) {
   const result = await esbuild.build({ ...common, entryPoints: [join(here, "single_page.js")] });
   writeFileSync(out, await minified(result.outputFiles[0].text, modules, { module: true }));
 } else {

@@ -43,7 +43,7 @@ function buildStage(screen, root) {
   screen.stage.append(canvas);
   screen.status = element("p", "status");
   screen.status.setAttribute("role", "status");
-  screen.again = button("Run again", () => screen.run(screen.name));
+  screen.again = button("Run again", () => screen.run(screen.name, screen.factory));
   screen.again.classList.add("again");
   const statusLine = element("div", "status-line");
   screen.stopButton = stopButton(screen);
@@ -67,8 +67,9 @@ function buildControls(screen) {
 
 export class TextScreen {
   // Builds the screen inside `root`: the stage, the status line, the controls, the note on keys,
-  // the trace, the text of the rows.
-  constructor(root) {
+  // the trace, the text of the rows. {trace: false}: no trace panel (a program the page compiled
+  // has no traced module).
+  constructor(root, { trace = true } = {}) {
     const statusLine = buildStage(this, root);
     this.screenText = new ScreenText();
     this.fit = new CanvasFit(this);
@@ -84,7 +85,7 @@ export class TextScreen {
     // panel (its stepper has the traced module inlined).
     this.traced = false;
     this.tracePanel = null;
-    if (!isSelfContained()) {
+    if (!isSelfContained() && trace) {
       this.tracePanel = new TracePanel((open) => {
         const traced = open || Boolean(this.extendScreen);
         if (traced !== this.traced && this.name) this.replay(traced);
@@ -93,6 +94,7 @@ export class TextScreen {
     }
     root.append(this.screenText.region, this.screenText.changes);
     this.name = null;
+    this.factory = null; // the module factory of a program not the site's, or null
     this.runs = 0;
     this.frames = 0;
     this.blinker = new Blinker(this);
@@ -139,9 +141,13 @@ export class TextScreen {
     if (this.tracePanel) this.tracePanel.clear();
   }
 
-  // Starts the program `name` afresh, in a new instance of its module.
-  async run(name) {
+  // Starts the program `name` afresh, in a new instance of its module: the site's (NAME.js), or
+  // the one `factory` makes, a module factory of the same contract (a program compiled in the
+  // editor's page: web/editor/run_compiled.js), which Run again and the trace's replay keep.
+  async run(name, factory = null) {
+    this.letGo();
     this.name = name;
+    this.factory = factory;
     this.forget();
     this.started = performance.now();
     this.root.dataset.program = name;
@@ -161,13 +167,13 @@ export class TextScreen {
       this.say("could not start " + name + ": " + (error?.message ?? String(error)));
     };
     try {
-      const factory = await factoryOf(name, traced);
+      const made = factory ?? (await factoryOf(name, traced));
       if (run !== this.runs) return;
       this.module = Object.assign(
         { screen: this.screenOf(run), onAbort: (what) => failed(new Error("the module stopped: " + what)) },
-        moduleOptions(moduleName(name, traced), failed)
+        factory ? {} : moduleOptions(moduleName(name, traced), failed)
       );
-      await factory(this.module);
+      await made(this.module);
     } catch (error) {
       failed(error);
     }
@@ -179,10 +185,10 @@ export class TextScreen {
     const current = () => run === this.runs;
     const screen = {
       start: (firmware) => current() && this.start(firmware),
-      showFrame: (pixels, text, blinking) => current() && this.showFrame(pixels, text, blinking),
+      present: (pixels, text, blinking) => current() && this.present(pixels, text, blinking),
       beep: () => current() && this.beep(),
       trace: (lines) => current() && this.trace(lines),
-      terminate: (status) => current() && this.terminate(status),
+      end: (status) => current() && this.end(status),
       readKey: () => (current() ? this.readKey() : new Promise(() => {})),
       delay: (ms) => (current() ? this.delay(ms) : new Promise(() => {})),
       yield: () => (current() ? this.yieldToPage() : new Promise(() => {})),
@@ -200,7 +206,7 @@ export class TextScreen {
     this.root.dataset.state = "running";
   }
 
-  showFrame(pixels, text, blinking) {
+  present(pixels, text, blinking) {
     const clamped = new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length);
     this.context.putImageData(new ImageData(clamped, this.canvas.width, this.canvas.height), 0, 0);
     this.frames++;
@@ -225,7 +231,7 @@ export class TextScreen {
   }
 
   // The program ended with `status`: the picture stays.
-  terminate(status) {
+  end(status) {
     this.running = false;
     this.exitStatus = status;
     this.blinker.setBlinking(false);
@@ -255,10 +261,17 @@ export class TextScreen {
     const waiting = this.root.dataset.state === "waiting";
     if (this.firmware && this.firstShownAt !== null) this.firmware.tick(0);
     this.runs++;
+    this.letGo();
     this.running = false;
     this.blinker.setBlinking(false);
     this.root.dataset.state = "interrupted";
     this.say("stopped with Stop while it " + (waiting ? "waited for a key" : "was running"));
+  }
+
+  // A module that runs off the page's thread (a compiled program's worker) is ended where the page
+  // lets it go; the page's own modules, suspended, need nothing.
+  letGo() {
+    this.module?.letGo?.();
   }
 
   // The program in its traced module (or back in its default one), run again from its start
@@ -266,7 +279,7 @@ export class TextScreen {
   replay(traced) {
     const events = this.keyLog.events;
     this.traced = traced;
-    this.run(this.name);
+    this.run(this.name, this.factory);
     this.keys.early.push(...events);
   }
 

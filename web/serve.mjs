@@ -110,5 +110,5 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
     if (error.code !== "EADDRINUSE") throw error;
     return startServer(dir, 0);
   });
-  console.log(`The page: ${address}  (Ctrl+C stops the server)`);
+  console.log(`The page: ${address}  the editor: ${address}editor.html  (Ctrl+C stops the server)`);
 }

@@ -13,6 +13,21 @@ function scrollIntoPane(pane, element) {
   if (r.top < box.top || r.bottom > box.bottom) pane.scrollTop += r.top - box.top - box.height / 3;
 }
 
+// A file's heading and its lines, highlighted by `hljs`, each line with its number.
+function sourceHtml(file, text, hljs) {
+  const code = hljs.highlight(text.replace(/\n$/, ""), {
+    language: "cpp",
+    ignoreIllegals: true,
+  }).value;
+  const name = escapedHtml(file);
+  let html = `<h3 data-file="${name}">${name}</h3><pre class="source hljs">`;
+  highlightedLines(code).forEach((line, i) => {
+    html += `<span class="line" tabindex="-1" data-file="${name}" data-line="${i + 1}">` +
+      `<span class="number" aria-hidden="true">${i + 1}</span>${line}</span>`;
+  });
+  return html + "</pre>";
+}
+
 export class SourceView {
   // Shows `sources` ([{file, text}], textscreenSources[NAME]) in `root`, highlighted by `hljs`;
   // `onLine(file, line)` hears a click on a line.
@@ -27,23 +42,8 @@ export class SourceView {
     this.pane.className = "source-pane";
     let html = "";
     for (const { file, text } of sources) {
-      const button = document.createElement("button");
-      button.type = "button";
-      button.textContent = file;
-      button.addEventListener("click", () => this.scrollTo(this.root.querySelector(
-        `h3[data-file="${CSS.escape(file)}"]`)));
-      files.append(button);
-      const code = hljs.highlight(text.replace(/\n$/, ""), {
-        language: "cpp",
-        ignoreIllegals: true,
-      }).value;
-      const name = escapedHtml(file);
-      html += `<h3 data-file="${name}">${name}</h3><pre class="source hljs">`;
-      highlightedLines(code).forEach((line, i) => {
-        html += `<span class="line" tabindex="-1" data-file="${name}" data-line="${i + 1}">` +
-          `<span class="number" aria-hidden="true">${i + 1}</span>${line}</span>`;
-      });
-      html += "</pre>";
+      files.append(this.fileButton(file));
+      html += sourceHtml(file, text, hljs);
     }
     this.pane.innerHTML = html;
     this.pane.setAttribute("role", "region");
@@ -56,6 +56,22 @@ export class SourceView {
     // scrolled region); a pane with no line is reached itself, to scroll it.
     this.pane.tabIndex = this.lines.length ? -1 : 0;
     if (this.lines.length) this.rove(this.lines[0]);
+    this.listen(onLine);
+  }
+
+  // The button of a file in the bar above the pane: a click scrolls to the file's heading.
+  fileButton(file) {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.textContent = file;
+    button.addEventListener("click", () => this.scrollTo(this.root.querySelector(
+      `h3[data-file="${CSS.escape(file)}"]`)));
+    return button;
+  }
+
+  // A click, or Enter or the space bar on a line, lists its calls (`onLine`); the arrows, the
+  // page keys, Home and End move from line to line.
+  listen(onLine) {
     this.pane.addEventListener("click", (event) => {
       const line = event.target.closest(".line");
       if (line) onLine(line.dataset.file, Number(line.dataset.line));

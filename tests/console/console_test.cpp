@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -23,6 +24,12 @@
 #include "textscreen/textscreen.hpp"
 #include "virtual/screen_file.hpp"
 #include "virtual/virtual_pc.hpp"
+
+using textscreen::virtual_pc::CursorRule;
+using textscreen::virtual_pc::describe_differences;
+using textscreen::virtual_pc::format_screen;
+using textscreen::virtual_pc::read_screen_file;
+using textscreen::virtual_pc::VirtualPc;
 
 using namespace textscreen;
 using textscreen::console::ConsoleFirmware;
@@ -80,7 +87,7 @@ class TestFirmware : public ConsoleFirmware {
         ConsoleFirmware::set_colour_table(screen, info);
     }
     void before_wait() override { throw Waiting{}; }
-    [[noreturn]] void end_process(unsigned status) override { throw Ended{status}; }
+    [[noreturn]] void exit_process(unsigned status) override { throw Ended{status}; }
 };
 
 // Key events as the console reports them.
@@ -330,9 +337,8 @@ void start_screens_match_their_golden_screens(const std::string& golden_dir) {
     static_assert(std::size(start_screens) == program_list::all.size());
     for (const StartScreen& s : start_screens) {
         const program_list::Program* program = program_list::find(s.program);
-        std::string error;
-        auto golden = read_screen_file(golden_dir + "/" + s.golden + ".screen", &error);
-        check(golden.has_value(), std::string(s.program) + ": its golden screen reads", error);
+        auto golden = read_screen_file(golden_dir + "/" + s.golden + ".screen");
+        check(bool(golden), std::string(s.program) + ": its golden screen reads", golden.why());
         if (!program || !golden) continue;
         ConsoleState user = make_user_console();
         Run run = run_on_console(program->run, {});
@@ -520,8 +526,8 @@ void keytest_shows_the_keys(const std::string& golden_dir) {
     }
     std::printf("keytest, each key a run of its own: %lu console writes for %d key reads\n", writes,
                 key_reads);
-    std::string error;
-    auto prompt = read_screen_file(golden_dir + "/keytest_exit_prompt.screen", &error);
+    auto prompt = read_screen_file(golden_dir + "/keytest_exit_prompt.screen");
+    const std::string error = prompt.why();
     Run run = run_on_console(keytest, tap(VK_ESCAPE, 0x01, 0x1B));
     check(prompt && describe_differences(*prompt, run.screen, CursorRule::exactly).empty(),
           "keytest after Esc shows its exit prompt",
@@ -662,9 +668,9 @@ void closing_the_window_hands_the_console_back() {
 }
 
 // The program's end on the paths that are not its own: a fault it throws (handed back by
-// run_on_console, status 70), and a crash (handed back by the unhandled-exception filter). Each
-// runs in a process of its own on this console, through run_on_console as a program's main
-// does.
+// run_on_console, status 70), and the crashes (handed back by the unhandled-exception filter,
+// which names the fault as the terminal does and ends with the exception's code). Each runs in a
+// process of its own on this console, through run_on_console as a program's main does.
 void fault_in_program() {
     set_text_mode();
     throw std::runtime_error("a fault of the program");
@@ -677,7 +683,95 @@ void crash_in_program() {
     *nowhere = 1;
 }
 
-int run_child(const char* mode, DWORD& status, HANDLE input = nullptr, HANDLE error = nullptr) {
+void divide_by_zero_in_program() {
+    set_text_mode();
+    // Both unknown to the compiler: the processor divides.
+    volatile int one = 1;
+    volatile int zero = 0;
+    volatile int quotient = one / zero;
+    (void)quotient;
+}
+
+// Unknown to the compiler, so that the recursion is neither cut short nor made a loop: each call
+// a frame of its own, until the stack is full.
+int never_reached = 0;
+
+int fill_the_stack(int depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (depth == never_reached) return 0;
+    return fill_the_stack(depth + 1) + frame[0];
+}
+
+void stack_overflow_in_program() {
+    set_text_mode();
+    fill_the_stack(1);
+}
+
+void abort_in_program() {
+    set_text_mode();
+    std::abort();
+}
+
+void illegal_instruction_in_program() {
+    set_text_mode();
+    __builtin_trap();
+}
+
+// Ends with its first key's character code, as a program's own key ends it.
+void end_on_a_key() {
+    set_text_mode();
+    cursor_hidden();
+    exit_program(character_code(read_key()));
+}
+
+// Computes for ever without asking for a key.
+void compute_for_ever() {
+    set_text_mode();
+    write_string("computing");
+    for (;;)
+        Sleep(50);
+}
+
+// A program of this test, started in a process of its own by its mode.
+struct ChildProgram {
+    const char* mode;
+    void (*run)();
+    const char* name;  // the name its lines on standard error start with
+};
+
+const ChildProgram child_programs[] = {
+    {"--fault", fault_in_program, "console_tests"},
+    {"--crash", crash_in_program, "console_tests"},
+    {"--divide", divide_by_zero_in_program, "console_tests"},
+    {"--stack-overflow", stack_overflow_in_program, "console_tests"},
+    {"--illegal", illegal_instruction_in_program, "console_tests"},
+    {"--abort", abort_in_program, "console_tests"},
+    {"--end-on-a-key", end_on_a_key, "console_tests"},
+    {"--compute", compute_for_ever, "console_tests"},
+    {"--keytest", nullptr, "keytest"},
+};
+
+// Runs this test's program in `mode`, its standard error in a file: whether it started, its
+// status and what it wrote there.
+struct ChildRun {
+    bool started = false;
+    DWORD status = 0;
+    std::string errors;
+};
+
+// Keys typed into a child's console once its input mode is `mode`: the firmware's own while it
+// reads keys (not the user's processed input, which would make Ctrl+C the console's signal
+// instead of a key), or with the console's Ctrl+C on, once the program has not asked for a key
+// for a second.
+struct Typing {
+    Events keys;
+    DWORD mode = ENABLE_EXTENDED_FLAGS;
+};
+constexpr DWORD interrupt_on = ENABLE_EXTENDED_FLAGS | ENABLE_PROCESSED_INPUT;
+
+int run_child(const char* mode, DWORD& status, HANDLE input = nullptr, HANDLE error = nullptr,
+              const Typing* typing = nullptr) {
     wchar_t path[MAX_PATH];
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring command =
@@ -695,6 +789,17 @@ int run_child(const char* mode, DWORD& status, HANDLE input = nullptr, HANDLE er
                         &startup, &process)) {
         return 0;
     }
+    if (typing) {
+        // First the program's own mode, then the one to type in.
+        for (DWORD wanted : {DWORD{ENABLE_EXTENDED_FLAGS}, typing->mode}) {
+            DWORD now = 0;
+            for (int tries = 0; tries < 1000 && now != wanted; ++tries) {
+                if (WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) break;
+                GetConsoleMode(::input(), &now);
+            }
+        }
+        put_input(typing->keys);
+    }
     // A child that hangs is stopped by its handle after a minute.
     if (WaitForSingleObject(process.hProcess, 60'000) != WAIT_OBJECT_0) {
         TerminateProcess(process.hProcess, 99);
@@ -706,21 +811,104 @@ int run_child(const char* mode, DWORD& status, HANDLE input = nullptr, HANDLE er
     return 1;
 }
 
+ChildRun run_child_saying(const char* mode, HANDLE input = nullptr,
+                          const Typing* typing = nullptr) {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    std::wstring errors = std::wstring(folder) + L"console_tests_errors.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE error = CreateFileW(errors.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                               &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    ChildRun run;
+    run.started = run_child(mode, run.status, input, error, typing);
+    run.errors.assign(400, '\0');
+    DWORD read = 0;
+    SetFilePointer(error, 0, nullptr, FILE_BEGIN);
+    ReadFile(error, run.errors.data(), static_cast<DWORD>(run.errors.size()), &read, nullptr);
+    run.errors.resize(read);
+    CloseHandle(error);
+    DeleteFileW(errors.c_str());
+    return run;
+}
+
 void the_console_is_handed_back_after_a_fault_and_a_crash() {
-    struct Path {
+    struct Row {
         const char* mode;
         const char* name;
+        DWORD status;
+        const char* line;  // on standard error
     };
-    for (Path path : {Path{"--fault", "a fault of the program"}, Path{"--crash", "a crash"}}) {
+    const Row rows[] = {
+        {"--fault", "a fault of the program", 70, "console_tests: a fault of the program\n"},
+        {"--crash", "a bad memory access", EXCEPTION_ACCESS_VIOLATION,
+         "console_tests: crashed (EXCEPTION_ACCESS_VIOLATION: a bad memory access)\n"},
+        {"--divide", "a division by zero", EXCEPTION_INT_DIVIDE_BY_ZERO,
+         "console_tests: crashed (EXCEPTION_INT_DIVIDE_BY_ZERO: an arithmetic error, such as a "
+         "division by zero)\n"},
+        {"--stack-overflow", "a stack overflow", EXCEPTION_STACK_OVERFLOW,
+         "console_tests: crashed (EXCEPTION_STACK_OVERFLOW: the stack overflowed)\n"},
+        {"--illegal", "an illegal instruction", EXCEPTION_ILLEGAL_INSTRUCTION,
+         "console_tests: crashed (EXCEPTION_ILLEGAL_INSTRUCTION: an illegal instruction)\n"},
+        {"--abort", "an abort", 3, "console_tests: crashed (SIGABRT: the program aborted)\n"},
+    };
+    for (const Row& row : rows) {
         ConsoleState user = make_user_console();
-        DWORD status = 0;
-        check(run_child(path.mode, status),
-              std::string("the program with ") + path.name + " starts");
+        ChildRun run = run_child_saying(row.mode);
         ConsoleState after = ConsoleState::now();
-        bool fault = std::string(path.mode) == "--fault";
-        check(status == (fault ? 70 : EXCEPTION_ACCESS_VIOLATION),
-              std::string("the program ends after ") + path.name, "status " + hex(status, 8));
-        check(same(user, after), std::string("the user's console is back after ") + path.name,
+        check(run.started, std::string("the program with ") + row.name + " starts");
+        check(run.status == row.status && run.errors == row.line,
+              std::string("the program ends after ") + row.name + " with its line and status",
+              "status " + hex(run.status, 8) + ", standard error: " + run.errors);
+        check(same(user, after), std::string("the user's console is back after ") + row.name,
+              "before: " + user.describe() + "after:  " + after.describe());
+    }
+}
+
+// Every end that runs in the process puts the user's cursor back, shown as it was (the
+// program hides the user's buffer's cursor while its own screen shows): a program's own key,
+// Ctrl+C and Ctrl+Break read as keys, keytest's Esc and Enter, and the console's Ctrl+C that
+// stops a program which has not asked for a key for a second (status 130). The window's close, a
+// fault and the crashes are checked with the rest of the user's console above.
+void the_users_cursor_is_back_after_each_end() {
+    struct Row {
+        const char* name;
+        const char* mode;
+        Typing typing;
+        DWORD status;
+        const char* line = "";  // on standard error
+    };
+    const Events ctrl_c = tap('C', 0x2E, 0x03, LEFT_CTRL_PRESSED);
+    const Row rows[] = {
+        {"Esc", "--end-on-a-key", {tap(VK_ESCAPE, 0x01, 0x1B)}, 27},
+        {"Ctrl+C, 2E03h", "--end-on-a-key", {ctrl_c}, 3},
+        {"Ctrl+Break, 0000h",
+         "--end-on-a-key",
+         {tap(VK_CANCEL, 0x46, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY)},
+         0},
+        {"keytest's Esc and Enter",
+         "--keytest",
+         {tap(VK_ESCAPE, 0x01, 0x1B) + tap(VK_RETURN, 0x1C, 0x0D)},
+         13},
+        {"Ctrl+C while it computes",
+         "--compute",
+         {ctrl_c, interrupt_on},
+         130,
+         "console_tests: stopped with Ctrl+C while it was not reading keys\n"},
+    };
+    for (const Row& row : rows) {
+        ConsoleState user = make_user_console();
+        ChildRun run = run_child_saying(row.mode, nullptr, &row.typing);
+        FlushConsoleInputBuffer(input());
+        ConsoleState after = ConsoleState::now();
+        check(
+            run.started && run.status == row.status && run.errors == row.line,
+            std::string("the program ends on ") + row.name + " with " + std::to_string(row.status),
+            "status " + std::to_string(run.status) + ", standard error: " + run.errors);
+        check(user.cursor.bVisible && after.cursor.bVisible &&
+                  after.cursor.dwSize == user.cursor.dwSize &&
+                  after.info.dwCursorPosition.X == user.info.dwCursorPosition.X &&
+                  after.info.dwCursorPosition.Y == user.info.dwCursorPosition.Y,
+              std::string("the user's cursor shows again where it was after ") + row.name,
               "before: " + user.describe() + "after:  " + after.describe());
     }
 }
@@ -732,7 +920,6 @@ void a_console_with_no_keys_is_refused() {
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
     std::wstring text = std::wstring(folder) + L"console_tests_input.txt";
-    std::wstring errors = std::wstring(folder) + L"console_tests_errors.txt";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE file = CreateFileW(text.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
@@ -754,22 +941,12 @@ void a_console_with_no_keys_is_refused() {
                   (row.keys ? " has keys" : " has none"));
     }
     // keytest itself with standard input the file: one line on standard error, status 1.
-    HANDLE error = CreateFileW(errors.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                               &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    DWORD status = 0;
-    bool started = run_child("--keytest", status, file, error);
-    std::string message(200, '\0');
-    DWORD read = 0;
-    SetFilePointer(error, 0, nullptr, FILE_BEGIN);
-    ReadFile(error, message.data(), static_cast<DWORD>(message.size()), &read, nullptr);
-    message.resize(read);
-    CloseHandle(error);
+    ChildRun run = run_child_saying("--keytest", file);
     CloseHandle(file);
     DeleteFileW(text.c_str());
-    DeleteFileW(errors.c_str());
-    check(started && status == 1 && message.find("keytest: no keys to read") == 0,
+    check(run.started && run.status == 1 && run.errors.find("keytest: no keys to read") == 0,
           "keytest with standard input a file and no window says so and ends with 1",
-          "status " + std::to_string(status) + ", standard error: " + message);
+          "status " + std::to_string(run.status) + ", standard error: " + run.errors);
 }
 
 // A forced end (taskkill /F) runs nothing in the process: what it leaves is what the console
@@ -824,28 +1001,43 @@ void a_forced_end_leaves_the_users_text() {
 }
 
 // TEXTMODE_TRACE on the console: keytest's trace of two keys written to a file in `folder` (a
-// folder of the Unix tree under Wine's Z:, which shows itself as a reparse point of Wine's own
-// kind, and must not be taken for a link).
+// folder of the Unix tree under Wine's Z:, which must not be taken for a link), and refused
+// through a symbolic link: links made on the Unix side (by under_wine.sh: file_link.trace to a
+// file, folder_link to a folder), which Wine's Z: shows as the file or folder they lead to, and
+// one made by CreateSymbolicLinkW where the system makes one.
 void keytest_writes_its_trace(const std::string& folder) {
+    std::string windows_link = folder + "\\windows_link.trace";
+    std::string target = folder + "\\real\\target.trace";
+    bool made = CreateSymbolicLinkA(windows_link.c_str(), target.c_str(), 0) != 0 &&
+                GetFileAttributesA(windows_link.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!made) std::printf("not checked: a link made by CreateSymbolicLinkW (none is made here)\n");
     struct Row {
         const char* file;
         DWORD status;
         const char* what;
+        bool check = true;
     };
     const Row rows[] = {
         {"console_keytest.trace", 13, "keytest traced to a file under Z: ends on Enter with 13"},
+        {"file_link.trace", 1, "a trace named by a Unix link to a file is refused"},
+        {"folder_link\\new.trace", 1, "a trace in a Unix link to a folder is refused"},
+        {"windows_link.trace", 1, "a trace named by a link of CreateSymbolicLinkW is refused",
+         made},
     };
     for (const Row& row : rows) {
+        if (!row.check) continue;
         std::string path = folder + "\\" + row.file;
         SetEnvironmentVariableA("TEXTMODE_TRACE", path.c_str());
         put_input(tap('A', 0x1E, 'a') + tap('B', 0x30, 'b') + tap(VK_ESCAPE, 0x01, 0x1B) +
                   tap(VK_RETURN, 0x1C, 0x0D));
-        DWORD status = 0;
-        bool started = run_child("--keytest", status);
+        ChildRun run = run_child_saying("--keytest");
         SetEnvironmentVariableA("TEXTMODE_TRACE", nullptr);
         FlushConsoleInputBuffer(input());
-        check(started && status == row.status, row.what, "status " + std::to_string(status));
+        bool said = row.status == 13 || run.errors.find("symbolic link") != std::string::npos;
+        check(run.started && run.status == row.status && said, row.what,
+              "status " + std::to_string(run.status) + ", standard error: " + run.errors);
     }
+    if (made) DeleteFileA(windows_link.c_str());
 }
 
 // With no console (Wine with no terminal): the test again, in a console of its own with no
@@ -887,14 +1079,14 @@ int run_in_new_console() {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (argc == 2 && std::string(argv[1]) == "--fault") {
-        console::run_on_console("console_tests", fault_in_program);
-    }
-    if (argc == 2 && std::string(argv[1]) == "--crash") {
-        console::run_on_console("console_tests", crash_in_program);
-    }
-    if (argc == 2 && std::string(argv[1]) == "--keytest") {
-        console::run_on_console("keytest", program_list::find("keytest")->run);
+    for (const ChildProgram& child : child_programs) {
+        if (argc == 2 && std::string(argv[1]) == child.mode) {
+            // Ctrl+C on as for a program started at a prompt (the test's own process group has
+            // it off, and passes that on).
+            SetConsoleCtrlHandler(nullptr, FALSE);
+            console::run_on_console(child.name,
+                                    child.run ? child.run : program_list::find(child.name)->run);
+        }
     }
     bool in_console = argc > 1 && std::string(argv[1]) == "--in-console";
     if (!in_console) return run_in_new_console();
@@ -911,6 +1103,7 @@ int main(int argc, char** argv) {
     signalled_keys_read_once_a_press();
     closing_the_window_hands_the_console_back();
     the_console_is_handed_back_after_a_fault_and_a_crash();
+    the_users_cursor_is_back_after_each_end();
     a_console_with_no_keys_is_refused();
     a_forced_end_leaves_the_users_text();
     keytest_writes_its_trace(argv[3]);

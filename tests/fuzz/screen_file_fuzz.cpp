@@ -25,7 +25,7 @@ namespace {
 
 // A fault is placed in the text: on one of its lines, or on the one after its last where lines
 // are missing, at a column from 1 to one past that line's last character.
-bool within(std::string_view text, const textscreen::ScreenFault& fault) {
+bool within(std::string_view text, const textscreen::virtual_pc::ScreenFault& fault) {
     int line = 1;
     std::size_t start = 0;
     for (; line < fault.line && start < text.size(); ++line) {
@@ -45,8 +45,8 @@ bool within(std::string_view text, const textscreen::ScreenFault& fault) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    textscreen::ScreenFault fault;
-    auto screen = textscreen::parse_screen(input, &fault);
+    textscreen::virtual_pc::ScreenFault fault;
+    auto screen = textscreen::virtual_pc::parse_screen(input, &fault);
     if (!screen) {
         if (fault.why.empty()) fail("a text refused without a reason", std::string(input));
         if (!within(input, fault)) fail("a fault placed outside the text", fault.text());
@@ -58,16 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view cut = input.substr(0, end + 1);
         fault = {};
         // A cut that still holds a whole screen is one with lines after the screen.
-        if (textscreen::parse_screen(cut, &fault)) continue;
+        if (textscreen::virtual_pc::parse_screen(cut, &fault)) continue;
         if (fault.why.empty()) fail("a text cut short refused without a reason", std::string(cut));
         if (!within(cut, fault)) fail("a fault placed outside the cut text", fault.text());
     }
-    const std::string written = textscreen::format_screen(*screen);
-    auto back = textscreen::parse_screen(written, &fault);
+    const std::string written = textscreen::virtual_pc::format_screen(*screen);
+    auto back = textscreen::virtual_pc::parse_screen(written, &fault);
     if (!back) fail("the screen written does not read back", fault.text() + "\n" + written);
-    std::string differences =
-        textscreen::describe_differences(*screen, *back, textscreen::CursorRule::exactly);
+    std::string differences = textscreen::virtual_pc::describe_differences(
+        *screen, *back, textscreen::virtual_pc::CursorRule::exactly);
     if (!differences.empty()) fail("the screen read back differs", differences);
-    if (textscreen::format_screen(*back) != written) fail("written twice, two texts", written);
+    if (textscreen::virtual_pc::format_screen(*back) != written)
+        fail("written twice, two texts", written);
     return 0;
 }

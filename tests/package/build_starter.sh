@@ -69,36 +69,9 @@ done
 [ -f "$work/other_folder/other.cpp" ] || fail "./run new NAME DIR: DIR not taken from the caller's folder"
 
 echo "== the names of programs: ./run new and textscreen_add_program take and refuse the same"
-long64=$(printf 'n%.0s' {1..64})
-long65=$(printf 'n%.0s' {1..65})
-long240=$(printf 'n%.0s' {1..240})
-# NAME|what ./run new says of it (nothing: taken, and the program builds).
-name_cases=(
-    "rowcol|"
-    "assert|"
-    "$long64|"
-    "_x|is not a lower-case C++ identifier"
-    "a__b|is not a lower-case C++ identifier"
-    "$long65|is too long: a program's name has at most 64 characters (this one has 65)"
-    "$long240|is too long: a program's name has at most 64 characters (this one has 240)"
-    "class|is a C++ keyword"
-    "all|is a target that CMake makes in every build"
-    "install|is a target that CMake makes in every build"
-    "clean|is a target that CMake makes in every build"
-    "help|is a target that CMake makes in every build"
-    "test|is a target that CMake makes in every build"
-    "package|is a target that CMake makes in every build"
-    "textscreen_terminal|is taken: the library or its tools use that name"
-    "make_font|is taken: the library or its tools use that name"
-    "errno|is a name the compiler or the C and C++ standard library already uses"
-    "linux|is a name the compiler or the C and C++ standard library already uses"
-    "unix|is a name the compiler or the C and C++ standard library already uses"
-    "exit|is a name the compiler or the C and C++ standard library already uses"
-    "select|is a name the compiler or the C and C++ standard library already uses"
-    "printf|is a name the compiler or the C and C++ standard library already uses"
-    "environ|is a name the compiler or the C and C++ standard library already uses"
-    "tm|is a name the compiler or the C and C++ standard library already uses"
-)
+# NAME|what ./run new says of it (nothing: taken, and the program builds), from the table the
+# editor page's check is tried on too.
+mapfile -t name_cases < <(grep -v '^#' "$source/tests/program_names.txt")
 for case in "${name_cases[@]}"; do
     name=${case%%|*} expected=${case#*|}
     shown=${name:0:20}

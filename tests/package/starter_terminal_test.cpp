@@ -20,9 +20,8 @@ class Starter : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Starter, ShowsItsPictureNamesAKeyAndEndsOnEsc) {
     const std::string work = STARTER_WORK_DIR;
-    std::string why;
-    auto screen = textscreen::read_screen_file(work + "/hello.screen", &why);
-    ASSERT_TRUE(screen) << why;
+    auto screen = textscreen::virtual_pc::read_screen_file(work + "/hello.screen");
+    ASSERT_TRUE(screen) << screen.why();
 
     PtySession s({work + "/hello/" + GetParam() + "/hello"});
     ASSERT_TRUE(s.wait_for_text(0, "hello: each key is named, Esc ends", kWait))

@@ -3,7 +3,7 @@
 // and run under Wine in a pseudo-terminal,
 // as Wine's console shows a program on a terminal: its picture is the one its snapshot tool
 // wrote for the same keys, cell by cell, and Esc ends it with status 27. Run by
-// tests/support/with_wine.sh, which gives it a Wine prefix of its own.
+// tests/harness/support/with_wine.sh, which gives it a Wine prefix of its own.
 #include <gtest/gtest.h>
 
 #include <termios.h>
@@ -21,9 +21,8 @@ class StarterOnWindows : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StarterOnWindows, ShowsItsPictureNamesAKeyAndEndsOnEsc) {
     const std::string work = STARTER_WORK_DIR;
-    std::string why;
-    auto screen = textscreen::read_screen_file(work + "/hello.screen", &why);
-    ASSERT_TRUE(screen) << why;
+    auto screen = textscreen::virtual_pc::read_screen_file(work + "/hello.screen");
+    ASSERT_TRUE(screen) << screen.why();
 
     PtySession s({WINE, work + "/" + GetParam() + "/build-windows/hello.exe"});
     ASSERT_TRUE(s.wait_for_text(0, "hello: each key is named, Esc ends", kWait))

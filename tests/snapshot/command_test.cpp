@@ -288,22 +288,21 @@ class FontFile : public Command {
 };
 
 TEST_F(FontFile, UsesNarrowGlyphsSqueezesWideOnesAndBoxesMissingOnes) {
-    std::string error;
     // │ 16 wide with columns 0-1 and 14-15 lit on row 8; ─ twice with a wrong length.
     const std::string wide_row_8 = std::string(32, '0') + "C003" + std::string(28, '0');
-    auto font = textscreen::load_font(write("0041:0000000018242442427E424242420000\n"
-                                            "2502:" +
-                                            wide_row_8 +
-                                            "\n"
-                                            "2500:" +
-                                            wide_row_8 +
-                                            "0\n"
-                                            "2500:" +
-                                            std::string(30, '0') +
-                                            "\n"
-                                            "junk line\n"),
-                                      &error);
-    ASSERT_TRUE(font) << error;
+    auto font =
+        textscreen::picture::load_font(write("0041:0000000018242442427E424242420000\n"
+                                    "2502:" +
+                                    wide_row_8 +
+                                    "\n"
+                                    "2500:" +
+                                    wide_row_8 +
+                                    "0\n"
+                                    "2500:" +
+                                    std::string(30, '0') +
+                                    "\n"
+                                    "junk line\n"));
+    ASSERT_TRUE(font) << font.why();
     EXPECT_EQ(font->glyphs['A'][5], 0x24);
     EXPECT_EQ(font->glyphs[0xB3][8], 0x81);  // │ squeezed: pairs ORed
     EXPECT_EQ(font->squeezed, 1);
@@ -313,19 +312,18 @@ TEST_F(FontFile, UsesNarrowGlyphsSqueezesWideOnesAndBoxesMissingOnes) {
 }
 
 TEST_F(FontFile, OneWithoutAnyGlyphIsRefused) {
-    std::string error;
-    EXPECT_FALSE(textscreen::load_font(write("not a font\n"), &error));
-    EXPECT_NE(error.find("holds no glyph of code page 437"), std::string::npos) << error;
+    auto font = textscreen::picture::load_font(write("not a font\n"));
+    EXPECT_FALSE(font);
+    EXPECT_NE(font.why().find("holds no glyph of code page 437"), std::string::npos) << font.why();
 }
 
 TEST(Unifont, HoldsEveryGlyphEightPixelsWideAndIsTheBuiltInFont) {
-    std::string error;
-    auto font = textscreen::load_font(UNIFONT_PATH, &error);
-    ASSERT_TRUE(font) << error;
+    auto font = textscreen::picture::load_font(UNIFONT_PATH);
+    ASSERT_TRUE(font) << font.why();
     EXPECT_EQ(font->missing, 0);
     EXPECT_EQ(font->squeezed, 0);
     EXPECT_EQ(font->glyphs[0], font->glyphs[' ']);
-    EXPECT_EQ(font->glyphs, textscreen::builtin_font().glyphs);
+    EXPECT_EQ(font->glyphs, textscreen::picture::builtin_font().glyphs);
 }
 
 }  // namespace

@@ -21,6 +21,16 @@
 #include "textscreen/vga_palette.hpp"
 #include "virtual/screen_file.hpp"
 
+using textscreen::picture::anything_blinks;
+using textscreen::picture::BitmapFont;
+using textscreen::picture::blink_phases_at;
+using textscreen::picture::BlinkPhases;
+using textscreen::picture::builtin_font;
+using textscreen::picture::cell_height;
+using textscreen::picture::cell_width;
+using textscreen::picture::draw_picture;
+using textscreen::picture::Picture;
+
 using namespace snapshot;
 using namespace textscreen;
 using textscreen::screen_columns;
@@ -144,7 +154,7 @@ int expect_shown(const Emulator& e, const VideoMemory& video, ColourMode mode,
             VTermScreenCell got = e.cell(r, c);
             std::string at = name + " (" + std::to_string(r) + ", " + std::to_string(c) + ")";
             char32_t glyph = got.chars[0] == 0 && erased_blank ? U' ' : got.chars[0];
-            EXPECT_EQ(glyph, textscreen::shown_glyph(want.character)) << at;
+            EXPECT_EQ(glyph, textscreen::virtual_pc::shown_glyph(want.character)) << at;
             EXPECT_TRUE(shows(got.fg, foreground_of(want.attribute), mode)) << at;
             EXPECT_TRUE(shows(got.bg, background_of(want.attribute), mode)) << at;
             EXPECT_EQ(bool(got.attrs.blink), blinks(want.attribute)) << at;
@@ -546,9 +556,9 @@ Cast cast_of(const std::string& file) {
 std::string recorded_cast(const std::string& title, const std::function<Snapshot(FrameSink*)>& run,
                           Snapshot* s = nullptr) {
     std::string file;
-    CastRecording cast(title, [&file](std::string_view bytes) {
+    CastRecording cast(title, [&file](std::string_view bytes) -> textscreen::Result<void> {
         file += bytes;
-        return true;
+        return {};
     });
     Snapshot done = run(&cast);
     if (s) *s = done;

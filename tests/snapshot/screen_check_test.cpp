@@ -186,7 +186,7 @@ TEST(ScreenFileOfARun, EveryAttributeAndTheEndReadBack) {
     s.status = 200;
     s.beeps = {0, 0, 1};
     const std::string text = snapshot::screen_file(s);
-    textscreen::ScreenFault fault;
+    textscreen::virtual_pc::ScreenFault fault;
     auto run = snapshot::parse_expected_run(text, &fault);
     ASSERT_TRUE(run) << fault.text() << "\n" << text;
     EXPECT_EQ(run->status, 200);

@@ -149,6 +149,9 @@ TEST(ProgramSources, EachProgramHoldsItsOwnFilesAndTheRoutinesItLinks) {
         {"rowcol", {"rowcol.cpp", "rowcol.hpp"}},
         {"keytest", {"keytest.cpp", "keytest.hpp"}},
         {"grid", {"grid.cpp", "grid.hpp", "grid_drawing.cpp", "grid_drawing.hpp"}},
+        // Built before the library it links is defined in the tree's order of folders, it
+        // holds the library's files all the same.
+        {"frame", {"frame.cpp", "frame.hpp", "grid_drawing.cpp", "grid_drawing.hpp"}},
     };
     for_each_row(cases, [](const Case& k) {
         std::vector<std::string> files;

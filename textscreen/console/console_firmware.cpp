@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "console/console_colours.hpp"
+#include "crash/fault_meanings.hpp"
 #include "textscreen/cp437.hpp"
 #include "textscreen/keys.hpp"
 #include "textscreen/run_program.hpp"
@@ -76,6 +78,76 @@ void size_to_screen(HANDLE screen) {
     SetConsoleWindowInfo(screen, TRUE, &whole);
 }
 
+// A fault by which a program crashes on Windows: its exception code, its name as Windows gives
+// it, and what it means in the words of a crash on the terminal.
+struct Fault {
+    DWORD code;
+    const char* name;
+    const char* meaning;
+};
+
+// Each by the name of its code and the meaning's name in crash/fault_meanings.hpp.
+#define TEXTSCREEN_CONSOLE_FAULT(code, words) \
+    { code, #code, crash::meaning::words }
+constexpr Fault faults[] = {
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_ACCESS_VIOLATION, bad_access),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_IN_PAGE_ERROR, hardware_access),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_DATATYPE_MISALIGNMENT, hardware_access),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_ARRAY_BOUNDS_EXCEEDED, bad_access),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_STACK_OVERFLOW, stack_overflow),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_INT_DIVIDE_BY_ZERO, arithmetic),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_INT_OVERFLOW, arithmetic),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_FLT_DIVIDE_BY_ZERO, arithmetic),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_FLT_INVALID_OPERATION, arithmetic),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_FLT_OVERFLOW, arithmetic),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_FLT_UNDERFLOW, arithmetic),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_FLT_INEXACT_RESULT, arithmetic),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_FLT_DENORMAL_OPERAND, arithmetic),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_FLT_STACK_CHECK, arithmetic),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_ILLEGAL_INSTRUCTION, illegal_instruction),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_PRIV_INSTRUCTION, illegal_instruction),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_BREAKPOINT, trap),
+    TEXTSCREEN_CONSOLE_FAULT(EXCEPTION_SINGLE_STEP, trap),
+};
+#undef TEXTSCREEN_CONSOLE_FAULT
+
+// The line a crash says on standard error, in a buffer of its own (the heap may be what the
+// fault broke): "keytest: crashed (EXCEPTION_ACCESS_VIOLATION: a bad memory access)", a fault
+// of no row above by its code ("keytest: crashed (exception C0000409)").
+struct CrashLine {
+    char text[256];
+    int size;
+};
+
+CrashLine crash_line(const char* name, const char* fault, const char* meaning) {
+    CrashLine line{};
+    line.size =
+        std::snprintf(line.text, sizeof line.text, "%s: crashed (%s: %s)\n", name, fault, meaning);
+    line.size = std::clamp(line.size, 0, static_cast<int>(sizeof line.text) - 1);
+    return line;
+}
+
+CrashLine crash_line(const char* name, DWORD code) {
+    for (const Fault& fault : faults) {
+        if (fault.code == code) return crash_line(name, fault.name, fault.meaning);
+    }
+    CrashLine line{};
+    line.size = std::snprintf(line.text, sizeof line.text, "%s: crashed (exception %08lX)\n", name,
+                              static_cast<unsigned long>(code));
+    line.size = std::clamp(line.size, 0, static_cast<int>(sizeof line.text) - 1);
+    return line;
+}
+
+void write_error(const CrashLine& line) {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(err, line.text, static_cast<DWORD>(line.size), &written, nullptr);
+}
+
+// The status the C runtime's abort ends a process with.
+constexpr UINT aborted_status = 3;
+
 }  // namespace
 
 BOOL WINAPI console_control_handler(DWORD event) {
@@ -84,7 +156,7 @@ BOOL WINAPI console_control_handler(DWORD event) {
         case CTRL_C_EVENT:
             // Only while the console processes Ctrl+C itself: the program has stopped reading.
             if (firmware && firmware->interrupt_on_.load()) {
-                firmware->restore();
+                firmware->hand_back();
                 write_error(std::string(firmware->name_) +
                             ": stopped with Ctrl+C while it was not reading keys\n");
                 ExitProcess(130);
@@ -97,21 +169,34 @@ BOOL WINAPI console_control_handler(DWORD event) {
             }
             return TRUE;
         default:
-            if (firmware) firmware->restore();
+            if (firmware) firmware->hand_back();
             return FALSE;
     }
 }
 
-// A crash: the console is handed back, one line says what happened, and the process ends with
-// the exception's code as its status.
+// A crash: the console is handed back, one line says what happened, and the process ends at
+// once with the exception's code as its status, as Windows ends a process that an exception
+// ends: nothing more runs in it (no exit handlers, no destructors; on a full stack they would
+// fault again). On a full stack the filter runs in the room that the firmware set aside at its
+// start.
 LONG WINAPI console_crash_filter(EXCEPTION_POINTERS* exception) {
     ConsoleFirmware* firmware = active_firmware.load();
     if (!firmware) return EXCEPTION_CONTINUE_SEARCH;
-    firmware->restore();
-    char code[16];
-    std::snprintf(code, sizeof code, "%08lX", exception->ExceptionRecord->ExceptionCode);
-    write_error(std::string(firmware->name_) + ": crashed (exception " + code + ")\n");
+    DWORD code = exception->ExceptionRecord->ExceptionCode;
+    firmware->hand_back();
+    write_error(crash_line(firmware->name_, code));
+    TerminateProcess(GetCurrentProcess(), code);
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// abort() (std::terminate's end too): no exception but the C runtime's SIGABRT, which ends the
+// process with status 3. The console is handed back and the line says so, as on the terminal.
+void console_abort(int) {
+    if (ConsoleFirmware* firmware = active_firmware.load()) {
+        firmware->hand_back();
+        write_error(crash_line(firmware->name_, "SIGABRT", crash::meaning::aborted));
+    }
+    TerminateProcess(GetCurrentProcess(), aborted_status);
 }
 
 ConsoleFirmware::ConsoleFirmware(const char* name) : name_(name) {
@@ -130,6 +215,11 @@ ConsoleFirmware::ConsoleFirmware(const char* name) : name_(name) {
     active_firmware.store(this);
     SetConsoleCtrlHandler(console_control_handler, TRUE);
     SetUnhandledExceptionFilter(console_crash_filter);
+    std::signal(SIGABRT, console_abort);
+    // Room on the main thread's stack for the crash filter after a stack overflow: the console
+    // handed back and the line written take a few kilobytes, more than the guard page leaves.
+    ULONG guarantee = 64 * 1024;
+    SetThreadStackGuarantee(&guarantee);
     // Every key as a key event: no line editing, no echo, Ctrl+C not a signal, no mouse or
     // window events, the mouse's selection (quick edit) off so that a click does not stop the
     // program.
@@ -141,7 +231,7 @@ ConsoleFirmware::ConsoleFirmware(const char* name) : name_(name) {
 void CALLBACK ConsoleFirmware::interrupt_timer(void* firmware, BOOLEAN) {
     auto* self = static_cast<ConsoleFirmware*>(firmware);
     AcquireSRWLockExclusive(&self->interrupt_lock_);
-    if (!self->restored_.load()) {
+    if (!self->handed_back_.load()) {
         self->interrupt_on_.store(true);
         SetConsoleMode(self->input_, ENABLE_EXTENDED_FLAGS | ENABLE_PROCESSED_INPUT);
     }
@@ -164,7 +254,7 @@ void ConsoleFirmware::reading_keys(bool reading) {
 
 ConsoleFirmware::~ConsoleFirmware() {
     reading_keys(true);
-    restore();
+    hand_back();
     ConsoleFirmware* self = this;
     active_firmware.compare_exchange_strong(self, nullptr);
     SetConsoleCtrlHandler(console_control_handler, FALSE);
@@ -174,8 +264,8 @@ ConsoleFirmware::~ConsoleFirmware() {
     if (signal_event_) CloseHandle(signal_event_);
 }
 
-void ConsoleFirmware::restore() {
-    if (restored_.exchange(true)) return;
+void ConsoleFirmware::hand_back() {
+    if (handed_back_.exchange(true)) return;
     if (screen_ != INVALID_HANDLE_VALUE) SetConsoleActiveScreenBuffer(user_screen_);
     if (have_screen_info_) {
         // The user's buffer was never written; its size and window are put back all the same,
@@ -262,7 +352,7 @@ bool ConsoleFirmware::counts_as_key_event(KeyCode code) {
     return true;
 }
 
-void ConsoleFirmware::flush() {
+void ConsoleFirmware::present() {
     if (screen_ == INVALID_HANDLE_VALUE) return;
     // The rectangle around the cells that changed, in one write.
     int top = screen_rows, bottom = -1, left = screen_columns, right = -1;
@@ -317,7 +407,7 @@ void ConsoleFirmware::flush() {
 void ConsoleFirmware::present_if_due() {
     // 1/60 s, to the millisecond the tick count gives.
     if (GetTickCount64() - running_since_ < 17) return;
-    flush();
+    present();
 }
 
 TickCount ConsoleFirmware::read_tick_count() {
@@ -327,7 +417,7 @@ TickCount ConsoleFirmware::read_tick_count() {
 }
 
 void ConsoleFirmware::wait(std::uint32_t microseconds) {
-    flush();
+    present();
     Sleep(static_cast<DWORD>((static_cast<std::uint64_t>(microseconds) + 999) / 1000));
     running_since_ = GetTickCount64();
 }
@@ -338,13 +428,13 @@ void ConsoleFirmware::teletype(std::uint8_t character, std::uint8_t) {
         return;
     }
     // The bell sounds after the picture that precedes it, as the console sounds it.
-    flush();
+    present();
     DWORD written = 0;
     if (screen_ != INVALID_HANDLE_VALUE) WriteConsoleW(screen_, L"\a", 1, &written, nullptr);
 }
 
 KeyCode ConsoleFirmware::read_key() {
-    flush();
+    present();
     reading_keys(true);
     // The program has its key: the frame interval and the interrupt's second count from now.
     auto got = [this](KeyCode key) {
@@ -384,18 +474,18 @@ KeyCode ConsoleFirmware::read_key() {
 }
 
 void ConsoleFirmware::end(unsigned status, const char* message) {
-    flush();
-    restore();
+    present();
+    hand_back();
     if (message) write_error(std::string(name_) + ": " + message + "\n");
-    end_process(status);
-    std::abort();  // end_process never returns
+    exit_process(status);
+    std::abort();  // exit_process never returns
 }
 
 void ConsoleFirmware::set_colour_table(HANDLE screen, CONSOLE_SCREEN_BUFFER_INFOEX& info) {
     SetConsoleScreenBufferInfoEx(screen, &info);
 }
 
-void ConsoleFirmware::end_process(unsigned status) {
+void ConsoleFirmware::exit_process(unsigned status) {
     ExitProcess(status);
 }
 
@@ -427,19 +517,18 @@ void run_on_console(const char* name, void (*program)()) {
                     "redirection)\n");
         ExitProcess(1);
     }
-    std::string refusal;
-    std::optional<trace::TraceFile> trace = trace::open_trace(name, refusal);
-    if (!refusal.empty()) {
-        write_error(refusal + "\n");
+    Result<std::optional<trace::TraceFile>> trace = trace::open_trace(name);
+    if (!trace) {
+        write_error(trace.why() + "\n");
         ExitProcess(1);
     }
     static TracedConsoleFirmware firmware(name);
     Firmware* front = &firmware;
-    if (trace) {
+    if (*trace) {
         // The lines about the trace go to standard error, which is not the program's screen
         // buffer: they show when the console is handed back.
         static trace::TextSink& sink =
-            trace::trace_sink(name, *trace, [](const std::string& line, bool lost) {
+            trace::trace_sink(name, **trace, [](const std::string& line, bool lost) {
                 if (lost) trace_lost = true;
                 write_error(line + "\n");
             });

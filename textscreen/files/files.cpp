@@ -23,7 +23,7 @@ constexpr int write_flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // The folder that holds the path's last name, opened (O_PATH) with no symbolic link followed
 // anywhere on the way, and that last name. -1 with errno (ELOOP for a link) where it cannot be.
-int open_folder(const std::string& path, std::string& last, LinkCheck how) {
+int open_folder_fd(const std::string& path, std::string& last, LinkCheck how) {
     std::size_t slash = path.rfind('/');
     last = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string folder = slash == std::string::npos ? "."
@@ -63,6 +63,16 @@ int open_folder(const std::string& path, std::string& last, LinkCheck how) {
         here = next;
     }
     return here;
+}
+
+// That folder moved above the standard streams, or why it cannot be had.
+Result<int> open_folder(const std::string& path, std::string& last, LinkCheck how) {
+    int fd = open_folder_fd(path, last, how);
+    if (fd < 0) {
+        if (errno == ELOOP) return Error{ELOOP, "A symbolic link in the path"};
+        return Error{errno, {}};
+    }
+    return above_standard_streams(fd);
 }
 
 // The file systems whose files the kernel makes up as they are read and written (its settings,
@@ -116,73 +126,83 @@ void close_kept(int fd) {
     }
 }
 
+// The file opened for writing in its folder, or why not: `out.created` says whether it is new.
+Result<int> open_in_folder(OutputFile& out, mode_t mode) {
+    // Created where missing (and known to be new), else opened as it is; the name itself never
+    // a link.
+    const char* name = out.name.c_str();
+    int fd = ::openat(out.folder, name, write_flags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    out.created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::openat(out.folder, name, write_flags | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ELOOP) return Error{ELOOP, "A symbolic link"};
+        if (errno == ENXIO) return Error{ENXIO, "Not a regular file"};
+        return Error{errno, {}};
+    }
+    return fd;
+}
+
+// Nothing where `fd` is a regular file of a disk's, else why it is no place to write.
+Result<void> check_regular(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return Error{errno, {}};
+    if (S_ISDIR(st.st_mode)) return Error{EISDIR, {}};
+    if (!S_ISREG(st.st_mode)) return Error{0, "Not a regular file"};
+    if (const char* kernel = kernel_file_system(fd)) {
+        return Error{0, std::string("A file of the kernel's (") + kernel + "), not a regular file"};
+    }
+    return {};
+}
+
 }  // namespace
 
-int above_standard_streams(int fd) {
+Result<int> above_standard_streams(int fd) {
     if (fd < 0 || fd > STDERR_FILENO) return fd;
     int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     int saved = errno;
     ::close(fd);
-    errno = saved;
+    if (moved < 0) return Error{saved, {}};
     return moved;
 }
 
-OutputFile open_output_file(const std::string& path, mode_t mode, LinkCheck how) {
+Result<OutputFile> open_output_file(const std::string& path, mode_t mode, LinkCheck how) {
+    if (path.empty()) return Error{ENOENT, {}};
     OutputFile out;
-    if (path.empty()) {
-        out.why = std::strerror(ENOENT);
-        return out;
-    }
-    auto refuse = [&out](std::string why) {
+    auto refuse = [&out](Error error) {
         close_kept(out.fd);
         close_kept(out.folder);
-        out.fd = out.folder = -1;
-        out.why = std::move(why);
-        return std::move(out);
+        return error;
     };
-    out.folder = above_standard_streams(open_folder(path, out.name, how));
-    if (out.folder < 0) {
-        return refuse(errno == ELOOP ? "A symbolic link in the path" : std::strerror(errno));
-    }
-    if (out.name.empty() || out.name == "." || out.name == "..") {
-        return refuse(std::strerror(EISDIR));
-    }
-    // Created where missing (and known to be new), else opened as it is; the name itself never
-    // a link.
-    const char* name = out.name.c_str();
-    out.fd = ::openat(out.folder, name, write_flags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-    out.created = out.fd >= 0;
-    if (out.fd < 0 && errno == EEXIST)
-        out.fd = ::openat(out.folder, name, write_flags | O_NOFOLLOW);
-    if (out.fd < 0) {
-        return refuse(errno == ELOOP   ? "A symbolic link"
-                      : errno == ENXIO ? "Not a regular file"
-                                       : std::strerror(errno));
-    }
-    struct stat st {};
-    if (::fstat(out.fd, &st) != 0) return refuse(std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) {
-        return refuse(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file");
-    }
-    if (const char* kernel = kernel_file_system(out.fd)) {
-        return refuse(std::string("A file of the kernel's (") + kernel + "), not a regular file");
-    }
+    Result<int> folder = open_folder(path, out.name, how);
+    if (!folder) return folder.error();
+    out.folder = *folder;
+    if (out.name.empty() || out.name == "." || out.name == "..") return refuse(Error{EISDIR, {}});
+    Result<int> fd = open_in_folder(out, mode);
+    if (!fd) return refuse(fd.error());
+    out.fd = *fd;
+    if (Result<void> regular = check_regular(out.fd); !regular) return refuse(regular.error());
     ::fcntl(out.fd, F_SETFL, ::fcntl(out.fd, F_GETFL) & ~O_NONBLOCK);
-    out.fd = above_standard_streams(out.fd);
-    if (out.fd < 0) return refuse(std::strerror(errno));
+    fd = above_standard_streams(out.fd);
+    out.fd = -1;  // closed by the move, whether it worked or not
+    if (!fd) return refuse(fd.error());
+    out.fd = *fd;
     return out;
 }
 
-bool remove_output_file(const OutputFile& file) {
-    if (file.fd < 0 || file.folder < 0 || !file.created) return false;
+Result<void> remove_output_file(const OutputFile& file) {
+    if (file.fd < 0 || file.folder < 0) return Error{EBADF, {}};
+    if (!file.created) return Error{EEXIST, "Not made by this open"};
     struct stat opened {
     }, named{};
     if (::fstat(file.fd, &opened) != 0 ||
-        ::fstatat(file.folder, file.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
-        return false;
+        ::fstatat(file.folder, file.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        return Error{errno, {}};
     }
-    return ::unlinkat(file.folder, file.name.c_str(), 0) == 0;
+    if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        return Error{0, "Its name is another file's now"};
+    }
+    if (::unlinkat(file.folder, file.name.c_str(), 0) != 0) return Error{errno, {}};
+    return {};
 }
 
 void close_output_file(OutputFile& file) {
@@ -197,8 +217,9 @@ int keep_only_the_file(OutputFile& file) {
     return file.fd;
 }
 
-bool empty_file(int fd) {
-    return ::ftruncate(fd, 0) == 0;
+Result<void> empty_file(int fd) {
+    if (::ftruncate(fd, 0) != 0) return Error{errno, {}};
+    return {};
 }
 
 bool same_file(int a, int b) {
@@ -208,7 +229,7 @@ bool same_file(int a, int b) {
            sa.st_ino == sb.st_ino;
 }
 
-bool write_all(int fd, std::string_view bytes) {
+Result<void> write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n > 0) {
@@ -216,69 +237,62 @@ bool write_all(int fd, std::string_view bytes) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
+        if (n == 0) return Error{EIO, {}};
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return Error{errno, {}};
         // Non-blocking and full: wait for room, as long as the reader is there.
         pollfd room{fd, POLLOUT, 0};
         if (::poll(&room, 1, -1) < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return Error{errno, {}};
         }
-        if (room.revents & POLLNVAL) {
-            errno = EBADF;
-            return false;
-        }
+        if (room.revents & POLLNVAL) return Error{EBADF, {}};
         if ((room.revents & (POLLERR | POLLHUP)) && !(room.revents & POLLOUT)) {
-            errno = EIO;
-            return false;
+            return Error{EIO, {}};
         }
     }
-    return true;
+    return {};
 }
 
-std::optional<std::string> read_regular_file(const std::string& path, std::size_t limit,
-                                             std::string& why) {
-    int fd =
-        above_standard_streams(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return std::nullopt;
-    }
-    struct stat st {};
-    std::optional<std::string> contents;
-    if (::fstat(fd, &st) != 0) {
-        why = std::strerror(errno);
-    } else if (S_ISDIR(st.st_mode)) {
-        why = std::strerror(EISDIR);
-    } else if (!S_ISREG(st.st_mode)) {
-        why = "Not a regular file";
-    } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
-        why = "Larger than " + size_words(limit);
-    } else {
-        // Read to its end: a file that grows past the limit meanwhile is refused.
-        std::string text;
-        char buffer[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                why = std::strerror(errno);
-                break;
-            }
-            if (n == 0) {
-                contents = std::move(text);
-                break;
-            }
-            if (text.size() + static_cast<std::size_t>(n) > limit) {
-                why = "Larger than " + size_words(limit);
-                break;
-            }
-            text.append(buffer, static_cast<std::size_t>(n));
+namespace {
+
+// The rest of an open file to its end, or why not: more than `limit` bytes is refused, so that
+// a file that grows past the limit meanwhile is refused too.
+Result<std::string> read_to_end(int fd, std::size_t limit) {
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Error{errno, {}};
+        if (n == 0) return text;
+        if (text.size() + static_cast<std::size_t>(n) > limit) {
+            return Error{EFBIG, "Larger than " + size_words(limit)};
         }
+        text.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
+}
+
+// The whole of the regular file open on `fd`, of at most `limit` bytes, or why not.
+Result<std::string> read_open_file(int fd, std::size_t limit) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return Error{errno, {}};
+    if (S_ISDIR(st.st_mode)) return Error{EISDIR, {}};
+    if (!S_ISREG(st.st_mode)) return Error{0, "Not a regular file"};
+    if (static_cast<std::uint64_t>(st.st_size) > limit) {
+        return Error{EFBIG, "Larger than " + size_words(limit)};
+    }
+    return read_to_end(fd, limit);
+}
+
+}  // namespace
+
+Result<std::string> read_regular_file(const std::string& path, std::size_t limit) {
+    int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0) return Error{errno, {}};
+    Result<int> fd = above_standard_streams(opened);
+    if (!fd) return fd.error();
+    Result<std::string> contents = read_open_file(*fd, limit);
+    ::close(*fd);
     return contents;
 }
 

@@ -8,7 +8,7 @@
 
 #include "textscreen/cp437.hpp"
 
-namespace textscreen {
+namespace textscreen::picture {
 
 namespace {
 
@@ -49,7 +49,7 @@ constexpr std::array<std::uint8_t, 16> hollow_box = {
 
 }  // namespace
 
-std::optional<BitmapFont> read_font(std::istream& in, const std::string& name, std::string* error) {
+Result<BitmapFont> read_font(std::istream& in, const std::string& name) {
     // Code 00 and code 20 share the blank, so a character can stand for several codes.
     std::multimap<char32_t, int> codes_of;
     for (int code = 0; code < 256; ++code)
@@ -86,11 +86,9 @@ std::optional<BitmapFont> read_font(std::istream& in, const std::string& name, s
         }
     }
     if (found_count == 0) {
-        if (error) {
-            *error = "the font file " + name +
-                     " holds no glyph of code page 437 in the .hex form (CODE:HEXDIGITS)";
-        }
-        return std::nullopt;
+        return Error{EINVAL,
+                     "the font file " + name +
+                         " holds no glyph of code page 437 in the .hex form (CODE:HEXDIGITS)"};
     }
     for (int code = 0; code < 256; ++code) {
         if (!found[code]) {
@@ -101,13 +99,12 @@ std::optional<BitmapFont> read_font(std::istream& in, const std::string& name, s
     return font;
 }
 
-std::optional<BitmapFont> load_font(const std::string& path, std::string* error) {
+Result<BitmapFont> load_font(const std::string& path) {
     std::ifstream in(path);
     if (!in) {
-        if (error) *error = "cannot read the font file " + path + ": " + std::strerror(errno);
-        return std::nullopt;
+        return Error{errno, "cannot read the font file " + path + ": " + std::strerror(errno)};
     }
-    return read_font(in, path, error);
+    return read_font(in, path);
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::picture

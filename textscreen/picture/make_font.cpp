@@ -14,10 +14,9 @@ int main(int argc, char** argv) {
         std::cerr << "usage: make_font FONT.hex OUTPUT.cpp\n";
         return 2;
     }
-    std::string error;
-    auto font = textscreen::load_font(argv[1], &error);
+    auto font = textscreen::picture::load_font(argv[1]);
     if (!font) {
-        std::cerr << "make_font: " << error << "\n";
+        std::cerr << "make_font: " << font.why() << "\n";
         return 1;
     }
     if (font->missing > 0 || font->squeezed > 0) {
@@ -28,7 +27,7 @@ int main(int argc, char** argv) {
     std::ofstream out(argv[2]);
     out << "// Made by make_font from " << argv[1] << ": do not edit.\n"
         << "#include \"picture/bitmap_font.hpp\"\n\n"
-        << "namespace textscreen {\n\n"
+        << "namespace textscreen::picture {\n\n"
         << "const BitmapFont& builtin_font() {\n"
         << "    static const BitmapFont font{{{\n";
     for (const auto& glyph : font->glyphs) {
@@ -43,7 +42,7 @@ int main(int argc, char** argv) {
     out << "    }}};\n"
         << "    return font;\n"
         << "}\n\n"
-        << "}  // namespace textscreen\n";
+        << "}  // namespace textscreen::picture\n";
     out.close();
     if (!out) {
         std::cerr << "make_font: cannot write " << argv[2] << "\n";

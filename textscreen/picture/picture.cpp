@@ -2,7 +2,7 @@
 
 #include "textscreen/attribute.hpp"
 
-namespace textscreen {
+namespace textscreen::picture {
 
 void draw_picture(const VideoMemory& video, const BitmapFont& font, BlinkPhases phases,
                   Picture& picture) {
@@ -48,4 +48,4 @@ bool anything_blinks(const VideoMemory& video) {
     return false;
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::picture

@@ -23,7 +23,7 @@ namespace textscreen::terminal {
 namespace {
 
 void say(const std::string& line) {
-    [[maybe_unused]] bool written = files::write_all(STDERR_FILENO, line + "\n");
+    [[maybe_unused]] Result<void> written = files::write_all(STDERR_FILENO, line + "\n");
 }
 
 // A line about the trace that comes while the program has the terminal waits for its end, when
@@ -45,16 +45,11 @@ class TracedTerminalFirmware : public TerminalFirmware {
     }
 };
 
-// The trace that TEXTMODE_TRACE asks for, or the end of the program with the line that says
-// why it cannot be had.
-std::optional<trace::TraceFile> open_trace(const char* name) {
-    std::string refusal;
-    std::optional<trace::TraceFile> trace = trace::open_trace(name, refusal);
-    if (!refusal.empty()) {
-        say(refusal);
-        std::exit(1);
-    }
-    if (trace) std::atexit(say_held_line);
+// The trace that TEXTMODE_TRACE asks for (nullopt where none is), or the error whose words are
+// the line that says why it cannot be had.
+Result<std::optional<trace::TraceFile>> open_trace(const char* name) {
+    Result<std::optional<trace::TraceFile>> trace = trace::open_trace(name);
+    if (trace && *trace) std::atexit(say_held_line);
     return trace;
 }
 
@@ -90,11 +85,15 @@ Firmware& tracer_in_front(TerminalFirmware& firmware, const char* name,
 
 }  // namespace
 
-void run_on_terminal(const char* name, void (*program)()) {
-    std::optional<trace::TraceFile> trace = open_trace(name);
+int run_on_terminal(const char* name, void (*program)()) {
+    Result<std::optional<trace::TraceFile>> trace = open_trace(name);
+    if (!trace) {
+        say(trace.why());
+        return cannot_start_status;
+    }
     static TracedTerminalFirmware firmware(name, STDIN_FILENO, STDOUT_FILENO);
     Firmware* front = &firmware;
-    if (trace) front = &tracer_in_front(firmware, name, *trace);
+    if (*trace) front = &tracer_in_front(firmware, name, **trace);
     // Registered after the firmware and the tracer are made, so that it runs before they go.
     ending_firmware = &firmware;
     std::atexit(hand_back_at_exit);

@@ -82,7 +82,7 @@ TerminalFirmware::TerminalFirmware(const char* name, int input_fd, int output_fd
       monochrome_(colour_unwanted()),
       input_(std::chrono::milliseconds(esc_delay_ms_from_environment())) {
     crash::set_program_name(name);
-    tty::enter(input_fd, output_fd);
+    tty::start(input_fd, output_fd);
     check_size();
     // Only a terminal on both sides can answer, and a dumb one is not asked.
     if (output_is_terminal_ && input_is_terminal_ && terminal_answers_queries()) {
@@ -110,8 +110,9 @@ bool TerminalFirmware::output_lost(int error) const {
 }
 
 void TerminalFirmware::write_out(std::string_view bytes) {
-    if (int error = tty::write_frame(output_fd_, bytes); output_lost(error)) {
-        end_on_output_error(error);
+    if (Result<void> written = tty::write_frame(output_fd_, bytes);
+        !written && output_lost(written.error().code)) {
+        end_on_output_error(written.error().code);
     }
 }
 
@@ -158,7 +159,20 @@ void TerminalFirmware::check_size() {
     if (size) renderer_.set_terminal_size(size->rows, size->columns);
 }
 
-void TerminalFirmware::flush(std::string_view extra) {
+// The terminal's questions (its keyboard, cursor style and attributes), asked once, go in the
+// same write as the first frame, before it.
+void TerminalFirmware::put_queries_first() {
+    if (probe_ != Probe::to_ask) return;
+    std::string queries(keyboard_queries);
+    if (ask_style_) queries += style_query;
+    queries += attributes_query;
+    out_.insert(0, queries);
+    probe_ = Probe::asked;
+    input_.asked(Clock::now());
+    tty::set_answer_awaited(true);
+}
+
+void TerminalFirmware::present(std::string_view extra) {
     out_.clear();
     if (output_is_terminal_ && mode_set_) {
         if (!too_small_) {
@@ -176,15 +190,7 @@ void TerminalFirmware::flush(std::string_view extra) {
         }
         update_restore_sequence();
     }
-    if (probe_ == Probe::to_ask) {
-        std::string queries(keyboard_queries);
-        if (ask_style_) queries += style_query;
-        queries += attributes_query;
-        out_.insert(0, queries);
-        probe_ = Probe::asked;
-        input_.asked(Clock::now());
-        tty::set_answer_awaited(true);
-    }
+    put_queries_first();
     if (output_is_terminal_) out_ += extra;
     if (!out_.empty()) write_out(out_);
     held_since_.reset();
@@ -216,7 +222,10 @@ int TerminalFirmware::hand_back(int status, const char* message) {
         update_restore_sequence();
     }
     // Output that cannot be written ends with its own line and status, after any other.
-    if (int error = tty::leave(out_); output_lost(error) && !output_error_) output_error_ = error;
+    if (Result<void> written = tty::hand_back(out_);
+        !written && output_lost(written.error().code) && !output_error_) {
+        output_error_ = written.error().code;
+    }
     std::string lines;
     // A message may carry outside text (an exception's what()): its control bytes are shown,
     // never sent to the terminal as sequences of their own.
@@ -226,7 +235,7 @@ int TerminalFirmware::hand_back(int status, const char* message) {
         status = output_failed_status;
     }
     if (!lines.empty()) {
-        [[maybe_unused]] bool said = files::write_all(STDERR_FILENO, lines);
+        [[maybe_unused]] Result<void> said = files::write_all(STDERR_FILENO, lines);
     }
     return status;
 }
@@ -248,7 +257,7 @@ void TerminalFirmware::set_video_mode(std::uint8_t mode) {
 void TerminalFirmware::teletype(std::uint8_t character, std::uint8_t) {
     // The bell rings after the picture that precedes it, in the same write.
     if (video_.teletype(character)) {
-        flush("\a");
+        present("\a");
     } else {
         present_if_due();
     }
@@ -279,7 +288,7 @@ void TerminalFirmware::present_if_due() {
     read_input(0);
     take_replies();
     check_interrupt(before);
-    flush();
+    present();
 }
 
 void TerminalFirmware::check_interrupt(std::size_t from) {
@@ -299,7 +308,7 @@ TickCount TerminalFirmware::read_tick_count() {
 
 void TerminalFirmware::wait(std::uint32_t microseconds) {
     auto until = Clock::now() + std::chrono::microseconds(microseconds);
-    flush();
+    present();
     for (;;) {
         auto now = Clock::now();
         if (now >= until) break;
@@ -324,7 +333,7 @@ void TerminalFirmware::repaint() {
     notice_shown_ = false;
     renderer_.invalidate();
     // Back from a stop, the keyboard modes the stop put back are asked for again.
-    flush(tty::take_continued() ? std::string_view(modes_set_) : std::string_view());
+    present(tty::take_continued() ? std::string_view(modes_set_) : std::string_view());
 }
 
 bool TerminalFirmware::key_waiting() {
@@ -350,7 +359,7 @@ void TerminalFirmware::wait_for_input() {
     std::size_t kept = std::max(held, held_keys_while_too_small);
     if (too_small_ && keys_.size() > kept) {
         keys_.resize(kept);
-        flush("\a");
+        present("\a");
     }
 }
 
@@ -401,7 +410,7 @@ KeyCode TerminalFirmware::read_key() {
         bool waiting = key_waiting();
         auto now = Clock::now();
         if (waiting && !held_since_) held_since_ = now;
-        if (!waiting || now - *held_since_ >= frame_interval_) flush();
+        if (!waiting || now - *held_since_ >= frame_interval_) present();
         if (!keys_.empty() && !too_small_) break;
         if (input_ended_ && keys_.empty()) end(1, "end of input: no key left to read");
         // A terminal that hangs up while too small can never show the keys held for it.

@@ -26,7 +26,7 @@ namespace {
 struct termios saved_modes;
 struct termios raw_modes;
 volatile sig_atomic_t have_saved_modes = 0;
-volatile sig_atomic_t restored = 0;
+volatile sig_atomic_t handed_back = 0;
 volatile sig_atomic_t continued = 0;
 int terminal_fd = -1;
 int restore_fd = -1;
@@ -58,13 +58,6 @@ constexpr int watch_timer_value = 0x7C1C;
 constexpr int outside_ending_signals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT,   SIGPIPE,
                                           SIGALRM, SIGUSR1,   SIGUSR2, SIGVTALRM, SIGPROF,
                                           SIGPWR,  SIGSTKFLT, SIGIO,   SIGXCPU,   SIGXFSZ};
-
-// Writes all of the bytes, 0 when done, else the error that stopped it. A terminal left
-// non-blocking (O_NONBLOCK, as a program that crashed can leave it) that reads slowly is waited
-// for, as long as it is there: a frame is never cut mid-sequence. Async-signal-safe.
-int write_fully(int fd, std::string_view bytes) {
-    return files::write_all(fd, bytes) ? 0 : errno;
-}
 
 std::int64_t monotonic_ns() {
     timespec now{};
@@ -103,9 +96,14 @@ void drop_awaited_answer() {
     }
 }
 
-void hand_back() {
-    if (restore_fd >= 0)
-        write_fully(restore_fd, {restore_bytes, static_cast<std::size_t>(restore_length)});
+// The hand-back that a signal handler may do: the restore bytes kept, then the saved modes.
+void hand_back_from_handler() {
+    // A terminal left non-blocking (O_NONBLOCK, as a program that crashed can leave it) that
+    // reads slowly is waited for, as long as it is there. Async-signal-safe, its error included.
+    if (restore_fd >= 0) {
+        [[maybe_unused]] Result<void> written =
+            files::write_all(restore_fd, {restore_bytes, static_cast<std::size_t>(restore_length)});
+    }
     if (have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &saved_modes);
 }
 
@@ -135,7 +133,7 @@ void on_ending_signal(int sig, siginfo_t* info, void*) {
     if (sig == SIGALRM && info->si_code == SI_TIMER &&
         info->si_value.sival_int == watch_timer_value) {
         timer_fired = 1;
-        if (!restored && have_saved_modes && !program_reading) {
+        if (!handed_back && have_saved_modes && !program_reading) {
             int saved_errno = errno;
             interrupt_on = 1;
             tcsetattr(terminal_fd, TCSANOW, &watch_modes);
@@ -145,18 +143,18 @@ void on_ending_signal(int sig, siginfo_t* info, void*) {
     }
     // The terminal's Ctrl+C while it is on (from the kernel: not a SIGINT sent by kill()).
     if (sig == SIGINT && interrupt_on && info->si_code == SI_KERNEL) {
-        if (!restored) {
-            restored = 1;
-            hand_back();
+        if (!handed_back) {
+            handed_back = 1;
+            hand_back_from_handler();
             [[maybe_unused]] ssize_t n =
                 ::write(STDERR_FILENO, interrupt_line, interrupt_line_length);
         }
         _exit(interrupted_status);
     }
-    if (!restored) {
-        restored = 1;
+    if (!handed_back) {
+        handed_back = 1;
         drop_awaited_answer();
-        hand_back();
+        hand_back_from_handler();
     }
     if (const crash::Fault* fault = crash::crash_of(*info)) crash::say_crashed(*fault);
     crash::raise_default(sig);
@@ -198,11 +196,11 @@ void install_ending(int sig) {
 
 void on_stop(int) {
     int saved_errno = errno;
-    if (!restored) hand_back();
+    if (!handed_back) hand_back_from_handler();
     crash::raise_default(SIGTSTP);
     // Continued: raw mode again, and a full repaint once the key loop wakes.
     install(SIGTSTP, on_stop);
-    if (!restored && have_saved_modes) {
+    if (!handed_back && have_saved_modes) {
         tcsetattr(terminal_fd, TCSADRAIN, interrupt_on ? &watch_modes : &raw_modes);
     }
     continued = 1;
@@ -216,15 +214,15 @@ void open_wake_pipe() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
     // From 3 up: where standard input is closed, the firmware would read its wake-ups as keys.
-    int read_end = files::above_standard_streams(fds[0]);
-    int write_end = files::above_standard_streams(fds[1]);
-    if (read_end < 0 || write_end < 0) {
-        if (read_end >= 0) ::close(read_end);
-        if (write_end >= 0) ::close(write_end);
+    Result<int> read_end = files::above_standard_streams(fds[0]);
+    Result<int> write_end = files::above_standard_streams(fds[1]);
+    if (!read_end || !write_end) {
+        if (read_end) ::close(*read_end);
+        if (write_end) ::close(*write_end);
         return;
     }
-    wake_pipe[0] = read_end;
-    wake_pipe[1] = write_end;
+    wake_pipe[0] = *read_end;
+    wake_pipe[1] = *write_end;
 }
 
 // The signals from outside that end the process, SIGRTMIN to SIGRTMAX among them.
@@ -249,7 +247,7 @@ sigset_t handled_signals() {
 
 }  // namespace
 
-void enter(int input_fd, int output_fd) {
+void start(int input_fd, int output_fd) {
     restore_fd = output_fd;
     open_wake_pipe();
     crash::use_signal_stack();
@@ -284,28 +282,29 @@ bool set_restore_sequence(std::string_view bytes) {
     return true;
 }
 
-int leave(std::string_view picture) {
+Result<void> hand_back(std::string_view picture) {
     std::string last(picture);
-    int error = 0;
+    Result<void> written;
     // Blocked for good: a Ctrl+C typed once the terminal's own modes are back (ISIG on again)
     // waits, and the process ends with the status its program chose.
     sigset_t all = handled_signals();
     sigprocmask(SIG_BLOCK, &all, nullptr);
-    if (!restored) {
-        restored = 1;
+    if (!handed_back) {
+        handed_back = 1;
         last.append(restore_bytes, static_cast<std::size_t>(restore_length));
-        if (restore_fd >= 0) error = write_fully(restore_fd, last);
+        if (restore_fd >= 0) written = files::write_all(restore_fd, last);
         if (have_saved_modes) tcsetattr(terminal_fd, TCSADRAIN, &saved_modes);
     }
-    return error;
+    return written;
 }
 
-int write_frame(int fd, std::string_view bytes) {
+// A frame is never cut mid-sequence: a terminal that reads slowly is waited for.
+Result<void> write_frame(int fd, std::string_view bytes) {
     sigset_t all = handled_signals(), old;
     sigprocmask(SIG_BLOCK, &all, &old);
-    int error = write_fully(fd, bytes);
+    Result<void> written = files::write_all(fd, bytes);
     sigprocmask(SIG_SETMASK, &old, nullptr);
-    return error;
+    return written;
 }
 
 int wake_fd() {
@@ -354,7 +353,7 @@ void watch_for_interrupt(std::string_view line, long after_ms) {
 }
 
 void reading_keys(bool reading) {
-    if (!watching || restored) return;
+    if (!watching || handed_back) return;
     if (reading) {
         program_reading = 1;
         if (interrupt_on) {

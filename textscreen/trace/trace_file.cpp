@@ -20,6 +20,18 @@ std::string limit_words(std::uint64_t limit) {
     return files::size_words(limit) + " (TEXTMODE_TRACE_LIMIT)";
 }
 
+// Nothing where the opened file may take the trace, else why not: standard output or error
+// already writing into the same file would write over the trace, and the trace over them.
+Result<void> ready_for_the_trace(int fd) {
+    for (auto [stream, standard] : {std::pair{"standard output", standard_output},
+                                    std::pair{"standard error", standard_error}}) {
+        if (files::same_file(fd, standard)) {
+            return Error{EEXIST, std::string("The same file as ") + stream};
+        }
+    }
+    return files::empty_file(fd);
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> size_of(const char* text) {
@@ -38,41 +50,33 @@ std::optional<std::uint64_t> size_of(const char* text) {
 
 // The file is only ever written, never through a symbolic link and only where it is a regular
 // file.
-std::optional<TraceFile> open_trace(const char* name, std::string& refusal) {
+Result<std::optional<TraceFile>> open_trace(const char* name) {
     const char* trace_path = std::getenv("TEXTMODE_TRACE");
-    if (!trace_path || !*trace_path) return std::nullopt;
+    if (!trace_path || !*trace_path) return std::optional<TraceFile>();
     TraceFile trace;
     trace.shown_path = files::shown(trace_path);
     const char* limit_text = std::getenv("TEXTMODE_TRACE_LIMIT");
     if (limit_text && *limit_text) {
         std::optional<std::uint64_t> size = size_of(limit_text);
         if (!size) {
-            refusal = std::string(name) + ": TEXTMODE_TRACE_LIMIT is not a size: '" +
-                      files::shown(limit_text) + "' (bytes, or a number with K, M or G)";
-            return std::nullopt;
+            return Error{EINVAL, std::string(name) + ": TEXTMODE_TRACE_LIMIT is not a size: '" +
+                                     files::shown(limit_text) +
+                                     "' (bytes, or a number with K, M or G)"};
         }
         trace.limit = *size;
     }
-    files::OutputFile file = files::open_output_file(trace_path, 0600);
-    std::string why = file.why;
-    // Standard output or error already writing into the same file would write over the trace,
-    // and the trace over them.
-    for (auto [stream, fd] : {std::pair{"standard output", standard_output},
-                              std::pair{"standard error", standard_error}}) {
-        if (why.empty() && files::same_file(file.fd, fd)) {
-            why = std::string("The same file as ") + stream;
+    Result<files::OutputFile> file = files::open_output_file(trace_path, 0600);
+    Result<void> ready = file ? ready_for_the_trace(file->fd) : file.error();
+    if (!ready) {
+        if (file) {
+            [[maybe_unused]] Result<void> removed = files::remove_output_file(*file);
+            files::close_output_file(*file);
         }
+        return Error{ready.error().code, std::string(name) + ": cannot write the trace to " +
+                                             trace.shown_path + ": " + ready.why()};
     }
-    if (why.empty() && !files::empty_file(file.fd)) why = std::strerror(errno);
-    if (!why.empty()) {
-        files::remove_output_file(file);
-        files::close_output_file(file);
-        refusal =
-            std::string(name) + ": cannot write the trace to " + trace.shown_path + ": " + why;
-        return std::nullopt;
-    }
-    trace.fd = files::keep_only_the_file(file);
-    return trace;
+    trace.fd = files::keep_only_the_file(*file);
+    return std::optional<TraceFile>(std::move(trace));
 }
 
 TextSink& trace_sink(const char* name, const TraceFile& trace,

@@ -198,8 +198,7 @@ std::string json(const Call& call) {
     return out + "}";
 }
 
-TextSink::TextSink(Form form, std::function<bool(std::string_view)> emit, std::uint64_t limit,
-                   std::string limit_words)
+TextSink::TextSink(Form form, Emit emit, std::uint64_t limit, std::string limit_words)
     : form_(form), emit_(std::move(emit)), limit_(limit), limit_words_(std::move(limit_words)) {}
 
 TextSink::~TextSink() {
@@ -246,11 +245,10 @@ void TextSink::take(const Call& call) {
 
 void TextSink::flush() {
     if (pending_.empty() || stopped_ == Stop::failed) return;
-    bool written = emit_(pending_);
-    int error = errno;
+    Result<void> written = emit_(pending_);
     pending_.clear();
     if (!written) {
-        error_ = error;
+        error_ = written.error().code;
         stop(Stop::failed);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -11,7 +12,7 @@
 #include "textscreen/cp437.hpp"
 #include "textscreen/utf8.hpp"
 
-namespace textscreen {
+namespace textscreen::virtual_pc {
 
 namespace {
 
@@ -373,18 +374,15 @@ std::optional<VideoMemory> parse_screen(std::string_view text, ScreenFault* faul
     return video;
 }
 
-std::optional<VideoMemory> read_screen_file(const std::string& path, std::string* error) {
+Result<VideoMemory> read_screen_file(const std::string& path) {
     std::ifstream in(path);
-    if (!in) {
-        if (error) *error = path + ": cannot be read";
-        return std::nullopt;
-    }
+    if (!in) return Error{errno, path + ": cannot be read"};
     std::stringstream text;
     text << in.rdbuf();
     ScreenFault fault;
-    auto screen = parse_screen(text.str(), &fault);
-    if (!screen && error) *error = path + ": " + fault.text();
-    return screen;
+    std::optional<VideoMemory> screen = parse_screen(text.str(), &fault);
+    if (!screen) return Error{EINVAL, path + ": " + fault.text()};
+    return *screen;
 }
 
 std::string describe_differences(const VideoMemory& expected, const VideoMemory& actual,
@@ -415,4 +413,4 @@ std::string describe_differences(const VideoMemory& expected, const VideoMemory&
     return out;
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::virtual_pc

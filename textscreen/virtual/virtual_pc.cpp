@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace textscreen {
+namespace textscreen::virtual_pc {
 
 VirtualPc::Outcome VirtualPc::run(void (*program)(), Firmware* front) {
     install_firmware(front ? *front : *this);
@@ -105,4 +105,4 @@ void VirtualPc::port_out(std::uint16_t port, std::uint8_t value) {
     if (equipment.colour_crtc) colour_crtc.write(0x3D4, port, value);
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::virtual_pc

@@ -5,7 +5,7 @@
 
 #include "textscreen/utf8.hpp"
 
-namespace textscreen {
+namespace textscreen::web {
 
 using keyboard::Key;
 
@@ -174,4 +174,4 @@ KeyEvents::Result KeyEvents::handle(const KeyEvent& event) {
     return result;
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::web

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         out,
         "// Made by the build from the library's picture size: do not edit.\n"
         "export const TEXTSCREEN_PICTURE = { width: %d, height: %d, columns: %d, rows: %d };\n",
-        textscreen::picture_width, textscreen::picture_height, textscreen::screen_columns,
-        textscreen::screen_rows);
+        textscreen::picture::picture_width, textscreen::picture::picture_height,
+        textscreen::screen_columns, textscreen::screen_rows);
     return std::fclose(out) == 0 ? 0 : 1;
 }

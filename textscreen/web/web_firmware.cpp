@@ -1,73 +1,14 @@
 #include "web/web_firmware.hpp"
 
-#include <emscripten.h>
-
 #include <cstdlib>
 #include <string_view>
 
 #include "textscreen/vga_palette.hpp"
 
-// The page's side. Module.screen is the page's view of this module (web/screen.js): it shows the
-// frames, sounds the beeps, waits for keys and hears of the end. Each import screen_NAME calls
-// the screen's method of the same name in the page's camel case (screen_read_key is readKey);
-// the page calls this module back through the object screen_start hands it, whose methods are
-// named so too (keyEvent is WebFirmware::key_event).
-
-// The module is up: the page learns how to call this module. `code` and `key` are the fields of a
-// keyboard event (UTF-8, NUL-ended, `size` bytes each, a longer text cut); textscreen_key_event's
-// answer is a KeyCode, or `not_taken` or `taken_only`. The page gets {taken, key} and never sees
-// these encodings. (Not formatted as C++: it is JS.)
-// clang-format off
-EM_JS(void, screen_start,
-      (char* code, char* key, int size, int not_taken, int taken_only), {
-    const encoder = new TextEncoder();
-    const put = function(text, address) {
-        const field = HEAPU8.subarray(address, address + size - 1);
-        HEAPU8[address + encoder.encodeInto(text, field).written] = 0;
-    };
-    Module.screen.start({
-        keyEvent: function(e) {
-            put(e.code, code);
-            put(e.key, key);
-            const got = Module._textscreen_key_event(e.shift, e.ctrl, e.alt, e.altgraph, e.down);
-            return {taken: got != not_taken, key: got >= 0 ? got : null};
-        },
-        keyOfCharacter: function(character) {
-            const shift = Module._textscreen_key_of_character(character.codePointAt(0));
-            return shift < 0 ? null : {code: UTF8ToString(code), shift: shift != 0};
-        },
-        tick: function(ms) { Module._textscreen_tick(ms); },
-    });
-});
-// clang-format on
-// The canvas's pixels (RGBA, the picture's size: the page has it from picture_size.js) and, with
-// a new frame, the screen as text.
-EM_JS(void, screen_show_frame,
-      (const std::uint32_t* rgba, int pixels, const char* text, int blinking), {
-          Module.screen.showFrame(HEAPU8.subarray(rgba, rgba + pixels * 4),
-                                  text ? UTF8ToString(text) : null, blinking != 0);
-      });
-EM_JS(void, screen_beep, (), { Module.screen.beep(); });
-EM_JS(void, screen_terminate, (int status), { Module.screen.terminate(status); });
-// The page's half of read_key, called with no key queued: resolves as soon as one is; the module
-// sleeps until then, and the page's event loop runs.
-EM_ASYNC_JS(void, screen_read_key, (), { await Module.screen.readKey(); });
-// The milliseconds since the last midnight by the browser's local time: asked of the page, which
-// knows the time zone, rather than of the C library's time-zone code, which the module would carry.
-EM_JS(double, page_time_of_day, (), {
-    const d = new Date();
-    return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 +
-           d.getMilliseconds();
-});
-// The page's turn between two frames of a program that computes: resolves on the page's next task
-// (web/page_turn.js), once the events queued before it (keys, clicks, painting) have run.
-EM_ASYNC_JS(void, screen_yield, (), { await Module.screen.yield(); });
-// The page's half of the wait service: resolves after `ms` milliseconds, the page running.
-EM_ASYNC_JS(void, screen_delay, (double ms), { await Module.screen.delay(ms); });
-// Never resolves: the ended module stays suspended until the page lets it go. Ending it by exit()
-// would throw the runtime's ExitStatus out of a promise, which a browser reports as an uncaught
-// error (Firefox whatever the page does).
-EM_ASYNC_JS(void, stay_suspended, (), { await new Promise(function(){}); });
+#include "web/page_calls.hpp"
+#ifdef __EMSCRIPTEN__
+#include "page_calls_emscripten.hpp"
+#endif
 
 namespace {
 
@@ -83,7 +24,7 @@ constexpr int key_taken_only = -2;  // a key of the PC keyboard that gives the p
 
 }  // namespace
 
-namespace textscreen {
+namespace textscreen::web {
 
 namespace {
 
@@ -97,7 +38,7 @@ std::uint32_t rgba_of(int index) {
 }  // namespace
 
 void WebFirmware::draw_pixels() {
-    draw_picture(video_, builtin_font(), phases_, picture_);
+    picture::draw_picture(video_, picture::builtin_font(), phases_, picture_);
     rgba_.resize(picture_.pixels.size());
     std::uint32_t colours[16];
     for (int i = 0; i < 16; ++i)
@@ -111,19 +52,19 @@ void WebFirmware::start() {
 }
 
 void WebFirmware::show(const char* text, bool blinking) {
-    screen_show_frame(rgba_.data(), static_cast<int>(rgba_.size()), text, blinking);
+    screen_present(rgba_.data(), static_cast<int>(rgba_.size()), text, blinking);
 }
 
-void WebFirmware::draw_frame() {
+void WebFirmware::present() {
     if (before_frame_) before_frame_();
     running_since_ = std::chrono::steady_clock::now();
     draw_pixels();
     std::string text = video_.plain_text();
-    show(text.c_str(), anything_blinks(video_));
+    show(text.c_str(), picture::anything_blinks(video_));
 }
 
 void WebFirmware::tick(double ms) {
-    BlinkPhases now = blink_phases_at(ms);
+    picture::BlinkPhases now = picture::blink_phases_at(ms);
     if (now == phases_) return;
     phases_ = now;
     draw_pixels();
@@ -133,7 +74,7 @@ void WebFirmware::tick(double ms) {
 void WebFirmware::teletype(std::uint8_t character, std::uint8_t) {
     // The beep sounds after the picture that precedes it.
     if (video_.teletype(character)) {
-        draw_frame();
+        present();
         screen_beep();
     } else {
         present_if_due();
@@ -162,7 +103,7 @@ void WebFirmware::present_if_due() {
     // the burst's pace, so that the burst costs a few frames and not one a key.
     auto interval = keys_.empty() ? frame_interval : burst_frame_interval;
     if (now - running_since_ < interval) return;
-    draw_frame();
+    present();
     // The page runs between two frames: its keys are queued, its buttons answer (Stop among them,
     // which lets this module go while it is suspended here), and it paints the frame.
     screen_yield();
@@ -175,7 +116,7 @@ TickCount WebFirmware::read_tick_count() {
 }
 
 void WebFirmware::wait(std::uint32_t microseconds) {
-    draw_frame();
+    present();
     screen_delay(microseconds / 1000.0);
     running_since_ = std::chrono::steady_clock::now();
 }
@@ -183,7 +124,7 @@ void WebFirmware::wait(std::uint32_t microseconds) {
 KeyCode WebFirmware::read_key() {
     // A key already queued is read at once, with no frame: a burst of keys (a lesson's thousand)
     // is drawn once, when the program comes to wait.
-    if (keys_.empty()) draw_frame();
+    if (keys_.empty()) present();
     while (keys_.empty())
         screen_read_key();
     KeyCode key = keys_.front();
@@ -195,8 +136,8 @@ KeyCode WebFirmware::read_key() {
 void WebFirmware::terminate(std::uint8_t status) {
     // The picture the page keeps stands still, its blinks in their visible phase.
     phases_ = {};
-    draw_frame();
-    screen_terminate(status);
+    present();
+    screen_end(status);
     stay_suspended();
     std::abort();  // never reached: stay_suspended does not return
 }
@@ -206,21 +147,21 @@ WebFirmware& page_firmware() {
     return firmware;
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::web
 
 // What the page calls, through the object screen_start hands it.
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int textscreen_key_event(int shift, int ctrl, int alt, int altgraph,
-                                              int down) {
-    textscreen::KeyEvent event{std::string_view(event_code),
-                               std::string_view(event_key),
-                               shift != 0,
-                               ctrl != 0,
-                               alt != 0,
-                               altgraph != 0,
-                               down != 0};
-    textscreen::KeyEvents::Result result = textscreen::page_firmware().key_event(event);
+TEXTSCREEN_PAGE_EXPORT(textscreen_key_event)
+int textscreen_key_event(int shift, int ctrl, int alt, int altgraph, int down) {
+    textscreen::web::KeyEvent event{std::string_view(event_code),
+                                    std::string_view(event_key),
+                                    shift != 0,
+                                    ctrl != 0,
+                                    alt != 0,
+                                    altgraph != 0,
+                                    down != 0};
+    textscreen::web::KeyEvents::Result result = textscreen::web::page_firmware().key_event(event);
     if (result.key) return *result.key;
     return result.taken ? key_taken_only : key_not_taken;
 }
@@ -228,15 +169,15 @@ EMSCRIPTEN_KEEPALIVE int textscreen_key_event(int shift, int ctrl, int alt, int 
 // The key that types the character `unicode` (text from a soft keyboard or a paste): its code
 // written into the event's code field, and 1 returned where Shift is held, 0 where not; -1 for
 // none.
-EMSCRIPTEN_KEEPALIVE int textscreen_key_of_character(int unicode) {
-    auto key = textscreen::key_of_character(static_cast<char32_t>(unicode));
+TEXTSCREEN_PAGE_EXPORT(textscreen_key_of_character) int textscreen_key_of_character(int unicode) {
+    auto key = textscreen::web::key_of_character(static_cast<char32_t>(unicode));
     if (!key) return -1;
     std::size_t size = key->code.copy(event_code, event_field_size - 1);
     event_code[size] = '\0';
     return key->shift ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void textscreen_tick(double ms) {
-    textscreen::page_firmware().tick(ms);
+TEXTSCREEN_PAGE_EXPORT(textscreen_tick) void textscreen_tick(double ms) {
+    textscreen::web::page_firmware().tick(ms);
 }
 }

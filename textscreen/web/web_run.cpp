@@ -1,7 +1,7 @@
 // A program on the page, calling the web firmware directly.
 #include "web/web_firmware.hpp"
 
-namespace textscreen {
+namespace textscreen::web {
 
 void run_on_web(void (*program)()) {
     WebFirmware& firmware = page_firmware();
@@ -11,4 +11,4 @@ void run_on_web(void (*program)()) {
     firmware.terminate(0);
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::web

@@ -63,7 +63,7 @@ EM_JS(void, screen_program_starts, (char* list, int size), {
 });
 // clang-format on
 
-namespace textscreen {
+namespace textscreen::web {
 
 namespace {
 
@@ -90,7 +90,7 @@ class PageTraceSink : public trace::Sink {
         if (records_.size() >= batch_bytes || pending_.size() >= batch_bytes) send();
         if (screen_stops_after(i, call.key.has_value())) {
             send();
-            page_firmware().show_frame();
+            page_firmware().present();
             screen_pause();
         }
     }
@@ -135,7 +135,7 @@ void run_on_web(void (*program)()) {
     tracer.terminate(0);
 }
 
-}  // namespace textscreen
+}  // namespace textscreen::web
 
 // What the stepping page calls besides the keyboard events (through screen_program_starts).
 extern "C" {
@@ -145,7 +145,7 @@ EMSCRIPTEN_KEEPALIVE int textscreen_queue_keys() {
     auto keys = textscreen::keyboard::parse_key_list(key_list, nullptr);
     if (!keys) return -1;
     for (const textscreen::keyboard::ListedKey& k : *keys)
-        textscreen::page_firmware().queue_key(k.code);
+        textscreen::web::page_firmware().queue_key(k.code);
     return static_cast<int>(keys->size());
 }
 

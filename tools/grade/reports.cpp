@@ -54,22 +54,26 @@ std::size_t failures(const StudentResult& r, Verdict v) {
 // The picture of a screen with the cells that differ from `other` outlined in light red.
 std::string picture_png(const textscreen::VideoMemory& video,
                         const textscreen::VideoMemory& other) {
-    textscreen::Picture p = textscreen::draw_picture(video, textscreen::builtin_font());
+    textscreen::picture::Picture p =
+        textscreen::picture::draw_picture(video, textscreen::picture::builtin_font());
     constexpr std::uint8_t outline = 12;
     for (int row = 0; row < textscreen::screen_rows; ++row) {
         for (int col = 0; col < textscreen::screen_columns; ++col) {
             if (video.cells[row][col] == other.cells[row][col]) continue;
-            const int x0 = col * textscreen::cell_width, y0 = row * textscreen::cell_height;
-            for (int x = x0; x < x0 + textscreen::cell_width; ++x) {
-                p.pixels[static_cast<std::size_t>(y0) * textscreen::picture_width + x] = outline;
-                p.pixels[static_cast<std::size_t>(y0 + textscreen::cell_height - 1) *
-                             textscreen::picture_width +
+            const int x0 = col * textscreen::picture::cell_width,
+                      y0 = row * textscreen::picture::cell_height;
+            for (int x = x0; x < x0 + textscreen::picture::cell_width; ++x) {
+                p.pixels[static_cast<std::size_t>(y0) * textscreen::picture::picture_width + x] =
+                    outline;
+                p.pixels[static_cast<std::size_t>(y0 + textscreen::picture::cell_height - 1) *
+                             textscreen::picture::picture_width +
                          x] = outline;
             }
-            for (int y = y0; y < y0 + textscreen::cell_height; ++y) {
-                p.pixels[static_cast<std::size_t>(y) * textscreen::picture_width + x0] = outline;
-                p.pixels[static_cast<std::size_t>(y) * textscreen::picture_width + x0 +
-                         textscreen::cell_width - 1] = outline;
+            for (int y = y0; y < y0 + textscreen::picture::cell_height; ++y) {
+                p.pixels[static_cast<std::size_t>(y) * textscreen::picture::picture_width + x0] =
+                    outline;
+                p.pixels[static_cast<std::size_t>(y) * textscreen::picture::picture_width + x0 +
+                         textscreen::picture::cell_width - 1] = outline;
             }
         }
     }

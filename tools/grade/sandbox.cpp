@@ -111,19 +111,12 @@ void set_limit(int resource, rlim_t value) {
     _exit(127);
 }
 
-}  // namespace
+using Deadline = std::chrono::steady_clock::time_point;
 
-Outcome run_confined(const std::vector<std::string>& argv, const Confinement& c) {
-    std::vector<std::string> line = command_line(argv, c);
-    std::vector<char*> pointers;
-    for (std::string& s : line)
-        pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    const std::string scratch = c.scratch.string();
-    std::array<int, 2> pipe_ends{};
-    if (pipe2(pipe_ends.data(), O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
-    const auto deadline = std::chrono::steady_clock::now() + c.limits.wall;
+// The child started on the command line, its output to `pipe_ends[1]`, and counted among the
+// running ones; both ends closed and an exception where it cannot start.
+pid_t start_confined(std::vector<char*>& pointers, const Confinement& c, const std::string& scratch,
+                     const std::array<int, 2>& pipe_ends) {
     std::unique_lock lock(running_mutex);
     if (ending) {
         close(pipe_ends[0]);
@@ -139,39 +132,42 @@ Outcome run_confined(const std::vector<std::string>& argv, const Confinement& c)
         throw std::runtime_error(std::string("cannot start a process: ") + std::strerror(errno));
     }
     if (pid == 0) start_child(pointers.data(), c, scratch.c_str(), pipe_ends[1]);
-    close(pipe_ends[1]);
-    setpgid(pid, pid);  // also here, so that the kill below never misses the group
+    return pid;
+}
 
-    Outcome outcome;
+// The command's output up to its end or the deadline (then timed_out), at most max_output bytes
+// of it kept.
+void read_output(int fd, Deadline deadline, Outcome& outcome) {
     std::array<char, 4096> buffer{};
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             outcome.timed_out = true;
-            break;
+            return;
         }
-        pollfd p{pipe_ends[0], POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         int ready = poll(&p, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) continue;
-        ssize_t n = read(pipe_ends[0], buffer.data(), buffer.size());
+        ssize_t n = read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) return;
         std::size_t room = max_output - std::min(max_output, outcome.output.size());
         outcome.output.append(buffer.data(), std::min(room, static_cast<std::size_t>(n)));
     }
-    close(pipe_ends[0]);
-    if (outcome.timed_out) kill(-pid, SIGKILL);
-    // The output ended: the command has ended or closed it; past the deadline it is killed.
+}
+
+// The output ended: the command has ended or closed it; past the deadline it is killed.
+void wait_for(pid_t pid, Deadline deadline, Outcome& outcome) {
     for (;;) {
         int status = 0;
         pid_t done = waitpid(pid, &status, outcome.timed_out ? 0 : WNOHANG);
         if (done == pid) {
             outcome.wait_status = status;
-            break;
+            return;
         }
-        if (done < 0 && errno != EINTR) break;
+        if (done < 0 && errno != EINTR) return;
         if (done == 0) {
             if (std::chrono::steady_clock::now() >= deadline) {
                 outcome.timed_out = true;
@@ -181,6 +177,30 @@ Outcome run_confined(const std::vector<std::string>& argv, const Confinement& c)
             }
         }
     }
+}
+
+}  // namespace
+
+Outcome run_confined(const std::vector<std::string>& argv, const Confinement& c) {
+    std::vector<std::string> line = command_line(argv, c);
+    std::vector<char*> pointers;
+    for (std::string& s : line)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    const std::string scratch = c.scratch.string();
+    std::array<int, 2> pipe_ends{};
+    if (pipe2(pipe_ends.data(), O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    const Deadline deadline = std::chrono::steady_clock::now() + c.limits.wall;
+    pid_t pid = start_confined(pointers, c, scratch, pipe_ends);
+    close(pipe_ends[1]);
+    setpgid(pid, pid);  // also here, so that the kill below never misses the group
+
+    Outcome outcome;
+    read_output(pipe_ends[0], deadline, outcome);
+    close(pipe_ends[0]);
+    if (outcome.timed_out) kill(-pid, SIGKILL);
+    wait_for(pid, deadline, outcome);
     if (c.sandboxed && !c.trusted) kill(-pid, SIGKILL);  // anything of the group left behind
     {
         std::lock_guard done(running_mutex);

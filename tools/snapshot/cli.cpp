@@ -19,6 +19,8 @@
 #include "terminal/terminal_environment.hpp"
 #include "trace/trace_text.hpp"
 
+using textscreen::picture::read_font;
+
 namespace snapshot {
 
 namespace {
@@ -221,14 +223,13 @@ struct Output {
     void discard() { textscreen::files::remove_output_file(file); }
 };
 
-// The bytes to a stream; false with errno where they could not be written.
-bool write_to(std::ostream& stream, std::string_view bytes) {
+// The bytes to a stream, or the error that kept them from it.
+textscreen::Result<void> write_to(std::ostream& stream, std::string_view bytes) {
     errno = 0;
     stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     stream.flush();
-    if (stream) return true;
-    if (errno == 0) errno = EIO;
-    return false;
+    if (stream) return {};
+    return textscreen::Error{errno == 0 ? EIO : errno, {}};
 }
 
 constexpr std::size_t max_font_size = std::size_t{64} << 20;
@@ -259,8 +260,8 @@ class Command {
     void write_trace(const Snapshot& s);
     std::optional<int> draw(const Snapshot& s, std::string& picture);
     void write_picture(const std::string& picture);
-    const textscreen::BitmapFont& font() const {
-        return font_file_ ? *font_file_ : textscreen::builtin_font();
+    const textscreen::picture::BitmapFont& font() const {
+        return font_file_ ? *font_file_ : textscreen::picture::builtin_font();
     }
 
     Tool tool_;
@@ -271,7 +272,7 @@ class Command {
     const FormatName* format_ = &format_names[0];
     std::vector<ListedKey> keys_;
     std::uint64_t length_ = 0;  // the key list's waits, in milliseconds
-    std::optional<textscreen::BitmapFont> font_file_;
+    std::optional<textscreen::picture::BitmapFont> font_file_;
     std::optional<Output> picture_file_, trace_file_;
     std::optional<textscreen::trace::TextSink> trace_;
     std::optional<CastRecording> cast_;
@@ -357,13 +358,13 @@ std::optional<int> Command::refuse_with_expect() {
 // A font named is read and checked whatever the format: only a regular file, of a font's size.
 std::optional<int> Command::read_font() {
     if (!o_.font) return std::nullopt;
-    std::string why;
-    std::optional<std::string> text =
-        textscreen::files::read_regular_file(*o_.font, max_font_size, why);
-    if (!text) return refuse("cannot read the font file " + *o_.font + ": " + why, false);
+    textscreen::Result<std::string> text =
+        textscreen::files::read_regular_file(*o_.font, max_font_size);
+    if (!text) return refuse("cannot read the font file " + *o_.font + ": " + text.why(), false);
     std::istringstream in(*text);
-    font_file_ = textscreen::read_font(in, *o_.font, &why);
-    if (!font_file_) return refuse(why, false);
+    textscreen::Result<textscreen::picture::BitmapFont> font = textscreen::picture::read_font(in, *o_.font);
+    if (!font) return refuse(font.why(), false);
+    font_file_ = std::move(*font);
     if (format_->drawn && font_file_->missing > 0) {
         say(*o_.font + " lacks " + std::to_string(font_file_->missing) +
             " of the 256 glyphs; they are drawn as hollow boxes");
@@ -381,9 +382,11 @@ std::optional<int> Command::open_files() {
         if (!*path) continue;
         into->emplace();
         (*into)->path = **path;
-        (*into)->file = textscreen::files::open_output_file(**path, mode);
-        if ((*into)->file.fd < 0) {
-            say("cannot write " + **path + ": " + (*into)->file.why);
+        textscreen::Result<textscreen::files::OutputFile> opened =
+            textscreen::files::open_output_file(**path, mode);
+        if (opened) (*into)->file = std::move(*opened);
+        if (!opened) {
+            say("cannot write " + **path + ": " + opened.why());
             if (picture_file_ && into != &picture_file_) picture_file_->discard();
             return 1;
         }
@@ -407,8 +410,10 @@ std::optional<int> Command::open_files() {
         }
     }
     for (std::optional<Output>* f : {&picture_file_, &trace_file_}) {
-        if (*f && !textscreen::files::empty_file((*f)->file.fd)) {
-            say("cannot write " + (*f)->path + ": " + std::strerror(errno));
+        if (!*f) continue;
+        if (textscreen::Result<void> emptied = textscreen::files::empty_file((*f)->file.fd);
+            !emptied) {
+            say("cannot write " + (*f)->path + ": " + emptied.why());
             if (picture_file_) picture_file_->discard();
             if (trace_file_) trace_file_->discard();
             return 1;
@@ -489,7 +494,7 @@ std::optional<int> Command::draw(const Snapshot& s, std::string& picture) {
         case Format::apng: {
             std::string why;
             auto png = format_->format == Format::png
-                           ? encode_png(textscreen::draw_picture(s.video, font()), &why)
+                           ? encode_png(textscreen::picture::draw_picture(s.video, font()), &why)
                            : animation_->finish(&why);
             if (!png) {
                 // The trace is written by now; the picture's file holds nothing.
@@ -510,10 +515,9 @@ std::optional<int> Command::draw(const Snapshot& s, std::string& picture) {
 }
 
 void Command::write_picture(const std::string& picture) {
-    bool written = true;
+    textscreen::Result<void> written;
     if (cast_) {
-        written = cast_->error() == 0;
-        errno = cast_->error();
+        if (cast_->error() != 0) written = textscreen::Error{cast_->error(), {}};
     } else {
         written = picture_file_ ? textscreen::files::write_all(picture_file_->file.fd, picture)
                                 : write_to(out_, picture);
@@ -521,7 +525,7 @@ void Command::write_picture(const std::string& picture) {
     if (!written) {
         say("cannot write the picture to " +
             (picture_file_ ? picture_file_->path : std::string("standard output")) + ": " +
-            std::strerror(errno));
+            written.why());
         // What the picture's file holds is not the picture: it goes, as on every refusal.
         if (picture_file_) picture_file_->discard();
         status_ = 1;

@@ -49,11 +49,11 @@ std::string style_sheet() {
         "overflow:hidden;position:relative}\n"
         "@keyframes blink{50%{color:transparent}}\n"
         ".k{animation:blink " +
-        seconds(2 * textscreen::cell_blink_ms) +
+        seconds(2 * textscreen::picture::cell_blink_ms) +
         " step-end infinite}\n"
         ".cur::after{content:'';position:absolute;left:0;right:0;bottom:0;height:12.5%;"
         "background:currentColor;animation:blink " +
-        seconds(2 * textscreen::cursor_blink_ms) +
+        seconds(2 * textscreen::picture::cursor_blink_ms) +
         " step-end infinite}\n"
         ".status{font-family:monospace;white-space:pre}\n"
         ".screen[hidden]{display:none}\n"
@@ -88,7 +88,8 @@ std::string screen_html(const VideoMemory& video, const std::string& attributes)
                 classes += " cur";
             }
             out += "<span class=\"" + classes + "\">" +
-                   html_escaped(textscreen::shown_glyph_utf8(cell.character)) + "</span>";
+                   html_escaped(textscreen::virtual_pc::shown_glyph_utf8(cell.character)) +
+                   "</span>";
         }
         out += "\n";
     }
@@ -145,7 +146,7 @@ const FormatName* format_of(std::string_view name) {
 std::string render_text(const VideoMemory& video) {
     std::string out;
     for (int r = 0; r < screen_rows; ++r)
-        out += textscreen::glyph_row(video, r) + "\n";
+        out += textscreen::virtual_pc::glyph_row(video, r) + "\n";
     return out;
 }
 
@@ -158,7 +159,7 @@ std::string render_ansi(const VideoMemory& video, textscreen::terminal::ColourMo
                 out += "\x1b[0;" + textscreen::terminal::sgr_parameters(c.attribute, mode) + "m";
                 attribute = c.attribute;
             }
-            out += textscreen::shown_glyph_utf8(c.character);
+            out += textscreen::virtual_pc::shown_glyph_utf8(c.character);
         }
         out += "\x1b[0m\n";
     }

@@ -9,11 +9,14 @@
 
 #include "textscreen/vga_palette.hpp"
 
+using textscreen::picture::picture_height;
+using textscreen::picture::picture_width;
+
 namespace snapshot {
 
-using textscreen::picture_height;
-using textscreen::picture_width;
 using textscreen::vga_palette;
+using textscreen::picture::picture_height;
+using textscreen::picture::picture_width;
 
 namespace {
 
@@ -71,7 +74,8 @@ std::pair<std::uint32_t, std::uint32_t> delay_fraction(std::uint32_t ms) {
 
 }  // namespace
 
-std::optional<std::string> encode_png(const textscreen::Picture& picture, std::string* error) {
+std::optional<std::string> encode_png(const textscreen::picture::Picture& picture,
+                                      std::string* error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

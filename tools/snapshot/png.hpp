@@ -12,7 +12,8 @@
 namespace snapshot {
 
 // The picture as a PNG file with the 16 colours as its palette, encoded by libpng.
-std::optional<std::string> encode_png(const textscreen::Picture& picture, std::string* error);
+std::optional<std::string> encode_png(const textscreen::picture::Picture& picture,
+                                      std::string* error);
 
 // PNG files of one size and palette (encode_png's) as the frames of one animated PNG, each shown
 // for its delay in milliseconds, played once. The first frame is the file's default image, the

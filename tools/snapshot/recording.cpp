@@ -44,8 +44,9 @@ void CastRecording::frame(const textscreen::VideoMemory& video, std::uint64_t at
 
 void CastRecording::write(std::string_view bytes) {
     if (error_ != 0) return;
-    errno = 0;
-    if (!emit_(bytes)) error_ = errno != 0 ? errno : EIO;
+    if (textscreen::Result<void> written = emit_(bytes); !written) {
+        error_ = written.error().code != 0 ? written.error().code : EIO;
+    }
 }
 
 void AnimatedRecording::frame(const textscreen::VideoMemory& video, std::uint64_t at_us) {
@@ -68,7 +69,8 @@ void AnimatedRecording::frame(const textscreen::VideoMemory& video, std::uint64_
 
 bool AnimatedRecording::encode(const Pending& p, std::uint64_t ms) {
     if (!error_.empty()) return false;
-    std::optional<std::string> png = encode_png(textscreen::draw_picture(p.video, font_), &error_);
+    std::optional<std::string> png =
+        encode_png(textscreen::picture::draw_picture(p.video, font_), &error_);
     if (!png) return false;
     frames_.push_back(std::move(*png));
     delays_ms_.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, UINT32_MAX)));

@@ -22,11 +22,12 @@
 #include "picture/bitmap_font.hpp"
 #include "snapshot.hpp"
 #include "terminal/renderer.hpp"
+#include "textscreen/result.hpp"
 
 namespace snapshot {
 
-// Writes bytes on; false where they could not be written (errno says why).
-using Emit = std::function<bool(std::string_view)>;
+// Writes bytes on, or says why they could not be written.
+using Emit = std::function<textscreen::Result<void>(std::string_view)>;
 
 class CastRecording : public FrameSink {
   public:
@@ -51,7 +52,7 @@ struct TooManyFrames {};
 
 class AnimatedRecording : public FrameSink {
   public:
-    explicit AnimatedRecording(const textscreen::BitmapFont& font,
+    explicit AnimatedRecording(const textscreen::picture::BitmapFont& font,
                                std::size_t most_frames = max_animated_frames)
         : font_(font), most_frames_(most_frames) {}
     // Throws TooManyFrames where the picture would need more than `most_frames`.
@@ -67,7 +68,7 @@ class AnimatedRecording : public FrameSink {
     // The pending frame drawn and encoded, shown for `ms`.
     bool encode(const Pending& p, std::uint64_t ms);
 
-    const textscreen::BitmapFont& font_;
+    const textscreen::picture::BitmapFont& font_;
     std::size_t most_frames_;
     std::optional<Pending> pending_;
     std::uint64_t last_at_ms_ = 0;

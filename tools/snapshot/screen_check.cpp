@@ -26,24 +26,25 @@ std::string ended(int status) {
 }  // namespace
 
 std::string screen_file(const Snapshot& s) {
-    return textscreen::format_screen(s.video) + "status " +
+    return textscreen::virtual_pc::format_screen(s.video) + "status " +
            (s.ended ? std::to_string(s.status) : std::string("waiting")) + "\nbeeps " +
            std::to_string(s.beeps.size()) + "\n";
 }
 
 std::optional<ExpectedRun> parse_expected_run(std::string_view text,
-                                              textscreen::ScreenFault* fault) {
+                                              textscreen::virtual_pc::ScreenFault* fault) {
     ExpectedRun run;
     int screen_lines = 0;
     std::optional<textscreen::VideoMemory> video =
-        textscreen::parse_screen(text, fault, &screen_lines);
+        textscreen::virtual_pc::parse_screen(text, fault, &screen_lines);
     if (!video) return std::nullopt;
     run.video = *video;
     std::istringstream in{std::string(text)};
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         if (++number <= screen_lines) continue;
-        const std::vector<textscreen::ScreenWord> words = textscreen::screen_words(line);
+        const std::vector<textscreen::virtual_pc::ScreenWord> words =
+            textscreen::virtual_pc::screen_words(line);
         if (words.empty()) continue;
         auto refuse = [&](int column, const std::string& why) {
             if (fault) *fault = {number, column, why};
@@ -65,7 +66,7 @@ std::optional<ExpectedRun> parse_expected_run(std::string_view text,
             continue;
         }
         std::optional<std::uint32_t> n =
-            textscreen::read_number(value, 10, status ? 255 : max_expected_beeps);
+            textscreen::virtual_pc::read_number(value, 10, status ? 255 : max_expected_beeps);
         if (!n) {
             return refuse(words[1].column,
                           (status ? std::string("the status is 'waiting' or 0 to 255")
@@ -89,21 +90,20 @@ std::string run_differences(const ExpectedRun& expected, const Snapshot& actual)
     if (expected.beeps && *expected.beeps != actual.beeps.size())
         out += "beeps: expected " + std::to_string(*expected.beeps) + ", actual " +
                std::to_string(actual.beeps.size()) + "\n";
-    return out + textscreen::describe_differences(expected.video, actual.video);
+    return out + textscreen::virtual_pc::describe_differences(expected.video, actual.video);
 }
 
 int check_screen(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
                  std::uint64_t length, const std::string& path, std::ostream& out,
                  const std::function<void(const std::string&)>& say) {
     // Read as the font is: a regular file of a bounded size, never a FIFO or a device.
-    std::string why;
-    std::optional<std::string> text =
-        textscreen::files::read_regular_file(path, max_screen_file_size, why);
+    textscreen::Result<std::string> text =
+        textscreen::files::read_regular_file(path, max_screen_file_size);
     if (!text) {
-        say("cannot read " + path + ": " + why);
+        say("cannot read " + path + ": " + text.why());
         return 2;
     }
-    textscreen::ScreenFault fault;
+    textscreen::virtual_pc::ScreenFault fault;
     std::optional<ExpectedRun> expected = parse_expected_run(*text, &fault);
     if (!expected) {
         say(path + ": " + fault.text());

@@ -34,7 +34,7 @@ struct ExpectedRun {
 // The run a screen file expects; nullopt otherwise, with the line, the column and the reason in
 // `fault`.
 std::optional<ExpectedRun> parse_expected_run(std::string_view text,
-                                              textscreen::ScreenFault* fault);
+                                              textscreen::virtual_pc::ScreenFault* fault);
 
 // Where the run differs from the expected one, for a reader: the end and the beeps, then the
 // screen as describe_differences (virtual/screen_file.hpp) says it. Empty when they agree.

@@ -23,7 +23,8 @@ std::string after_key(const Snapshot& s, int read) {
 // The calls kept, as many as the page may show, each with what it changed on `pc`'s screen.
 class KeptCalls : public textscreen::trace::Sink {
   public:
-    KeptCalls(Snapshot& s, const textscreen::VirtualPc& pc) : s_(s), pc_(pc), last_(pc.video) {}
+    KeptCalls(Snapshot& s, const textscreen::virtual_pc::VirtualPc& pc)
+        : s_(s), pc_(pc), last_(pc.video) {}
     void take(const textscreen::trace::Call& call) override {
         if (s_.trace.size() == max_kept_calls) throw TooLongToKeep{};
         s_.trace.push_back(call);
@@ -49,7 +50,7 @@ class KeptCalls : public textscreen::trace::Sink {
     }
 
     Snapshot& s_;
-    const textscreen::VirtualPc& pc_;
+    const textscreen::virtual_pc::VirtualPc& pc_;
     textscreen::VideoMemory last_;
 };
 
@@ -77,7 +78,7 @@ class CountedCalls : public textscreen::trace::Sink {
 
 Snapshot take_snapshot(const Program& program, std::vector<textscreen::keyboard::ListedKey> keys,
                        Tracing tracing, std::uint64_t length, FrameSink* frames) {
-    textscreen::VirtualPc pc;
+    textscreen::virtual_pc::VirtualPc pc;
     for (const textscreen::keyboard::ListedKey& k : keys)
         pc.press_at(k.at, k.code);
     pc.timeline_end_ms = length;
@@ -91,22 +92,22 @@ Snapshot take_snapshot(const Program& program, std::vector<textscreen::keyboard:
     if (sink) tracer.emplace(pc, *sink);
     if (tracing.keep) {
         // Every group ends in a key read, but the last, which may end in terminate instead.
-        pc.before_read_key = [&s](const textscreen::VirtualPc& machine) {
+        pc.before_read_key = [&s](const textscreen::virtual_pc::VirtualPc& machine) {
             if (s.group_screens.size() > max_kept_keys) throw TooLongToKeep{};
             s.group_screens.push_back(machine.video);
         };
     }
     if (frames) {
         auto kept = std::move(pc.before_read_key);
-        pc.before_read_key = [frames, kept](const textscreen::VirtualPc& machine) {
+        pc.before_read_key = [frames, kept](const textscreen::virtual_pc::VirtualPc& machine) {
             if (kept) kept(machine);
             frames->frame(machine.video, machine.clock_us);
         };
-        pc.before_wait = [frames](const textscreen::VirtualPc& machine) {
+        pc.before_wait = [frames](const textscreen::virtual_pc::VirtualPc& machine) {
             frames->frame(machine.video, machine.clock_us);
         };
     }
-    textscreen::VirtualPc::Outcome outcome;
+    textscreen::virtual_pc::VirtualPc::Outcome outcome;
     try {
         // A crash of the program says so, as on the terminal, and ends the tool by its signal.
         textscreen::crash::Report report(program.name);

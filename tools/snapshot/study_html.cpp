@@ -186,7 +186,7 @@ std::string study_script(const Snapshot& s) {
         bool first = true;
         for (const auto& [index, cell] : c.cells) {
             out += (first ? "" : ",") + std::to_string(index) + "," +
-                   script_string(textscreen::shown_glyph_utf8(cell.character)) + ",\"" +
+                   script_string(textscreen::virtual_pc::shown_glyph_utf8(cell.character)) + ",\"" +
                    cell_classes(cell) + "\"";
             first = false;
         }

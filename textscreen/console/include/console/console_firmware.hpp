@@ -40,7 +40,7 @@ class ConsoleFirmware : public VgaFirmware {
     // Hands the console back as it was before the program: its active screen buffer with that
     // buffer's size, window and cursor, the code pages and the input mode. Once only, from any
     // thread (the end, the console's close event, a crash).
-    void restore();
+    void hand_back();
 
     // The program's screen buffer, and how many times the screen was written to it: one write
     // for each key read at most.
@@ -56,7 +56,7 @@ class ConsoleFirmware : public VgaFirmware {
     // Gives the program's screen buffer its colour table, with the rest of `info` as it is.
     virtual void set_colour_table(HANDLE screen, CONSOLE_SCREEN_BUFFER_INFOEX& info);
     // Ends the process with the status, once the console is handed back.
-    [[noreturn]] virtual void end_process(unsigned status);
+    [[noreturn]] virtual void exit_process(unsigned status);
 
   private:
     void set_up_screen();
@@ -72,7 +72,7 @@ class ConsoleFirmware : public VgaFirmware {
     // Ctrl+Break whose signal was read already.
     bool counts_as_key_event(KeyCode code);
     // Brings the console screen up to date: the cells that changed in one write, the cursor.
-    void flush();
+    void present();
     [[noreturn]] void end(unsigned status, const char* message);
 
     const char* name_;
@@ -89,7 +89,7 @@ class ConsoleFirmware : public VgaFirmware {
     CONSOLE_CURSOR_INFO user_cursor_{};
     bool have_input_ = false;
     bool have_screen_info_ = false;
-    std::atomic<bool> restored_{false};
+    std::atomic<bool> handed_back_{false};
 
     // What the console shows, to write only what changed.
     Screen shown_{};
@@ -122,6 +122,7 @@ class ConsoleFirmware : public VgaFirmware {
 
     friend BOOL WINAPI console_control_handler(DWORD event);
     friend LONG WINAPI console_crash_filter(EXCEPTION_POINTERS* exception);
+    friend void console_abort(int);
 };
 
 // The console's control events, as the system calls it on a thread of its own: Ctrl+Break

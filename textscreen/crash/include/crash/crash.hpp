@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+#include "crash/fault_meanings.hpp"
+
 namespace textscreen::crash {
 
 // A signal by which a program crashes, with its name and what it means to a reader.
@@ -19,15 +21,17 @@ struct Fault {
 
 // The faults: a bad memory access, an arithmetic error, an illegal instruction, an abort, a
 // trap, a bad system call.
+// clang-format off
 inline constexpr Fault faults[] = {
-    {SIGSEGV, "SIGSEGV", "a bad memory access"},
-    {SIGBUS, "SIGBUS", "a memory access the hardware cannot make"},
-    {SIGFPE, "SIGFPE", "an arithmetic error, such as a division by zero"},
-    {SIGILL, "SIGILL", "an illegal instruction"},
-    {SIGABRT, "SIGABRT", "the program aborted"},
-    {SIGTRAP, "SIGTRAP", "a breakpoint or trap instruction"},
-    {SIGSYS, "SIGSYS", "a bad system call"},
+    {SIGSEGV, "SIGSEGV", meaning::bad_access},
+    {SIGBUS, "SIGBUS", meaning::hardware_access},
+    {SIGFPE, "SIGFPE", meaning::arithmetic},
+    {SIGILL, "SIGILL", meaning::illegal_instruction},
+    {SIGABRT, "SIGABRT", meaning::aborted},
+    {SIGTRAP, "SIGTRAP", meaning::trap},
+    {SIGSYS, "SIGSYS", meaning::bad_system_call},
 };
+// clang-format on
 
 // The fault that `info` tells of, where the program made it: raised for it by the processor or
 // the kernel (a bad access, a division by zero), or by the process itself (abort). nullptr for

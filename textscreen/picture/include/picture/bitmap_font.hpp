@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
-namespace textscreen {
+#include "textscreen/result.hpp"
+
+namespace textscreen::picture {
 
 // 256 glyphs of 16 rows of 8 pixels, bit 7 the leftmost.
 struct BitmapFont {
@@ -23,11 +25,11 @@ const BitmapFont& builtin_font();
 
 // For each code the glyph of its Unicode character (textscreen::cp437_glyphs). An 8-wide glyph is
 // used as it is; a 16-wide one is squeezed to 8 columns, each the OR of a pair; a character the
-// file lacks is drawn as a hollow box. nullopt with a reason when the text holds none of the
-// glyphs; `name` names the font in that reason.
-std::optional<BitmapFont> read_font(std::istream& in, const std::string& name, std::string* error);
+// file lacks is drawn as a hollow box. An error, its words the whole reason, when the text holds
+// none of the glyphs; `name` names the font in that reason.
+Result<BitmapFont> read_font(std::istream& in, const std::string& name);
 
-// The same from a file; nullopt with a reason also when the file cannot be read.
-std::optional<BitmapFont> load_font(const std::string& path, std::string* error);
+// The same from a file; an error also when the file cannot be read.
+Result<BitmapFont> load_font(const std::string& path);
 
-}  // namespace textscreen
+}  // namespace textscreen::picture

@@ -11,7 +11,7 @@
 #include "picture/bitmap_font.hpp"
 #include "textscreen/video_memory.hpp"
 
-namespace textscreen {
+namespace textscreen::picture {
 
 inline constexpr int cell_width = 9;
 inline constexpr int cell_height = 16;
@@ -59,4 +59,4 @@ Picture draw_picture(const VideoMemory& video, const BitmapFont& font, BlinkPhas
 // True where some pixel changes with the blink phases: a cell that blinks, or a visible cursor.
 bool anything_blinks(const VideoMemory& video);
 
-}  // namespace textscreen
+}  // namespace textscreen::picture

@@ -49,9 +49,11 @@ class TerminalFirmware : public VgaFirmware {
     void after_video_service() override { present_if_due(); }
 
   private:
-    // Brings the terminal up to date (or shows the too-small notice), with `extra` bytes after
-    // the picture, in one write.
-    void flush(std::string_view extra = {});
+    // Presents the frame: brings the terminal up to date (or shows the too-small notice), with
+    // the queries still to ask before it and `extra` bytes after the picture, in one write.
+    void present(std::string_view extra = {});
+    // Puts the terminal's queries, where they are still to ask, at the start of the write.
+    void put_queries_first();
     void check_size();
     // After a resize or a return from a stop: the size anew and a full repaint.
     void repaint();

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "textscreen/result.hpp"
+
 namespace textscreen::terminal {
 
 struct WindowSize {
@@ -21,7 +23,7 @@ namespace tty {
 // installs the handlers: every signal whose default action ends the process hands the terminal
 // back, and ends it by that signal (a crash of the program says so on standard error, after the
 // hand-back); one that is ignored stays ignored. `output_fd` receives the restore sequence.
-void enter(int input_fd, int output_fd);
+void start(int input_fd, int output_fd);
 
 // The most bytes a restore sequence may have: they are kept for a handler, which cannot allocate.
 inline constexpr std::size_t max_restore_length = 255;
@@ -32,14 +34,14 @@ bool set_restore_sequence(std::string_view bytes);
 
 // Writes `picture` and the restore sequence in one write, then the saved modes back; later calls
 // do nothing. From then on to the process's end the signals from outside are blocked, so that
-// nothing between the hand-back and the end replaces the status the program chose. Returns 0,
-// or the error that kept the bytes from being written.
-int leave(std::string_view picture = {});
+// nothing between the hand-back and the end replaces the status the program chose. The error
+// is the one that kept the bytes from being written.
+Result<void> hand_back(std::string_view picture = {});
 
 // Writes all of `bytes` to `fd` in one write where the kernel takes it, with the handled signals
 // blocked, so that a restore on a signal never cuts an escape sequence in half. A non-blocking
-// terminal is waited for. Returns 0, or the error that kept the bytes from being written.
-int write_frame(int fd, std::string_view bytes);
+// terminal is waited for. The error is the one that kept the bytes from being written.
+Result<void> write_frame(int fd, std::string_view bytes);
 
 // Readable when a resize or a return from a stop asks for a repaint.
 int wake_fd();

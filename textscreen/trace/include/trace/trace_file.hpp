@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "textscreen/result.hpp"
 #include "trace/trace_text.hpp"
 
 namespace textscreen::trace {
@@ -27,9 +28,9 @@ struct TraceFile {
 };
 
 // The trace asked for by TEXTMODE_TRACE, opened and emptied; nullopt where none is asked for.
-// Where it cannot be had, `refusal` is the line that says why ("keytest: cannot write the trace
-// to t.txt: A symbolic link"), nothing is left behind, and the program should not start.
-std::optional<TraceFile> open_trace(const char* name, std::string& refusal);
+// Where it cannot be had, the error's words are the line that says why ("keytest: cannot write
+// the trace to t.txt: A symbolic link"), nothing is left behind, and the program should not start.
+Result<std::optional<TraceFile>> open_trace(const char* name);
 
 // The sink that writes the full trace to the file, for the life of the process. Where it stops,
 // `stopped` hears the line that says so, and whether the trace is lost (its file could not be

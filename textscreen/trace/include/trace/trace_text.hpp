@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "textscreen/result.hpp"
 #include "trace/tracing_firmware.hpp"
 
 namespace textscreen::trace {
@@ -121,15 +122,16 @@ enum class Form { full, summary, json };
 // included: a call whose lines, with the line that says where the trace stopped, would pass it
 // is left out for that line, and nothing more is written ("; the trace stops here: it reached
 // its limit of 256 MB", `limit_words` naming the limit; the line too is left out where the
-// limit cannot hold even it); an emit that fails (false, with errno) stops it too. Either way
+// limit cannot hold even it); an emit that fails (its error kept: error()) stops it too. Either way
 // `on_stop` hears it once, and the program goes on.
 class TextSink : public Sink {
   public:
+    // Writes the bytes somewhere, or says why it could not.
+    using Emit = std::function<Result<void>(std::string_view)>;
     static constexpr std::uint64_t no_limit = ~std::uint64_t{0};
     enum class Stop { none, limit, failed };
 
-    TextSink(Form form, std::function<bool(std::string_view)> emit, std::uint64_t limit = no_limit,
-             std::string limit_words = "");
+    TextSink(Form form, Emit emit, std::uint64_t limit = no_limit, std::string limit_words = "");
     ~TextSink() override;
     void take(const Call& call) override;
     void flush() override;
@@ -148,7 +150,7 @@ class TextSink : public Sink {
     void stop(Stop why);
 
     Form form_;
-    std::function<bool(std::string_view)> emit_;
+    Emit emit_;
     std::uint64_t limit_;
     std::string limit_words_;
     std::uint64_t taken_ = 0;  // bytes passed to pending_ so far

@@ -34,9 +34,10 @@
 #include <string_view>
 #include <vector>
 
+#include "textscreen/result.hpp"
 #include "textscreen/video_memory.hpp"
 
-namespace textscreen {
+namespace textscreen::virtual_pc {
 
 // The symbols of the attributes other than 07, in the order they are given out: a screen with
 // more attributes than these is written in the two-digit form.
@@ -91,8 +92,8 @@ std::optional<std::uint32_t> read_number(std::string_view word, int base, std::u
 std::optional<VideoMemory> parse_screen(std::string_view text, ScreenFault* fault = nullptr,
                                         int* lines = nullptr);
 
-// The screen in the file at `path`; nullopt with a reason (naming the file) otherwise.
-std::optional<VideoMemory> read_screen_file(const std::string& path, std::string* error = nullptr);
+// The screen in the file at `path`, or an error whose words are the reason (naming the file).
+Result<VideoMemory> read_screen_file(const std::string& path);
 
 // How two cursors compare. As seen: a hidden cursor (bit 5 of its shape's start line set) shows
 // nowhere, so two hidden cursors agree wherever they stand and whatever their shape's scan lines;
@@ -111,4 +112,4 @@ enum class CursorRule { as_seen, exactly };
 std::string describe_differences(const VideoMemory& expected, const VideoMemory& actual,
                                  CursorRule rule = CursorRule::as_seen);
 
-}  // namespace textscreen
+}  // namespace textscreen::virtual_pc

@@ -26,7 +26,7 @@
 #include "textscreen/vga_firmware.hpp"
 #include "textscreen/video_memory.hpp"
 
-namespace textscreen {
+namespace textscreen::virtual_pc {
 
 // The display equipment: how it answers the display services and the ports.
 struct Equipment {
@@ -144,4 +144,4 @@ class VirtualPc : public VideoServices {
     TickClock ticks_;
 };
 
-}  // namespace textscreen
+}  // namespace textscreen::virtual_pc

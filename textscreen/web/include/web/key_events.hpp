@@ -11,7 +11,7 @@
 #include "keyboard/pc_keyboard.hpp"
 #include "textscreen/textscreen.hpp"
 
-namespace textscreen {
+namespace textscreen::web {
 
 struct KeyEvent {
     std::string_view code;  // "KeyA", "Numpad1", "ArrowLeft", "F11" ...
@@ -59,4 +59,4 @@ class KeyEvents {
     keyboard::KeyboardHandler handler_;
 };
 
-}  // namespace textscreen
+}  // namespace textscreen::web

@@ -13,8 +13,9 @@
 #include "textscreen/pc_clock.hpp"
 #include "textscreen/vga_firmware.hpp"
 #include "web/key_events.hpp"
+#include "web/run_on_web.hpp"
 
-namespace textscreen {
+namespace textscreen::web {
 
 // The video services and the display services are the VGA's (VgaFirmware): the page answers
 // as a VGA with a colour analog display, as a terminal does.
@@ -37,10 +38,12 @@ class WebFirmware : public VgaFirmware {
     KeyEvents::Result key_event(const KeyEvent& event);
     // The blinks `ms` after the page started: the canvas is drawn again where a phase changed.
     void tick(double ms);
-    // What a stepping page needs besides (web_run_traced.cpp): the frame drawn now, after a call,
-    // and a key queued as if typed (a lesson's keys, given by their names). queue_key is defined
-    // out of line, so that the default module, which never calls it, stays as it is.
-    void show_frame() { draw_frame(); }
+    // Presents the whole frame: the pixels at the current phases, and the screen as text. A
+    // stepping page (web_run_traced.cpp) presents it after each call.
+    void present();
+    // What a stepping page needs besides: a key queued as if typed (a lesson's keys, given by their
+    // names). queue_key is defined out of line, so that the default module, which never calls it,
+    // stays as it is.
     void queue_key(KeyCode key);
     // Whether a key is queued: the next key read returns it at once, the page not run between.
     bool key_ready() const { return !keys_.empty(); }
@@ -60,8 +63,6 @@ class WebFirmware : public VgaFirmware {
     void present_if_due();
     // The page's local time of day, in milliseconds since midnight, for the tick count.
     static std::uint64_t page_clock_start();
-    // The whole frame: the pixels at the current phases, and the screen as text.
-    void draw_frame();
     void draw_pixels();
     // The pixels drawn last, to the page; `text` the screen as text, or null where unchanged.
     void show(const char* text, bool blinking);
@@ -69,8 +70,8 @@ class WebFirmware : public VgaFirmware {
     KeyEvents key_events_;
     std::deque<KeyCode> keys_;
     void (*before_frame_)() = nullptr;
-    BlinkPhases phases_;
-    Picture picture_;
+    picture::BlinkPhases phases_;
+    picture::Picture picture_;
     std::vector<std::uint32_t> rgba_;
     HostClock clock_{page_clock_start()};
     // Since the last frame, key read or wait.
@@ -80,10 +81,4 @@ class WebFirmware : public VgaFirmware {
 // The module's one web firmware, which the page's calls reach.
 WebFirmware& page_firmware();
 
-// Runs a program on the page that loaded this module; returns when the program waits for its
-// first key (the module goes on when keys come) or has ended. Two builds of it: web_run.cpp
-// calls the web firmware directly, web_run_traced.cpp through the tracer, its trace shown on the
-// page (a module of its own, loaded when the trace is asked for).
-void run_on_web(void (*program)());
-
-}  // namespace textscreen
+}  // namespace textscreen::web

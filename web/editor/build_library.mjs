@@ -1,0 +1,138 @@
+// The library for a program compiled in the editor's page, made at build time by the same
+// compiler the page runs (@yowasp/clang: clang and lld for wasm32-wasip1): the library's sources
+// a module links, with its page calls as imports (textscreen/web/page_calls.hpp), compiled and
+// archived into libtextscreen.a, and beside it library.json, the headers and templates a program's
+// compile takes (web/editor/compile.mjs), and textscreen.pch, the program-facing headers
+// precompiled as a program's compile takes them, all in the site's editor/ folder. Also copies the
+// compiler's own files into editor/clang/ and the WASI shim into editor/wasi/: the page fetches
+// nothing from elsewhere.
+//   node web/editor/build_library.mjs --checkout DIR --out SITE/editor --modules web/node_modules
+//     [--jobs N] SOURCE.cpp...
+import { cpSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { basename, join, relative } from "node:path";
+import { parseArgs } from "node:util";
+import { Worker, isMainThread, parentPort, workerData } from "node:worker_threads";
+import { pathToFileURL } from "node:url";
+import { pchSource, pchUnit, privateIncludes, programFlags } from "./compile.mjs";
+
+// The library compiled as the web build compiles it (MinSizeRel), with its warnings.
+const libraryFlags = ["-std=c++20", "-Os", "-DNDEBUG", "-fno-exceptions", "-Wall", "-Wextra", "-Wpedantic"];
+
+function clangOf(modules) {
+  return import(pathToFileURL(join(modules, "@yowasp/clang/gen/bundle.js")).href);
+}
+
+// The files under `dir`, by their path from `dir`.
+function filesUnder(dir) {
+  const found = [];
+  for (const name of readdirSync(dir)) {
+    const path = join(dir, name);
+    if (statSync(path).isDirectory()) found.push(...filesUnder(path).map((p) => name + "/" + p));
+    else found.push(name);
+  }
+  return found;
+}
+
+// The headers (include/ for a program, private/PART for the library's parts) and the templates.
+function libraryFiles(checkout) {
+  const files = {};
+  const add = (dir, prefix) => {
+    for (const path of filesUnder(dir)) if (path.endsWith(".hpp")) files[prefix + path] = readFileSync(join(dir, path), "utf8");
+  };
+  add(join(checkout, "textscreen/include"), "include/");
+  for (const part of privateIncludes) add(join(checkout, "textscreen", basename(part), "include"), part + "/");
+  files["templates/program_check.cpp.in"] = readFileSync(join(checkout, "cmake/program_check.cpp.in"), "utf8");
+  files["templates/web_main.cpp.in"] = readFileSync(join(checkout, "textscreen/web/web_main.cpp.in"), "utf8");
+  return files;
+}
+
+// One compile worker: compiles the sources it is handed, one at a time, and answers each with
+// its object file or the compiler's messages.
+async function compileWorker() {
+  const { modules, headers } = workerData;
+  // The compiler's runtime tells its downloads on the console, each compile's: nothing to say here.
+  console.log = () => {};
+  const { runClang } = await clangOf(modules);
+  const { treeOf } = await import("./compile.mjs");
+  const includes = ["include", ...privateIncludes].map((dir) => "-I" + dir);
+  parentPort.on("message", async ({ path, text }) => {
+    const tree = treeOf(headers);
+    if (path !== pchUnit) tree["unit.cpp"] = text;
+    let log = "";
+    const collect = (bytes) => bytes && (log += new TextDecoder().decode(bytes));
+    // The precompiled headers, or one source of the library.
+    const args = path === pchUnit
+      ? ["clang++", ...programFlags, "-isystem", "include", "-Xclang", "-fno-pch-timestamp", "-x", "c++-header", pchSource, "-o", "unit.o"]
+      : ["clang++", ...libraryFlags, ...includes, "-c", "unit.cpp", "-o", "unit.o"];
+    try {
+      const out = await runClang(args, tree, { stdout: collect, stderr: collect, fetchProgress: () => {} });
+      parentPort.postMessage({ path, object: out["unit.o"], log });
+    } catch (error) {
+      parentPort.postMessage({ path, object: null, log: log || String(error) });
+    }
+  });
+  parentPort.postMessage({ ready: true });
+}
+
+async function main() {
+  const { values, positionals: sources } = parseArgs({
+    allowPositionals: true,
+    options: { checkout: { type: "string" }, out: { type: "string" }, modules: { type: "string" }, jobs: { type: "string", default: "4" } },
+  });
+  if (!values.checkout || !values.out || !values.modules || sources.length === 0) {
+    console.error("usage: node web/editor/build_library.mjs --checkout DIR --out SITE/editor --modules web/node_modules [--jobs N] SOURCE.cpp...");
+    process.exit(2);
+  }
+  const started = performance.now();
+  const files = libraryFiles(values.checkout);
+  // The sources over a few workers, each compiler instance busy with one source at a time.
+  // The precompiled headers first: they take longest.
+  files[pchSource] = Object.keys(files).filter((p) => p.startsWith("include/")).map((p) => `#include "${p.slice("include/".length)}"\n`).join("");
+  const headers = Object.fromEntries(Object.entries(files).filter(([path]) => !path.startsWith("templates/")));
+  const queue = [{ path: pchUnit }, ...sources.map((path) => ({ path, text: readFileSync(path, "utf8") }))];
+  const objects = new Map();
+  let failed = false;
+  const jobs = Math.max(1, Math.min(Number(values.jobs) || 1, queue.length));
+  await Promise.all(Array.from({ length: jobs }, () => new Promise((resolve, reject) => {
+    const worker = new Worker(new URL(import.meta.url), { workerData: { modules: values.modules, headers } });
+    const next = () => {
+      const job = queue.shift();
+      if (job) worker.postMessage(job);
+      else worker.terminate().then(resolve);
+    };
+    worker.on("message", (message) => {
+      if (!message.ready) {
+        if (message.log) process.stderr.write(message.log);
+        if (message.object) objects.set(message.path, message.object);
+        else failed = true;
+      }
+      next();
+    });
+    worker.on("error", reject);
+  })));
+  if (failed) {
+    console.error("build_library: the library did not compile for wasm32-wasip1");
+    process.exit(1);
+  }
+  // The archive, its members named after their sources (in order, each name once).
+  const { runLLVM } = await clangOf(values.modules);
+  const tree = {};
+  const members = sources.map((path, i) => {
+    const member = i + "_" + basename(path).replace(/\.cpp$/, ".o");
+    tree[member] = objects.get(path);
+    return member;
+  });
+  const out = await runLLVM(["llvm-ar", "rcs", "libtextscreen.a", ...members], tree, { fetchProgress: () => {} });
+  mkdirSync(values.out, { recursive: true });
+  writeFileSync(join(values.out, "libtextscreen.a"), out["libtextscreen.a"]);
+  writeFileSync(join(values.out, "library.json"), JSON.stringify({ files }));
+  writeFileSync(join(values.out, "textscreen.pch"), objects.get(pchUnit));
+  cpSync(join(values.modules, "@yowasp/clang/gen"), join(values.out, "clang"), { recursive: true });
+  cpSync(join(values.modules, "@bjorn3/browser_wasi_shim/dist"), join(values.out, "wasi"), { recursive: true });
+  const seconds = ((performance.now() - started) / 1000).toFixed(1);
+  console.log(`The editor's library: ${sources.length} sources compiled for wasm32-wasip1 and archived in ${seconds} s ` +
+    `(${relative(process.cwd(), join(values.out, "libtextscreen.a"))}, ${out["libtextscreen.a"].length} bytes)`);
+}
+
+if (isMainThread) await main();
+else await compileWorker();

@@ -1,0 +1,43 @@
+// The editor's compiler, in a worker of its own (web/editor/compiler.js starts it): clang and lld
+// (the site's editor/clang/, themselves WebAssembly) and the library (editor/library.json,
+// editor/libtextscreen.a and editor/textscreen.pch), loaded at the first compile and kept for the next ones. Each message
+// {id, name, source} is answered by {id, progress: {loaded, total}} as the compiler's files come,
+// then {id, result} (compile.mjs's compileProgram), or {id, error} where the compiler itself
+// could not be loaded or run. Compiles run one after another.
+import { compileProgram } from "./compile.mjs";
+
+let toolchain = null;
+let library = null;
+let queue = Promise.resolve();
+
+async function fetched(address, as) {
+  const response = await fetch(new URL(address, import.meta.url));
+  if (!response.ok) throw new Error("cannot load " + address + ": " + response.status + " " + response.statusText);
+  return response[as]();
+}
+
+function loaded() {
+  toolchain ??= import("./clang/bundle.js");
+  library ??= Promise.all(["library.json", "libtextscreen.a", "textscreen.pch"].map((file, i) => fetched(file, i ? "arrayBuffer" : "json")))
+    .then(([json, archive, pch]) => ({ files: json.files, archive: new Uint8Array(archive), pch: new Uint8Array(pch) }));
+  // A load that failed is tried again at the next compile.
+  return Promise.all([toolchain, library]).catch((error) => {
+    toolchain = library = null;
+    throw error;
+  });
+}
+
+async function compile({ id, name, source }) {
+  try {
+    const [clang, lib] = await loaded();
+    const onProgress = (progress) => postMessage({ id, progress });
+    const result = await compileProgram(clang, lib, { name, source }, { onProgress });
+    postMessage({ id, result }, result.wasm ? [result.wasm] : []);
+  } catch (error) {
+    postMessage({ id, error: error?.message ?? String(error) });
+  }
+}
+
+self.onmessage = ({ data }) => {
+  queue = queue.then(() => compile(data));
+};

@@ -1,0 +1,53 @@
+// The editor's compiler, as the editor's page calls it: a program's source compiled and linked in
+// the page, nothing sent anywhere. The compiler runs in a worker (compile_worker.js), started at
+// the first compile and kept for the next.
+//
+//   compileProgram({name, source}, {onProgress}) resolves to
+//     {ok, diagnostics: [{file, line, column, severity, message}], wasm: ArrayBuffer | null, log}
+//   name: the program's name (NAME: its source is NAME.cpp and defines void NAME::run());
+//   onProgress({loaded, total}): the compiler's files as they load (bytes), at the first compile;
+//   diagnostics: the compiler's messages, "error", "warning" or "note"; file, line and column
+//     are null for a message of the linker's that names no place;
+//   wasm: the module, for run_compiled.js's compiledFactory, where ok.
+// It rejects only where the compiler itself cannot be loaded or run (the site's editor/ files
+// missing, the worker failing).
+
+let worker = null;
+let nextId = 0;
+const pending = new Map(); // id -> {resolve, reject, onProgress}
+
+function failAll(error) {
+  for (const { reject } of pending.values()) reject(error);
+  pending.clear();
+  worker?.terminate();
+  worker = null;
+}
+
+function compilerWorker() {
+  if (worker) return worker;
+  worker = new Worker(new URL("./compile_worker.js", import.meta.url), { type: "module" });
+  worker.onmessage = ({ data }) => {
+    const call = pending.get(data.id);
+    if (!call) return;
+    if (data.progress) {
+      call.onProgress?.(data.progress);
+      return;
+    }
+    pending.delete(data.id);
+    if (data.error) call.reject(new Error("the compiler failed: " + data.error));
+    else call.resolve(data.result);
+  };
+  worker.onerror = (event) => {
+    event.preventDefault?.();
+    failAll(new Error("the compiler failed: " + (event.message || "its worker did not start")));
+  };
+  return worker;
+}
+
+export function compileProgram({ name, source }, { onProgress } = {}) {
+  return new Promise((resolve, reject) => {
+    const id = ++nextId;
+    pending.set(id, { resolve, reject, onProgress });
+    compilerWorker().postMessage({ id, name, source });
+  });
+}
