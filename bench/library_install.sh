@@ -19,10 +19,11 @@ measure() {  # measure NAME COMMAND: prints each step's seconds of processor tim
     local -a steps
     mkdir "$work/$name"
     git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$work/$name"
-    # The guide's steps, one at a time (they are joined by &&), with ~ the work folder.
-    mapfile -t steps < <(echo "${2//~\//$work/$name-home/}" | sed 's/ && /\n/g')
+    # The guide's steps, one at a time (they are joined by &&), with ~ a folder of the work's.
+    mapfile -t steps <<<"${2// && /$'\n'}"
     for step in "${steps[@]}"; do
-        if ! { time (cd "$work/$name" && bash -c "$step" >"$work/$name.log" 2>&1); } \
+        if ! { time (cd "$work/$name" && HOME=$work/$name-home bash -c "$step" \
+            >"$work/$name.log" 2>&1); } \
             2>"$work/$name.time"; then
             echo "bench/library_install.sh: '$step' failed:" >&2
             tail -20 "$work/$name.log" >&2
