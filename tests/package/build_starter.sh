@@ -17,9 +17,7 @@ fail() {
 
 # The guide's three commands, as it writes them: install (in the checkout), and configure and
 # build a program's folder with the installed library or with the checkout.
-guide_commands=$(sed -n '/^The library is found installed/,/^The first line runs/p' \
-    "$source/docs/library.md" | sed -n 's/^    \(cmake .*\)$/\1/p')
-[ "$(echo "$guide_commands" | wc -l)" -eq 3 ] || fail "the guide's commands: $guide_commands"
+guide_commands=$("$(dirname "$0")/guide_commands.sh" "$source") || fail "the guide's commands"
 guide_install=$(echo "$guide_commands" | sed -n 1p)
 guide_installed_build=$(echo "$guide_commands" | sed -n 2p)
 guide_checkout_build=$(echo "$guide_commands" | sed -n 3p)

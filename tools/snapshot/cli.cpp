@@ -1,18 +1,16 @@
 #include "cli.hpp"
 
-#include <CLI/CLI.hpp>
-
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <tuple>
 #include <utility>
 
+#include "command_line.hpp"
 #include "files/files.hpp"
 #include "formats.hpp"
 #include "png.hpp"
@@ -84,25 +82,6 @@ constexpr char help_footer[] =
     "      <wait 500>: the keys after it come 500 ms later on the virtual clock, which moves\n"
     "      only by the program's waits (a key read moves it to the next key's time)";
 
-// The usage line of the tool in place of the parser's own, first; the flag --trace shown with
-// its optional form.
-class Help : public CLI::Formatter {
-  public:
-    explicit Help(std::string usage) : usage_(std::move(usage)) {}
-    std::string make_description(const CLI::App*) const override { return ""; }
-    std::string make_usage(const CLI::App* app, std::string) const override {
-        return usage_ + "\n" + app->get_description() + "\n";
-    }
-    std::string make_option_name(const CLI::Option* option, bool positional) const override {
-        std::string name = CLI::Formatter::make_option_name(option, positional);
-        std::size_t brace = name.find('{');
-        return brace == std::string::npos ? name : name.substr(0, brace) + "[=FORM]";
-    }
-
-  private:
-    std::string usage_;
-};
-
 struct Options {
     std::string program;
     std::string keys;
@@ -125,47 +104,18 @@ std::string description(const Tool& tool) {
            "written as the program waits for its next key, or as it ended.";
 }
 
-struct Parser {
-    const Tool& tool;
-    CLI::App app;
-    std::string program;
-    std::vector<std::string> keys, format, out, font, trace, trace_out, calls, expect;
-
-    explicit Parser(const Tool& t) : tool(t), app(description(t), t.name) {
-        app.formatter(std::make_shared<Help>(usage(tool)));
-        app.allow_extras();
-        if (tool.program.empty()) {
-            app.add_option("PROGRAM", program, "one of the programs below")->type_name("");
-        } else {
-            program = tool.program;
-        }
-        // Each option is taken as often as it comes, so that twice is refused as such below.
-        auto add = [this](const char* name, std::vector<std::string>& into, const char* type,
-                          const std::string& what) {
-            return app.add_option(name, into, std::string(what))
-                ->type_name(type)
-                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-                ->expected(1)
-                ->allow_extra_args(false);
-        };
-        add("--keys", keys, "KEYS", "the keys, in order: a B <Enter> <F1> (see keys: below)");
-        add("--format", format, "FORMAT", format_list(", ", " or "));
-        add("--out", out, "FILE", "the picture to FILE instead of standard output");
-        add("--font", font, "FILE",
-            "the 8x16 font of a PNG in the .hex form, instead of the built-in one (unifont's)");
-        app.add_flag("--trace{full}", trace,
-                     "the trace of every firmware call beside the picture, in one of the forms "
-                     "below");
-        add("--trace-out", trace_out, "FILE", "the trace to FILE instead of standard error");
-        add("--calls", calls, "N",
-            "the screen as it was right after the N-th firmware call, the run stopped there");
-        add("--expect", expect, "FILE",
-            "instead of a picture, the screen checked against FILE (the screen format); on its "
-            "own: not with --out, --trace, --trace-out, --format, --font or --calls");
-        app.footer((tool.program.empty() ? "programs: " + program_names() + "\n" : std::string()) +
-                   formats_help() + help_footer);
-    }
-};
+// The tool's words for its command line's parser.
+CommandLineText command_line_text(const Tool& tool) {
+    CommandLineText text;
+    text.name = tool.name;
+    text.takes_program = tool.program.empty();
+    text.usage = usage(tool);
+    text.description = description(tool);
+    text.formats = format_list(", ", " or ");
+    text.footer = (tool.program.empty() ? "programs: " + program_names() + "\n" : std::string()) +
+                  formats_help() + help_footer;
+    return text;
+}
 
 // A count of calls from 1: digits only.
 bool calls_of(const std::string& text, std::size_t& calls) {
@@ -176,41 +126,18 @@ bool calls_of(const std::string& text, std::size_t& calls) {
     return calls > 0;
 }
 
-// The arguments from the back, as the parser reads them. "--keys=" is the empty value, as
-// "--keys ''" is, where CLI11 would take it for a missing one.
-std::vector<std::string> reversed_arguments(const std::vector<std::string>& args) {
-    std::vector<std::string> reversed;
-    for (auto a = args.rbegin(); a != args.rend(); ++a) {
-        bool empty_value =
-            a->size() > 3 && a->back() == '=' && a->rfind("--", 0) == 0 && *a != "--trace=";
-        if (empty_value) reversed.emplace_back();
-        reversed.push_back(empty_value ? a->substr(0, a->size() - 1) : *a);
-    }
-    return reversed;
-}
-
 // The arguments read by the parser; false with the reason where they are not its options, or
-// where an option is given twice. `help` where they ask for the help.
-bool read_options(Parser& p, const std::vector<std::string>& args, bool& help, std::string& why) {
-    try {
-        p.app.parse(reversed_arguments(args));
-    } catch (const CLI::CallForHelp&) {
-        help = true;
-        return true;
-    } catch (const CLI::ArgumentMismatch& e) {
-        // "--keys: 1 required TEXT missing"
-        std::string what = e.what();
-        why = "option " + what.substr(0, what.find(':')) + " needs a value";
-        return false;
-    } catch (const CLI::ParseError& e) {
-        why = e.what();
-        return false;
-    }
-    for (const std::string& extra : p.app.remaining()) {
+// where an option is given twice. `p.help` where they ask for the help.
+bool read_options(const Tool& tool, const std::vector<std::string>& args, CommandLine& p,
+                  std::string& why) {
+    if (!read_command_line(command_line_text(tool), args, p, why)) return false;
+    if (p.help) return true;
+    if (!tool.program.empty()) p.program = tool.program;
+    for (const std::string& extra : p.remaining) {
         if (extra.rfind("-", 0) == 0) {
             why = "unknown option " + extra.substr(0, extra.find('='));
-        } else if (!p.tool.program.empty()) {
-            why = "this tool runs " + p.tool.program + " alone and takes no program's name: '" +
+        } else if (!tool.program.empty()) {
+            why = "this tool runs " + tool.program + " alone and takes no program's name: '" +
                   extra + "'";
         } else {
             why = "one program only, not '" + p.program + "' and '" + extra + "'";
@@ -234,7 +161,7 @@ bool read_options(Parser& p, const std::vector<std::string>& args, bool& help, s
 }
 
 // The options the parser read, with the trace's form and the number of calls checked.
-std::optional<Options> options_of(const Parser& p, std::string& why) {
+std::optional<Options> options_of(const CommandLine& p, std::string& why) {
     Options o;
     o.program = p.program;
     if (!p.keys.empty()) o.keys = p.keys[0];
@@ -274,10 +201,9 @@ std::optional<Options> options_of(const Parser& p, std::string& why) {
 // The options, or a reason why the command line is not one.
 std::optional<Options> parse(const Tool& tool, const std::vector<std::string>& args,
                              std::string& why) {
-    Parser p(tool);
-    bool help = false;
-    if (!read_options(p, args, help, why)) return std::nullopt;
-    if (help) {
+    CommandLine p;
+    if (!read_options(tool, args, p, why)) return std::nullopt;
+    if (p.help) {
         Options o;
         o.help = true;
         return o;
@@ -383,7 +309,7 @@ std::optional<int> Command::read_arguments(const std::vector<std::string>& args,
     if (!o) return refuse(why, true);
     o_ = *o;
     if (o_.help) {
-        out_ << Parser(tool_).app.help();
+        out_ << command_line_help(command_line_text(tool_));
         return 0;
     }
     program_ = find_program(o_.program);
