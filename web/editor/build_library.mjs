@@ -46,6 +46,19 @@ function libraryFiles(checkout) {
   return files;
 }
 
+// The header precompiled into textscreen.pch: every program-facing header, after libc++'s switch
+// that leaves out the headers its own headers include only for older programs' sake (<string>
+// bringing all of <algorithm>, <functional>, <iterator>, ...). The precompiled headers then hold
+// what the library's headers use and no more: a third of the bytes, and a program's compile
+// reads them in half the time. A program gets what it includes, as with any compiler: a header
+// that the precompiled ones do not hold is read from its text. The switch is the header's own
+// line, not a -D of the compile: a program's compile takes the precompiled headers with the
+// program's flags, and a macro of the command line must be the same on both.
+function pchText(paths) {
+  const includes = paths.filter((p) => p.startsWith("include/")).map((p) => `#include "${p.slice("include/".length)}"\n`);
+  return "#define _LIBCPP_REMOVE_TRANSITIVE_INCLUDES\n" + includes.join("");
+}
+
 // One compile worker: compiles the sources it is handed, one at a time, and answers each with
 // its object file or the compiler's messages.
 async function compileWorker() {
@@ -87,7 +100,7 @@ async function main() {
   const files = libraryFiles(values.checkout);
   // The sources over a few workers, each compiler instance busy with one source at a time.
   // The precompiled headers first: they take longest.
-  files[pchSource] = Object.keys(files).filter((p) => p.startsWith("include/")).map((p) => `#include "${p.slice("include/".length)}"\n`).join("");
+  files[pchSource] = pchText(Object.keys(files));
   const headers = Object.fromEntries(Object.entries(files).filter(([path]) => !path.startsWith("templates/")));
   const queue = [{ path: pchUnit }, ...sources.map((path) => ({ path, text: readFileSync(path, "utf8") }))];
   const objects = new Map();
