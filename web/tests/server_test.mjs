@@ -199,6 +199,26 @@ test("the precompressed copies go to a browser that takes them", async () => {
   assert.deepEqual(readFileSync(join(site, "screen.js.gz")).subarray(0, 2), Buffer.from([0x1f, 0x8b]));
 });
 
+// The browser keeps what it was sent (the editor's compiler: tens of megabytes) and asks again
+// with the file's validator: a file that has not changed is answered 304, with nothing to fetch.
+test("a file is kept by the browser and revalidated: unchanged, 304; changed, the new file", async () => {
+  for (const [target, accept] of [["/screen.js", "br"], ["/screen.js", "identity"], ["/", "gzip"], ["/tiny.wasm", "br"]]) {
+    const first = await request(target, { headers: { "Accept-Encoding": accept } });
+    assert.equal(first.status, 200);
+    assert.equal(first.headers["cache-control"], "no-cache", `${target} for ${accept}`);
+    assert.ok(first.headers.etag, `${target} for ${accept} has a validator`);
+    const again = await request(target, { headers: { "Accept-Encoding": accept, "If-None-Match": first.headers.etag } });
+    assert.equal(again.status, 304, `${target} for ${accept}`);
+    assert.equal(again.body.length, 0);
+  }
+  const before = await request("/tiny.wasm");
+  writeFileSync(join(site, "tiny.wasm"), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 0]));
+  const changed = await request("/tiny.wasm", { headers: { "If-None-Match": before.headers.etag } });
+  assert.equal(changed.status, 200);
+  assert.equal(changed.body.length, 9);
+  assert.notEqual(changed.headers.etag, before.headers.etag);
+});
+
 // A connection the server holds open fails its test instead of stalling the run.
 const held = { timeout: 30_000 };
 
