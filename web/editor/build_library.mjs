@@ -8,8 +8,8 @@
 // nothing from elsewhere.
 //   node web/editor/build_library.mjs --checkout DIR --out SITE/editor --modules web/node_modules
 //     [--jobs N] SOURCE.cpp...
-import { cpSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
-import { basename, join, relative } from "node:path";
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { basename, dirname, join, relative } from "node:path";
 import { parseArgs } from "node:util";
 import { Worker, isMainThread, parentPort, workerData } from "node:worker_threads";
 import { pathToFileURL } from "node:url";
@@ -31,6 +31,20 @@ function filesUnder(dir) {
     else found.push(name);
   }
   return found;
+}
+
+// Writes `contents` to `path` where the file there holds other bytes: a file made the same keeps
+// its time, and with it the validator the server sends (web/serve.mjs), so that a browser that
+// holds it fetches it no more.
+function writeChanged(path, contents) {
+  const bytes = typeof contents === "string" ? Buffer.from(contents) : contents;
+  if (existsSync(path) && readFileSync(path).equals(bytes)) return;
+  mkdirSync(dirname(path), { recursive: true });
+  writeFileSync(path, bytes);
+}
+
+function copyChanged(from, to) {
+  for (const path of filesUnder(from)) writeChanged(join(to, path), readFileSync(join(from, path)));
 }
 
 // The headers (include/ for a program, private/PART for the library's parts) and the templates.
@@ -136,12 +150,11 @@ async function main() {
     return member;
   });
   const out = await runLLVM(["llvm-ar", "rcs", "libtextscreen.a", ...members], tree, { fetchProgress: () => {} });
-  mkdirSync(values.out, { recursive: true });
-  writeFileSync(join(values.out, "libtextscreen.a"), out["libtextscreen.a"]);
-  writeFileSync(join(values.out, "library.json"), JSON.stringify({ files }));
-  writeFileSync(join(values.out, "textscreen.pch"), objects.get(pchUnit));
-  cpSync(join(values.modules, "@yowasp/clang/gen"), join(values.out, "clang"), { recursive: true });
-  cpSync(join(values.modules, "@bjorn3/browser_wasi_shim/dist"), join(values.out, "wasi"), { recursive: true });
+  writeChanged(join(values.out, "libtextscreen.a"), out["libtextscreen.a"]);
+  writeChanged(join(values.out, "library.json"), JSON.stringify({ files }));
+  writeChanged(join(values.out, "textscreen.pch"), objects.get(pchUnit));
+  copyChanged(join(values.modules, "@yowasp/clang/gen"), join(values.out, "clang"));
+  copyChanged(join(values.modules, "@bjorn3/browser_wasi_shim/dist"), join(values.out, "wasi"));
   const seconds = ((performance.now() - started) / 1000).toFixed(1);
   console.log(`The editor's library: ${sources.length} sources compiled for wasm32-wasip1 and archived in ${seconds} s ` +
     `(${relative(process.cwd(), join(values.out, "libtextscreen.a"))}, ${out["libtextscreen.a"].length} bytes)`);
