@@ -1,27 +1,40 @@
 // Writes NAME.gz and NAME.br beside each of the site's files that compression makes smaller, for
 // the server to send to a browser that takes them, in the site's folders too (the editor's
 // compiler, editor/). Run by the build after the site is made:
-//   node web/precompress.mjs SITE
-// A copy newer than its file is left as it is; a file that no longer gains loses its copies.
-import { readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+//   node web/precompress.mjs SITE [--cache DIR]
+// A copy newer than its file is left as it is; a file that no longer gains loses its copies. A
+// copy is written only where its bytes change, so that a file the build wrote again the same
+// keeps its copies' times, and with them the validators the server sends (web/serve.mjs): the
+// browser fetches it no more.
+// The big files (the editor's compiler, its precompiled headers: megabytes each, the most of what
+// a first visit to the editor downloads) are compressed at brotli's high level with a window of
+// 16 MB; that takes tens of seconds, so with --cache their copies are kept in DIR (the build's
+// folder) by their file's contents, and a build that copies the same compiler again takes them
+// from there. An entry no file of this run named is removed.
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { createHash } from "node:crypto";
 import { join } from "node:path";
-import { brotliCompressSync, constants, gzipSync } from "node:zlib";
+import { parseArgs, promisify } from "node:util";
+import { brotliCompress, constants, gzip } from "node:zlib";
 
-const site = process.argv[2];
-if (!site) {
-  console.error("usage: node web/precompress.mjs SITE");
+const { values, positionals } = parseArgs({ allowPositionals: true, options: { cache: { type: "string" } } });
+const site = positionals[0];
+if (!site || positionals.length > 1) {
+  console.error("usage: node web/precompress.mjs SITE [--cache DIR]");
   process.exit(2);
 }
 
-// A big file (the compiler's, tens of megabytes) is compressed at a lower level: brotli's best
-// would take minutes of the build for a few per cent.
+// Brotli's best level (11) would take minutes for the compiler's core alone (75 MB): level 9 with
+// the largest window a browser takes is within 15 % of it in a sixth of the time.
 const big = 4 * 1024 * 1024;
+const levels = (bytes) => (bytes.length > big ? { gz: 9, br: 9, window: 24 } : { gz: 9, br: constants.BROTLI_MAX_QUALITY, window: 22 });
 const compressors = {
-  ".gz": (bytes) => gzipSync(bytes, { level: bytes.length > big ? 6 : 9 }),
+  ".gz": (bytes) => promisify(gzip)(bytes, { level: levels(bytes).gz }),
   ".br": (bytes) =>
-    brotliCompressSync(bytes, {
+    promisify(brotliCompress)(bytes, {
       params: {
-        [constants.BROTLI_PARAM_QUALITY]: bytes.length > big ? 5 : constants.BROTLI_MAX_QUALITY,
+        [constants.BROTLI_PARAM_QUALITY]: levels(bytes).br,
+        [constants.BROTLI_PARAM_LGWIN]: levels(bytes).window,
         [constants.BROTLI_PARAM_SIZE_HINT]: bytes.length,
       },
     }),
@@ -46,16 +59,43 @@ function filesOf(dir) {
   });
 }
 
-for (const file of filesOf(site)) {
-  if (compressed.test(file) || !served.test(file) || file.endsWith(".single.js")) continue;
+const cache = values.cache;
+if (cache) mkdirSync(cache, { recursive: true });
+const used = new Set();
+
+// The copy of `bytes` by `extension`: from the cache where it holds the same file's, levels and all.
+async function copyOf(bytes, extension) {
+  const compress = compressors[extension];
+  if (!cache || bytes.length <= big) return compress(bytes);
+  const key = createHash("sha256").update(bytes).update(JSON.stringify(levels(bytes))).digest("hex");
+  const entry = key + extension;
+  used.add(entry);
+  if (existsSync(join(cache, entry))) return readFileSync(join(cache, entry));
+  const made = await compress(bytes);
+  writeFileSync(join(cache, entry), made);
+  return made;
+}
+
+async function precompress(file) {
   const made = mtime(file);
-  let bytes = null;
-  for (const [extension, compress] of Object.entries(compressors)) {
+  // A big file is looked at whatever the times with a cache: its entry is then kept.
+  const cached = cache && statSync(file).size > big;
+  const stale = Object.keys(compressors).filter((extension) => cached || mtime(file + extension) < made);
+  if (stale.length === 0) return;
+  const bytes = readFileSync(file);
+  for (const extension of stale) {
     const copy = file + extension;
-    if (mtime(copy) >= made) continue;
-    bytes ??= readFileSync(file);
-    const smaller = compress(bytes);
-    if (smaller.length < bytes.length) writeFileSync(copy, smaller);
-    else rmSync(copy, { force: true });
+    const smaller = await copyOf(bytes, extension);
+    if (smaller.length >= bytes.length) rmSync(copy, { force: true });
+    else if (!existsSync(copy) || !readFileSync(copy).equals(smaller)) writeFileSync(copy, smaller);
   }
 }
+
+// zlib's asynchronous calls compress in node's thread pool: four files at once.
+const files = filesOf(site).filter((f) => !compressed.test(f) && served.test(f) && !f.endsWith(".single.js"));
+// The big files first: they take longest.
+files.sort((a, b) => statSync(b).size - statSync(a).size);
+await Promise.all(Array.from({ length: 4 }, async () => {
+  for (let file = files.shift(); file; file = files.shift()) await precompress(file);
+}));
+if (cache) for (const entry of readdirSync(cache)) if (!used.has(entry)) rmSync(join(cache, entry), { force: true });

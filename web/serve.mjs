@@ -1,5 +1,6 @@
 // The page's server, on 127.0.0.1 only: the site's files by sirv, which also sends the .br and .gz
-// copies the build made beside each file to a browser that takes them.
+// copies the build made beside each file to a browser that takes them, each with a validator the
+// browser revalidates with (304 for a file unchanged).
 //   node web/serve.mjs DIR [PORT]    serves DIR on PORT (8000, or a free port where it is taken;
 //                                    0: a free port) and prints its address
 // The tests start one on a free port and close it themselves (startServer).
@@ -53,7 +54,12 @@ export function startServer(dir, port = 0) {
   const root = realpathSync(resolve(dir));
   // dev: each request looks at the folder as it is now, so that a build while the server runs is
   // served whole (sirv's other mode lists the files once, at the start).
-  const files = sirv(root, { dev: true, gzip: true, brotli: true, extensions: ["html"] });
+  // etag: each file goes out with Cache-Control: no-cache and a validator made of its size and
+  // time (the copy's, for a compressed copy), and a request that names the validator the file
+  // still has is answered 304 with nothing: the browser keeps the editor's compiler, tens of
+  // megabytes, and a later visit fetches only the files a build has changed (the build rewrites
+  // none that it made the same, web/precompress.mjs).
+  const files = sirv(root, { dev: true, etag: true, gzip: true, brotli: true, extensions: ["html"] });
   let hosts = [];
   const server = createServer((request, response) => {
     if (request.method !== "GET" && request.method !== "HEAD") {

@@ -115,6 +115,28 @@ test("a program's faults are listed as the student reads them", async (t) => {
   }
 });
 
+// The precompiled headers hold the library's headers and what they use, no more: a standard
+// header a program includes besides is read from its text, with the library's headers before it.
+test("a program compiles with the standard headers it includes besides the library's", async (t) => {
+  const program = (includes, body) => `${includes}\n#include "textscreen/textscreen.hpp"\n` +
+    `namespace extra {\nvoid run() {\n${body}\n}\n}  // namespace extra\n`;
+  const cases = [
+    { header: "<vector>", body: "std::vector<int> v{3, 1, 2};\n(void)v.size();" },
+    { header: "<algorithm>", body: "int a[] = {3, 1, 2};\nstd::sort(a, a + 3);" },
+    { header: "<string>", body: "std::string s = std::to_string(42);\n(void)s;" },
+    { header: "<map>", body: "std::map<int, int> m;\nm[1] = 2;" },
+    { header: "<functional>", body: "std::function<int()> f = [] { return 1; };\n(void)f();" },
+    { header: "<format>", body: "(void)std::formatted_size(\"{}\", 7);" },
+  ];
+  for (const c of cases) {
+    await t.test(c.header, async () => {
+      const result = await compile("extra", program(`#include ${c.header}`, c.body));
+      assert.ok(result.ok, result.log);
+      assert.deepEqual(result.diagnostics, [], result.log);
+    });
+  }
+});
+
 test("where the engine cannot suspend a module on a promise, the factory says so", { skip: typeof WebAssembly.Suspending === "function" && "this node has Promise Integration" }, async () => {
   const { compiledFactory, canRunCompiled, noPromiseIntegration } = await load("run_compiled.js");
   assert.equal(canRunCompiled(), false);

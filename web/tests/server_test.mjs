@@ -1,13 +1,14 @@
 // The page's server (web/serve.mjs) on a small site of its own, by raw HTTP requests (a client
 // library would mend the broken ones): methods, Host, broken escapes, paths out of the site,
-// symbolic links, the precompressed copies, ranges, a file that cannot be read. After each refused
+// symbolic links, the precompressed copies, the validators a browser keeps a file by (through a
+// build that writes it again), ranges, a file that cannot be read. After each refused
 // request the server still answers.
 //   node web/tests/server_test.mjs
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { connect, createServer as createNetServer } from "node:net";
-import { mkdtempSync, mkdirSync, rmSync, symlinkSync, writeFileSync, readFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readdirSync, rmSync, symlinkSync, writeFileSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -197,6 +198,62 @@ test("the precompressed copies go to a browser that takes them", async () => {
   // A file that compression does not shrink has no copies.
   assert.equal((await request("/tiny.wasm", { headers: { "Accept-Encoding": "br" } })).headers["content-encoding"], undefined);
   assert.deepEqual(readFileSync(join(site, "screen.js.gz")).subarray(0, 2), Buffer.from([0x1f, 0x8b]));
+});
+
+// The browser keeps what it was sent (the editor's compiler: tens of megabytes) and asks again
+// with the file's validator: a file that has not changed is answered 304, with nothing to fetch.
+test("a file is kept by the browser and revalidated: unchanged, 304; changed, the new file", async () => {
+  for (const [target, accept] of [["/screen.js", "br"], ["/screen.js", "identity"], ["/", "gzip"], ["/tiny.wasm", "br"]]) {
+    const first = await request(target, { headers: { "Accept-Encoding": accept } });
+    assert.equal(first.status, 200);
+    assert.equal(first.headers["cache-control"], "no-cache", `${target} for ${accept}`);
+    assert.ok(first.headers.etag, `${target} for ${accept} has a validator`);
+    const again = await request(target, { headers: { "Accept-Encoding": accept, "If-None-Match": first.headers.etag } });
+    assert.equal(again.status, 304, `${target} for ${accept}`);
+    assert.equal(again.body.length, 0);
+  }
+  const before = await request("/tiny.wasm");
+  writeFileSync(join(site, "tiny.wasm"), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0, 0]));
+  const changed = await request("/tiny.wasm", { headers: { "If-None-Match": before.headers.etag } });
+  assert.equal(changed.status, 200);
+  assert.equal(changed.body.length, 9);
+  assert.notEqual(changed.headers.etag, before.headers.etag);
+});
+
+// A build writes its files again (the editor's compiler is copied anew with each library): a file
+// written the same keeps its copies and its validator, one of another content gets new ones. A
+// big file's copies come from the cache by its content; an entry no file names is dropped.
+test("a file the build wrote again the same is still answered 304, from the cache where it is big", async () => {
+  const cache = join(scratch, "cache");
+  const compress = () => {
+    const made = spawnSync(process.execPath, [join(web, "precompress.mjs"), site, "--cache", cache]);
+    assert.equal(made.status, 0, made.stderr.toString());
+  };
+  const big = "the compiler's core, a line of it\n".repeat(150_000); // over 4 MB
+  for (const [target, body, changed] of [["/screen.js", script, script + "// more\n"], ["/big.wasm", big, big + "x"]]) {
+    const file = join(site, target.slice(1));
+    writeFileSync(file, body);
+    compress();
+    const first = await request(target, { headers: { "Accept-Encoding": "br" } });
+    assert.equal(first.headers["content-encoding"], "br");
+    writeFileSync(file, body);
+    compress();
+    const again = await request(target, { headers: { "Accept-Encoding": "br", "If-None-Match": first.headers.etag } });
+    assert.equal(again.status, 304, target + " written the same");
+    writeFileSync(file, changed);
+    compress();
+    const next = await request(target, { headers: { "Accept-Encoding": "br", "If-None-Match": first.headers.etag } });
+    assert.equal(next.status, 200, target + " changed");
+    assert.equal(brotliDecompressSync(next.body).toString(), changed);
+  }
+  // The big file's entries: its present content's, .br and .gz, and no more.
+  assert.equal(readdirSync(cache).length, 2);
+  rmSync(join(site, "big.wasm"));
+  for (const extension of [".br", ".gz"]) rmSync(join(site, "big.wasm" + extension));
+  compress();
+  assert.deepEqual(readdirSync(cache), []);
+  writeFileSync(join(site, "screen.js"), script);
+  compress();
 });
 
 // A connection the server holds open fails its test instead of stalling the run.
