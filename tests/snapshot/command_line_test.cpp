@@ -196,6 +196,9 @@ TEST(CommandLine, EachArgumentIsReadAsTheToolAlwaysHasReadIt) {
         {{"", {"keytest", "--keys", "--format"}}, {0, "", "", keys("- - f o r m a t")}},
         {{"", {"keytest", "--keys=a=b"}}, {0, "", "", keys("a = b")}},
         {{"", {"keytest", "--keys", "a="}}, {0, "", "", keys("a =")}},
+        // A value after "=" that ends in "=" is the value as given, the last "=" too.
+        {{"", {"keytest", "--keys=a="}}, {0, "", "", keys("a =")}},
+        {{"", {"--keys=a=", "keytest"}}, {0, "", "", keys("a =")}},
         {{"keytest", {"--keys", "a"}},
          {0, "", "keytest-snapshot: keytest waits", Typed{"keytest", {"--keys=a"}}}},
         // The trace: its form after "=" only; none given or an empty one is the full trace.
