@@ -1,6 +1,6 @@
-// The snapshot tool's command line as its parser reads it (command_line.cpp, the tool's one file
-// that builds on CLI11): each option's values as given, and the tool's help. What the values mean,
-// and which of them are refused, is the command's (cli.cpp).
+// The snapshot tool's command line as its parser reads it (command_line.cpp, on the C library's
+// getopt_long): each option's values as given, and the tool's help. What the values mean, and
+// which of them are refused, is the command's (cli.cpp).
 #pragma once
 
 #include <string>
