@@ -135,14 +135,16 @@ async function run(toolchain, args, tree) {
 // The linked module `bytes` rewritten by Binaryen's Asyncify pass (`binaryen`, the npm package's
 // module), for an engine without Promise Integration: the calls of the page that wait
 // (suspending.js's asyncifyImports) unwind the module and wind it back, as suspending.js drives
-// it. Only the functions that can reach them are instrumented; the rest is optimized as -Os.
-// Returns {wasm: Uint8Array, ms, bytesBefore, bytesAfter}.
+// it. Only the functions that can reach them are rewritten, and not optimized after: the
+// optimization takes four times as long (0.7 s against 0.15 s for the starter, at each Run) to
+// save a third of the module's bytes, which are never downloaded, and a tenth of a frame's time
+// (bench/editor_asyncify_bench.mjs prints the figures). Returns {wasm: Uint8Array, ms, bytesBefore, bytesAfter}.
 export function asyncified(binaryen, bytes) {
   const began = performance.now();
   const module = binaryen.readBinary(bytes);
   try {
-    binaryen.setOptimizeLevel(2);
-    binaryen.setShrinkLevel(1);
+    binaryen.setOptimizeLevel(0);
+    binaryen.setShrinkLevel(0);
     binaryen.setPassArgument("asyncify-imports", asyncifyImports.join(","));
     module.runPasses(["asyncify"]);
     const wasm = module.emitBinary();
