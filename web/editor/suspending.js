@@ -25,6 +25,8 @@ const promiseIntegration = {
   start: (exports) => WebAssembly.promising(exports._start)(),
 };
 
+export const tooDeep = "the program waited deeper in its calls than a run in this browser keeps (64 KB of their locals)";
+
 // The states asyncify_get_state answers.
 const UNWINDING = 1;
 const REWINDING = 2;
@@ -52,7 +54,12 @@ function asyncify() {
       for (;;) {
         exports._start();
         if (exports.asyncify_get_state() !== UNWINDING) return;
-        exports.asyncify_stop_unwind();
+        // The rewritten module traps here where its calls overran the room as it saved them.
+        try {
+          exports.asyncify_stop_unwind();
+        } catch (error) {
+          throw error instanceof WebAssembly.RuntimeError ? new Error(tooDeep) : error;
+        }
         await waiting;
         waiting = null;
         // Winding back takes the saved calls off the room as a stack, the last saved first.

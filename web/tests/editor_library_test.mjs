@@ -192,34 +192,49 @@ test("the starter rewritten with Asyncify runs from key to key to its end: Esc e
   assert.equal(settled, "suspended");
 });
 
-test("a program rewritten with Asyncify keeps its locals across waits deep in its calls", async () => {
-  // Each level of the recursion waits (a delay of its depth) between two uses of its locals; the
-  // status is their sum, which a local lost or swapped in the winding back would change.
-  const source = `#include "textscreen/textscreen.hpp"
+test("a program rewritten with Asyncify keeps its locals across waits deep in its calls, or says it waited too deep", async (t) => {
+  // Each level of the recursion waits (a delay of its depth, but the deepest: a delay of 0 asks
+  // nothing of the page) between two uses of its locals; the status is their sum, which a local
+  // lost or swapped in the winding back would change.
+  const sourceOf = (depth) => `#include "textscreen/textscreen.hpp"
 namespace deep {
 namespace {
 int down(int depth) {
     int mine = depth * 3 + 1;
     if (depth > 0) mine += down(depth - 1);
-    textscreen::delay(static_cast<std::uint32_t>(depth));
+    textscreen::delay(static_cast<std::uint32_t>(depth % 1000));
     return mine + depth;
 }
 }  // namespace
 void run() {
     textscreen::set_text_mode();
-    textscreen::exit_program(static_cast<std::uint8_t>(down(40) % 256));
+    textscreen::exit_program(static_cast<std::uint8_t>(down(${depth}) % 256));
 }
 }  // namespace deep
 `;
   const binaryen = (await load("binaryen/index.js")).default;
-  const result = await compileProgram(toolchain, library, { name: "deep", source }, { binaryen });
-  assert.ok(result.ok, result.log);
-  const run = await driven(result.wasm);
-  const delays = [];
-  for (let waited = await run.next(); waited.what === "delay"; waited = await run.next()) delays.push(waited.values[0]);
-  // The deepest call waits first (a delay of 0 asks nothing of the page).
-  assert.deepEqual(delays, Array.from({ length: 40 }, (_, i) => i + 1));
-  let want = 0;
-  for (let depth = 0; depth <= 40; depth++) want += depth * 3 + 1 + depth;
-  assert.deepEqual(run.calls.at(-1), { status: want % 256 });
+  const { tooDeep } = await load("suspending.js");
+  const cases = [
+    { depth: 40 },
+    // Thousands of calls deep, the saved locals pass the room: the run fails, saying why.
+    { depth: 3000, fails: tooDeep },
+  ];
+  for (const { depth, fails } of cases) {
+    await t.test(depth + " calls deep", async () => {
+      const result = await compileProgram(toolchain, library, { name: "deep", source: sourceOf(depth) }, { binaryen });
+      assert.ok(result.ok, result.log);
+      const run = await driven(result.wasm);
+      if (fails) {
+        await assert.rejects(run.ran, { message: fails });
+        return;
+      }
+      const delays = [];
+      for (let waited = await run.next(); waited.what === "delay"; waited = await run.next()) delays.push(waited.values[0]);
+      // The deepest call waits first.
+      assert.deepEqual(delays, Array.from({ length: depth }, (_, i) => i + 1));
+      let want = 0;
+      for (let level = 0; level <= depth; level++) want += level * 3 + 1 + level;
+      assert.deepEqual(run.calls.at(-1), { status: want % 256 });
+    });
+  }
 });
