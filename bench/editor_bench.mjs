@@ -1,12 +1,13 @@
 // The editor's compiler's figures, printed (not a test): what a first visit downloads for it
 // (the compiler's files, the library, the scripts), as the server sends them with brotli and
-// uncompressed; and in headless Chromium and Firefox, the time from Run (the compile asked for)
-// to the program's first frame, the compiler already loaded, with the compile's own share, and
-// the first compile's, which loads the compiler from the local server; and the memory the
-// browser takes meanwhile, read from outside in /proc: the peak resident size of its biggest
-// process (the tab's, which runs the page's compile worker: Chromium's renderer, Firefox's
-// content process) and the peak of all its processes' private memory, beside the aim for a
-// phone (under 1 GB). The program: the starter of ./run new.
+// uncompressed; and in headless Chromium and Firefox, and in WebKit (whose compile rewrites the
+// module with Asyncify), the time from Run (the compile asked for) to the program's first frame,
+// the compiler already loaded, with the compile's own share, and the first compile's, which loads
+// the compiler from the local server; and the memory the browser takes meanwhile, read from
+// outside in /proc: the peak resident size of its biggest process (the tab's, which runs the
+// page's compile worker: Chromium's renderer, Firefox's content process) and the peak of all its
+// processes' private memory, beside the aim for a phone (under 1 GB). The program: the starter of
+// ./run new.
 //   node bench/editor_bench.mjs BUILD-WEB/site [RUNS]
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
@@ -31,11 +32,15 @@ function filesOf(dir) {
     return entry.isDirectory() ? filesOf(path) : [path];
   });
 }
-const files = filesOf(join(site, "editor")).filter((f) => !/\.(br|gz)$/.test(f)).map((f) => relative(site, f));
+// Binaryen (editor/binaryen/) comes only to a browser without Promise Integration: said apart.
+const all = filesOf(join(site, "editor")).filter((f) => !/\.(br|gz)$/.test(f)).map((f) => relative(site, f));
+const files = all.filter((f) => !f.startsWith("editor/binaryen/"));
 const sum = (size) => files.reduce((n, f) => n + size(f), 0);
 console.log(`The editor's compiler, a first visit's download: ${mb(sum(br)).trim()} with brotli ` +
   `(${mb(sum(raw)).trim()} uncompressed, ${files.length} files; the aim: at most 25 MB with brotli)`);
 for (const f of files.filter((f) => raw(f) > 1024 * 1024)) console.log(`  ${f.padEnd(32)} ${mb(br(f))} brotli  ${mb(raw(f))}`);
+const rewriter = all.filter((f) => f.startsWith("editor/binaryen/"));
+console.log(`  and where the browser has no Promise Integration, Binaryen: ${mb(rewriter.reduce((n, f) => n + br(f), 0)).trim()} with brotli`);
 
 const dir = mkdtempSync(join(tmpdir(), "editor-bench-"));
 execFileSync(join(import.meta.dirname ?? resolve("bench"), "..", "run"), ["new", "hello", join(dir, "hello")], { stdio: "pipe" });
@@ -114,7 +119,7 @@ async function runOnce(page) {
 
 const memories = [];
 console.log("\nFrom Run to the starter's first frame, the compiler loaded (median of " + runs + "), and the first Run's:");
-for (const name of ["chromium", "firefox"]) {
+for (const name of ["chromium", "firefox", "webkit"]) {
   const browser = await openBrowser(site, name);
   try {
     const page = await browser.newPage();

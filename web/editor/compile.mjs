@@ -5,6 +5,7 @@
 // text}, archive: the bytes of libtextscreen.a, pch: those of textscreen.pch}, the files being the program-facing headers
 // (include/), the headers the generated main includes (private/) and the build's templates of the
 // main and the check of NAME::run (templates/).
+import { asyncifyImports } from "./suspending.js";
 
 // How a program is compiled: as the native starter's build warns. The library's headers are the
 // system's to the program's compile, as an installed package's are to the native build: what is
@@ -21,8 +22,9 @@ export const pchSource = "pch/textscreen.hpp";
 export const privateIncludes = ["machine", "keyboard", "picture", "web"].map((part) => "private/" + part);
 // The module's stack (the firmware's picture lives on the heap), the key the page hands it
 // and the start of the page's own instance (page_calls_wasm.cpp: nothing of the program calls them).
+// and the room a module rewritten by Asyncify saves its calls in (textscreen_suspend_room).
 const linkFlags = ["-Wl,-z,stack-size=1048576", "-Wl,--undefined=textscreen_queue_key",
-  "-Wl,--undefined=textscreen_start_keys"];
+  "-Wl,--undefined=textscreen_start_keys", "-Wl,--undefined=textscreen_suspend_room"];
 
 // {"a/b.hpp": text} as the compiler's file tree: {a: {"b.hpp": text}}.
 export function treeOf(files) {
@@ -130,9 +132,33 @@ async function run(toolchain, args, tree) {
   }
 }
 
+// The linked module `bytes` rewritten by Binaryen's Asyncify pass (`binaryen`, the npm package's
+// module), for an engine without Promise Integration: the calls of the page that wait
+// (suspending.js's asyncifyImports) unwind the module and wind it back, as suspending.js drives
+// it. Only the functions that can reach them are rewritten, and not optimized after: the
+// optimization takes four times as long (0.7 s against 0.15 s for the starter, at each Run) to
+// save a third of the module's bytes, which are never downloaded, and a tenth of a frame's time
+// (bench/editor_asyncify_bench.mjs prints the figures). Returns {wasm: Uint8Array, ms, bytesBefore, bytesAfter}.
+export function asyncified(binaryen, bytes) {
+  const began = performance.now();
+  const module = binaryen.readBinary(bytes);
+  try {
+    binaryen.setOptimizeLevel(0);
+    binaryen.setShrinkLevel(0);
+    binaryen.setPassArgument("asyncify-imports", asyncifyImports.join(","));
+    module.runPasses(["asyncify"]);
+    const wasm = module.emitBinary();
+    return { wasm, ms: Math.round(performance.now() - began), bytesBefore: bytes.byteLength, bytesAfter: wasm.byteLength };
+  } finally {
+    module.dispose();
+  }
+}
+
 // Compiles {name, source} (NAME.cpp) with the library and links it with libtextscreen.a and the
-// generated main: {ok, diagnostics, wasm (ArrayBuffer, or null), log}.
-export async function compileProgram(toolchain, library, { name, source }, { onProgress } = {}) {
+// generated main: {ok, diagnostics, wasm (ArrayBuffer, or null), log, asyncify}. With `binaryen`
+// (the npm package's module) the module is rewritten by asyncified, and `asyncify` says what that
+// cost ({ms, bytesBefore, bytesAfter}; null without).
+export async function compileProgram(toolchain, library, { name, source }, { onProgress, binaryen } = {}) {
   const fault = nameFault(name);
   if (fault) {
     const message = "the program's name: " + fault;
@@ -164,7 +190,13 @@ export async function compileProgram(toolchain, library, { name, source }, { onP
     }
   }
   const diagnostics = sayMissingRun(parseDiagnostics(log), name, check);
-  const bytes = ok ? files[name + ".wasm"] : null;
+  let bytes = ok ? files[name + ".wasm"] : null;
+  let asyncify = null;
+  if (bytes && binaryen) {
+    asyncify = asyncified(binaryen, bytes);
+    bytes = asyncify.wasm;
+    delete asyncify.wasm;
+  }
   const wasm = bytes ? bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) : null;
-  return { ok, diagnostics, wasm, log };
+  return { ok, diagnostics, wasm, log, asyncify };
 }

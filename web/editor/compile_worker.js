@@ -1,13 +1,15 @@
 // The editor's compiler, in a worker of its own (web/editor/compiler.js starts it): clang and lld
 // (the site's editor/clang/, themselves WebAssembly) and the library (editor/library.json,
-// editor/libtextscreen.a and editor/textscreen.pch), loaded at the first compile and kept for the next ones. Each message
-// {id, name, source} is answered by {id, progress: {loaded, total}} as the compiler's files come,
+// editor/libtextscreen.a and editor/textscreen.pch), loaded at the first compile and kept for the next ones, and
+// Binaryen (editor/binaryen/), loaded at the first compile that asks for Asyncify. Each message
+// {id, name, source, asyncify} is answered by {id, progress: {loaded, total}} as the compiler's files come,
 // then {id, result} (compile.mjs's compileProgram), or {id, error} where the compiler itself
 // could not be loaded or run. Compiles run one after another.
 import { compileProgram } from "./compile.mjs";
 
 let toolchain = null;
 let library = null;
+let binaryen = null;
 let queue = Promise.resolve();
 
 async function fetched(address, as) {
@@ -27,11 +29,24 @@ function loaded() {
   });
 }
 
-async function compile({ id, name, source }) {
+// Binaryen's module, for a compile that rewrites the program with Asyncify: loaded once, and again
+// at the next such compile where the load failed.
+function rewriter() {
+  binaryen ??= import("./binaryen/index.js").then((m) => m.default).catch((error) => {
+    binaryen = null;
+    throw error;
+  });
+  return binaryen;
+}
+
+async function compile({ id, name, source, asyncify }) {
   try {
     const [clang, lib] = await loaded();
     const onProgress = (progress) => postMessage({ id, progress });
-    const result = await compileProgram(clang, lib, { name, source }, { onProgress });
+    const options = { onProgress, binaryen: asyncify ? await rewriter() : null };
+    const result = await compileProgram(clang, lib, { name, source }, options);
+    const cost = result.asyncify;
+    if (cost) console.log(`Asyncify: ${name} rewritten in ${cost.ms} ms, ${cost.bytesBefore} bytes to ${cost.bytesAfter}`);
     postMessage({ id, result }, result.wasm ? [result.wasm] : []);
   } catch (error) {
     postMessage({ id, error: error?.message ?? String(error) });

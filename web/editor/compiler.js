@@ -2,15 +2,21 @@
 // the page, nothing sent anywhere. The compiler runs in a worker (compile_worker.js), started at
 // the first compile and kept for the next.
 //
-//   compileProgram({name, source}, {onProgress}) resolves to
-//     {ok, diagnostics: [{file, line, column, severity, message}], wasm: ArrayBuffer | null, log}
+//   compileProgram({name, source}, {onProgress, asyncify}) resolves to
+//     {ok, diagnostics: [{file, line, column, severity, message}], wasm: ArrayBuffer | null, log,
+//      asyncify: {ms, bytesBefore, bytesAfter} | null}
 //   name: the program's name (NAME: its source is NAME.cpp and defines void NAME::run());
 //   onProgress({loaded, total}): the compiler's files as they load (bytes), at the first compile;
 //   diagnostics: the compiler's messages, "error", "warning" or "note"; file, line and column
 //     are null for a message of the linker's that names no place;
-//   wasm: the module, for run_compiled.js's compiledFactory, where ok.
+//   wasm: the module, for run_compiled.js's compiledFactory, where ok;
+//   asyncify: whether the module is rewritten with Asyncify (compile.mjs's asyncified), for a
+//     browser that cannot suspend it on a promise: by default where the browser has no Promise
+//     Integration (WebKit); true forces it anywhere (its tests in Chromium). The result's
+//     asyncify says what the rewrite cost.
 // It rejects only where the compiler itself cannot be loaded or run (the site's editor/ files
 // missing, the worker failing).
+import { hasPromiseIntegration } from "./suspending.js";
 
 let worker = null;
 let nextId = 0;
@@ -44,10 +50,10 @@ function compilerWorker() {
   return worker;
 }
 
-export function compileProgram({ name, source }, { onProgress } = {}) {
+export function compileProgram({ name, source }, { onProgress, asyncify = !hasPromiseIntegration() } = {}) {
   return new Promise((resolve, reject) => {
     const id = ++nextId;
     pending.set(id, { resolve, reject, onProgress });
-    compilerWorker().postMessage({ id, name, source });
+    compilerWorker().postMessage({ id, name, source, asyncify });
   });
 }

@@ -1,21 +1,23 @@
 // A program compiled in the editor's page (compiler.js's wasm), run on a TextScreen as one of the
 // eleven's modules is: compiledFactory(wasm) is a module factory of the same contract as theirs
 // (web/loader.js's factoryOf: called with the Module options that hold `screen`; rejects where
-// the module cannot start). The module runs in a worker (run_worker.js) with JavaScript Promise
-// Integration; what it calls of the page comes as messages, which call the same `screen` methods.
+// the module cannot start). The module runs in a worker (run_worker.js), suspended on the page's
+// answers by JavaScript Promise Integration or, where the compiler rewrote it for a browser
+// without it, by Asyncify (suspending.js); what it calls of the page comes as messages, which call
+// the same `screen` methods.
 // The `firmware` handed to screen.start answers keyEvent and keyOfCharacter at once, as the page
 // needs: an instance of the same module on the page, whose program never runs, makes the KeyCode
 // of each keyboard event (its keyboard rules, the Alt+keypad entry among them) and the key of a
 // character, and the KeyCode goes to the worker. TextScreen calls options.letGo() where it lets
 // the module go (Stop, a run again): the worker is ended, whatever the program was doing.
 import { textAt, timeOfDay, wasiOf } from "./module_imports.js";
+import { hasPromiseIntegration, isAsyncified } from "./suspending.js";
 
 export const noPromiseIntegration = "this browser cannot run a program compiled in the page yet";
 
-// Whether the browser suspends a module on a promise (JavaScript Promise Integration).
-export function canRunCompiled() {
-  return typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function";
-}
+// Whether the browser runs a module compiled for Promise Integration; compiler.js rewrites the
+// module with Asyncify where it does not, which every browser runs.
+export const canRunCompiled = hasPromiseIntegration;
 
 // The page's instance of the module, for its keys: {keyEvent(e), keyOfCharacter(character)}, as
 // the Emscripten modules' firmware answers them (textscreen/web/page_calls_emscripten.hpp).
@@ -103,9 +105,9 @@ function firmwareOf(worker, keys, run) {
 export function compiledFactory(wasm) {
   let compiled = null;
   return async function factory(options) {
-    if (!canRunCompiled()) throw new Error(noPromiseIntegration);
     compiled ??= WebAssembly.compile(wasm);
     const module = await compiled;
+    if (!isAsyncified(module) && !canRunCompiled()) throw new Error(noPromiseIntegration);
     const keys = await keysOf(module);
     const worker = new Worker(new URL("./run_worker.js", import.meta.url), { type: "module" });
     const run = {

@@ -1,12 +1,14 @@
 // A program compiled in the editor's page, running in a worker of its own (run_compiled.js
-// starts it): the module instantiated with JavaScript Promise Integration, its read_key, yield,
-// delay and stay_suspended suspending it while this worker takes its messages. What the module
-// calls of the page (textscreen/web/page_calls.hpp) is posted to the page as {call, ...}; the page
+// starts it): its read_key, yield, delay and stay_suspended suspend it while this worker takes its
+// messages, through JavaScript Promise Integration or, for a module the compiler rewrote with
+// Asyncify (a browser without it), through suspending.js's driver. What the module calls of the
+// page (textscreen/web/page_calls.hpp) is posted to the page as {call, ...}; the page
 // answers a suspending call with {resume} (a key read with the count of keys this worker had then,
 // so that the page knows of keys still on their way), and hands keys ({key}: a KeyCode the page's own
 // instance made of a keyboard event) and blinks ({tick: ms}) to the module. An endless loop keeps
 // this worker busy, never the page: Stop ends the worker.
 import { textAt, timeOfDay, wasiOf } from "./module_imports.js";
+import { suspenderOf } from "./suspending.js";
 
 let exports = null;
 let resumed = null; // the suspended call's resolve
@@ -17,14 +19,14 @@ function post(message, transfer) {
 }
 
 // A call of the page's that the module waits for, suspended until the page's {resume}.
-function suspended(call, args) {
-  return new WebAssembly.Suspending(async (...values) => {
+function suspended(suspender, call, args) {
+  return suspender.wrap(async (...values) => {
     post({ call, args: args ? args(...values) : [], keys });
     await new Promise((resolve) => (resumed = resolve));
   });
 }
 
-function screenImports() {
+function screenImports(suspender) {
   const memory = () => exports.memory;
   return {
     start: () => post({ call: "start" }),
@@ -35,10 +37,10 @@ function screenImports() {
     beep: () => post({ call: "beep" }),
     end: (status) => post({ call: "end", status }),
     time_of_day: timeOfDay,
-    read_key: suspended("readKey"),
-    yield: suspended("yield"),
-    delay: suspended("delay", (ms) => [ms]),
-    stay_suspended: new WebAssembly.Suspending(() => new Promise(() => {})),
+    read_key: suspended(suspender, "readKey"),
+    yield: suspended(suspender, "yield"),
+    delay: suspended(suspender, "delay", (ms) => [ms]),
+    stay_suspended: suspender.wrap(() => new Promise(() => {})),
   };
 }
 
@@ -49,10 +51,11 @@ async function run(module) {
     console.warn(line);
   });
   try {
-    const instance = await WebAssembly.instantiate(module, { screen: screenImports(), wasi_snapshot_preview1: imports });
+    const suspender = suspenderOf(module);
+    const instance = await WebAssembly.instantiate(module, { screen: screenImports(suspender), wasi_snapshot_preview1: imports });
     exports = instance.exports;
     wasi.inst = instance;
-    await WebAssembly.promising(exports._start)();
+    await suspender.start(exports);
     // The program's end goes through terminate, which never returns: a return is exit(0) of
     // main's own.
     post({ call: "end", status: 0 });

@@ -2,9 +2,11 @@
 // browser by web/editor/compiler.js and run on a TextScreen through run_compiled.js's
 // compiledFactory: its canvas is the native snapshot tool's PNG for the same keys, Esc ends it
 // with its status; the editor page's own Run gives the same picture; a compile error's diagnostics name the file, line and column; a program in an
-// endless loop leaves the page answering, and Stop ends it.
+// endless loop leaves the page answering, and Stop ends it. A browser with Promise Integration
+// (Chromium, Firefox) runs the starter both ways, as compiled for it and rewritten with Asyncify
+// as for a browser without it (WebKit, whose every run is rewritten).
 //   node web/tests/editor_compile_test.mjs --site BUILD-WEB/site --source hello/hello.cpp
-//     --snapshot hello/build/hello-snapshot [--browser chromium|firefox]
+//     --snapshot hello/build/hello-snapshot [--browser chromium|firefox|webkit]
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -25,16 +27,21 @@ before(async () => {
 closeAfterEachTest(() => browser);
 after(() => browser.close());
 
-// A page with a screen (the first program's), on which `program` is compiled: the compile's
-// result, less its module, which the page keeps as window.compiled.
-async function compiledOn(page, program) {
-  return page.evaluate(async (program) => {
+// A page with a screen (the first program's), on which `program` is compiled (`asyncify`: the
+// compiler's option, its default where undefined): the compile's result, less its module, which
+// the page keeps as window.compiled; promiseIntegration: whether the browser has it.
+async function compiledOn(page, program, asyncify) {
+  return page.evaluate(async (program, asyncify) => {
     const { compileProgram } = await import("./editor/compiler.js");
+    const { hasPromiseIntegration } = await import("./editor/suspending.js");
     const progress = [];
-    const result = await compileProgram(program, { onProgress: (p) => progress.push(p) });
+    const result = await compileProgram(program, { onProgress: (p) => progress.push(p), asyncify: asyncify ?? undefined });
     window.compiled = result.wasm;
-    return { ok: result.ok, diagnostics: result.diagnostics, log: result.log, bytes: result.wasm?.byteLength ?? 0, progress: progress.at(-1) ?? null };
-  }, program);
+    return {
+      ok: result.ok, diagnostics: result.diagnostics, log: result.log, bytes: result.wasm?.byteLength ?? 0,
+      progress: progress.at(-1) ?? null, asyncify: result.asyncify, promiseIntegration: hasPromiseIntegration(),
+    };
+  }, program, asyncify ?? null);
 }
 
 // Runs the module compiled last on the page's screen, as the editor's page does.
@@ -46,13 +53,17 @@ async function runCompiled(page, program) {
   await settled(page);
 }
 
-test("the starter compiled in the page shows its snapshot's picture and ends on Esc", async () => {
+// The starter's run, from its compile: compiled the browser's way (`asyncify` undefined), or
+// rewritten with Asyncify where `asyncify` is true.
+async function starterRun(asyncify) {
   const page = await openProgram(browser, "rowcol");
-  const result = await compiledOn(page, { name, source });
+  const result = await compiledOn(page, { name, source }, asyncify);
   assert.ok(result.ok, result.log);
   assert.deepEqual(result.diagnostics, []);
   assert.ok(result.bytes > 0);
   assert.ok(result.progress && result.progress.loaded === result.progress.total && result.progress.total > 0, JSON.stringify(result.progress));
+  // Rewritten where asked, and by default where the browser has no Promise Integration.
+  assert.equal(result.asyncify !== null, asyncify ?? !result.promiseIntegration, JSON.stringify(result.asyncify));
   await runCompiled(page, name);
   await holdStill(page);
   await page.focus("canvas");
@@ -66,6 +77,15 @@ test("the starter compiled in the page shows its snapshot's picture and ends on 
   await page.waitForFunction(() => document.querySelector(".textscreen").dataset.state === "ended");
   assert.match(await page.$eval(".status", (s) => s.textContent), /ended with status 27$/);
   assert.deepEqual(page.errors, []);
+  return result;
+}
+
+test("the starter compiled in the page shows its snapshot's picture and ends on Esc", async () => {
+  await starterRun(undefined);
+});
+
+test("the starter rewritten with Asyncify, as for a browser without Promise Integration, runs the same", { skip: options.browser === "webkit" && "WebKit's every run is rewritten: the test above" }, async () => {
+  await starterRun(true);
 });
 
 test("the editor page's Run compiles the program with the page's compiler and shows its snapshot's picture", async () => {

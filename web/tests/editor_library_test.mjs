@@ -1,7 +1,9 @@
 // The editor's compiler in node, through the same code as the page's worker (web/editor/
 // compile.mjs) with the site's compiler and library (BUILD-WEB/site/editor/): the starter of
 // ./run new compiles and links, imports only the page's calls and WASI, and runs to its first
-// frame; a program with a fault gets the diagnostics a student reads, by file, line and column.
+// frame; rewritten with Asyncify (node has no Promise Integration), it runs through the page's
+// own driver (suspending.js) from key to key to its end; a program with a fault gets the
+// diagnostics a student reads, by file, line and column.
 //   node web/tests/editor_library_test.mjs --site BUILD-WEB/site --checkout DIR
 import { test, before } from "node:test";
 import assert from "node:assert/strict";
@@ -143,4 +145,118 @@ test("where the engine cannot suspend a module on a promise, the factory says so
   assert.equal(noPromiseIntegration, "this browser cannot run a program compiled in the page yet");
   const result = await compile("hello", starter);
   await assert.rejects(compiledFactory(result.wasm)({ screen: {} }), { message: noPromiseIntegration });
+});
+
+// A module rewritten with Asyncify, run through suspending.js's driver as run_worker.js runs it:
+// each wait of the program is a promise that `next()` settles. calls: the page calls, as in
+// untilFirstKey; waits: the waits seen; the run's promise, `ran`, settles where _start returns or
+// throws.
+async function driven(wasm) {
+  const { suspenderOf } = await load("suspending.js");
+  const module = await WebAssembly.compile(wasm);
+  const suspender = suspenderOf(module);
+  const run = { calls: [], waits: [], wake: null, ran: null, exports: null };
+  let waited = null;
+  const waitFor = () => new Promise((resolve) => (waited = resolve));
+  const wait = (what) => suspender.wrap((...values) => {
+    run.waits.push({ what, values });
+    waited?.();
+    return new Promise((resolve) => (run.wake = resolve));
+  });
+  const screen = {
+    start: () => run.calls.push("start"),
+    present: (rgba, pixels, text) => run.calls.push({ pixels, text: text ? textAt(run.exports.memory, text) : null }),
+    beep: () => run.calls.push("beep"),
+    end: (status) => run.calls.push({ status }),
+    time_of_day: () => 0,
+    read_key: wait("read_key"), yield: wait("yield"), delay: wait("delay"), stay_suspended: wait("stay_suspended"),
+  };
+  const { wasi, imports } = wasiOf(() => {});
+  const instance = await WebAssembly.instantiate(module, { screen, wasi_snapshot_preview1: imports });
+  run.exports = instance.exports;
+  wasi.inst = instance;
+  let arrived = waitFor();
+  run.ran = suspender.start(instance.exports);
+  // The next wait, after a key handed over (a KeyCode) and the wait before it settled.
+  run.next = async (key) => {
+    if (key !== undefined) run.exports.textscreen_queue_key(key);
+    const wake = run.wake;
+    run.wake = null;
+    wake?.();
+    await arrived;
+    arrived = waitFor();
+    return run.waits.at(-1);
+  };
+  return run;
+}
+
+test("the starter rewritten with Asyncify runs from key to key to its end: Esc ends it with status 27", async () => {
+  const binaryen = (await load("binaryen/index.js")).default;
+  const result = await compileProgram(toolchain, library, { name: "hello", source: starter }, { binaryen });
+  assert.ok(result.ok, result.log);
+  assert.ok(result.asyncify.ms >= 0 && result.asyncify.bytesAfter > 0, JSON.stringify(result.asyncify));
+  const run = await driven(result.wasm);
+  const steps = [
+    { key: undefined, wait: "read_key", line: /^ +hello: each key is named, Esc ends$/, row: 0 },
+    { key: 0x1e61, wait: "read_key", line: /1E61 +a/, row: 12 },
+    { key: 0x1c0d, wait: "read_key", line: /Enter/, row: 12 },
+    // Esc: the end, with the key's character code, and the module stays suspended.
+    { key: 0x011b, wait: "stay_suspended", status: 27 },
+  ];
+  for (const step of steps) {
+    const waited = await run.next(step.key);
+    assert.equal(waited.what, step.wait, JSON.stringify(step));
+    if (step.line) assert.match(run.calls.at(-1).text.split("\n")[step.row], step.line);
+    if (step.status !== undefined) assert.deepEqual(run.calls.at(-1), { status: step.status });
+  }
+  assert.equal(run.calls[0], "start");
+  const settled = await Promise.race([run.ran.then(() => "returned", () => "threw"), new Promise((r) => setTimeout(() => r("suspended"), 50))]);
+  assert.equal(settled, "suspended");
+});
+
+test("a program rewritten with Asyncify keeps its locals across waits deep in its calls, or says it waited too deep", async (t) => {
+  // Each level of the recursion waits (a delay of its depth, but the deepest: a delay of 0 asks
+  // nothing of the page) between two uses of its locals; the status is their sum, which a local
+  // lost or swapped in the winding back would change.
+  const sourceOf = (depth) => `#include "textscreen/textscreen.hpp"
+namespace deep {
+namespace {
+int down(int depth) {
+    int mine = depth * 3 + 1;
+    if (depth > 0) mine += down(depth - 1);
+    textscreen::delay(static_cast<std::uint32_t>(depth % 1000));
+    return mine + depth;
+}
+}  // namespace
+void run() {
+    textscreen::set_text_mode();
+    textscreen::exit_program(static_cast<std::uint8_t>(down(${depth}) % 256));
+}
+}  // namespace deep
+`;
+  const binaryen = (await load("binaryen/index.js")).default;
+  const { tooDeep } = await load("suspending.js");
+  const cases = [
+    { depth: 40 },
+    // Thousands of calls deep, the saved locals pass the room: the run fails, saying why.
+    { depth: 3000, fails: tooDeep },
+  ];
+  for (const { depth, fails } of cases) {
+    await t.test(depth + " calls deep", async () => {
+      const result = await compileProgram(toolchain, library, { name: "deep", source: sourceOf(depth) }, { binaryen });
+      assert.ok(result.ok, result.log);
+      const run = await driven(result.wasm);
+      if (fails) {
+        await assert.rejects(run.ran, { message: fails });
+        return;
+      }
+      const delays = [];
+      for (let waited = await run.next(); waited.what === "delay"; waited = await run.next()) delays.push(waited.values[0]);
+      // The deepest call waits first.
+      assert.deepEqual(delays, Array.from({ length: depth }, (_, i) => i + 1));
+      let want = 0;
+      for (let level = 0; level <= depth; level++) want += level * 3 + 1 + level;
+      assert.deepEqual(run.calls.at(-1), { status: want % 256 });
+    });
+  }
 });
