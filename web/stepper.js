@@ -32,7 +32,9 @@ export class Stepper {
     this.rendered = 0; // the calls of the list in its rows
     this.group = -1; // the group of the last call in the rows
     this.rowOfCall = []; // call number → its row
+    this.linesShown = null; // whether the current run's module formats the trace's lines, once asked
     this.build(root);
+    this.watchTrace();
     view.extendScreen = (screen, current) => this.extend(screen, current);
     view.traced = true;
   }
@@ -79,6 +81,18 @@ export class Stepper {
     this.outline.className = "cell-outline";
     this.outline.hidden = true;
     this.view.root.append(this.outline);
+  }
+
+  // The trace panel, opened, shows the lines of the run from its start: where the module was
+  // told the panel was closed (it formatted none), the program runs again with the same keys,
+  // stopping where it stood.
+  watchTrace() {
+    const panel = this.view.tracePanel;
+    if (!panel) return;
+    panel.root.addEventListener("toggle", () => {
+      if (!panel.root.open || this.linesShown !== false) return;
+      this.restart({ keys: this.typedKeys(), mode: this.stoppedAt ?? "run" });
+    });
   }
 
   // -- runs --
@@ -129,6 +143,8 @@ export class Stepper {
       }
     };
     screen.keptCalls = this.list.kept;
+    this.linesShown = null;
+    screen.traceShown = () => current() && (this.linesShown = Boolean(this.view.tracePanel?.root.open));
     screen.records = (lines, count) => current() && this.records(lines, count);
     screen.stopsAfter = (i, keyRead) => current() && this.stopsAfter(i, keyRead);
     screen.pause = () => (current() ? this.pause() : new Promise(() => {}));
@@ -328,10 +344,10 @@ export class Stepper {
     this.renderPending = false;
     const added = this.rendered < this.list.length;
     for (let i = this.rendered; i < this.list.length; i++) {
-      const call = this.list.call(i);
-      if (call.group !== this.group) {
-        this.group = call.group;
-        this.rows.push(-1 - call.group);
+      const group = this.list.group(i);
+      if (group !== this.group) {
+        this.group = group;
+        this.rows.push(-1 - group);
       }
       this.rowOfCall[i] = this.rows.length;
       this.rows.push(i);

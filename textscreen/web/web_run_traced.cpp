@@ -40,6 +40,10 @@ EM_JS(void, screen_records, (const char* lines, int size, int count),
 // Whether the page takes the calls (the stepper is open), and how many of a run it keeps; 0
 // where it takes none.
 EM_JS(int, screen_kept_calls, (), { return Module.screen.records ? Module.screen.keptCalls : 0; });
+// Whether the page shows the trace's lines this run: 0 where the stepper alone listens (the trace
+// panel closed: opened, it has the program run again from its start), 1 otherwise.
+EM_JS(int, screen_trace_shown, (),
+      { return !Module.screen.traceShown || Module.screen.traceShown() ? 1 : 0; });
 // Whether the program is to stop after call `i` (a step), a key read where `key_read` is 1.
 EM_JS(int, screen_stops_after, (int i, int key_read),
       { return Module.screen.stopsAfter(i, key_read) ? 1 : 0; });
@@ -84,8 +88,13 @@ namespace {
 class PageTraceSink : public trace::Sink {
   public:
     void take(const trace::Call& call) override {
-        lines_.add(call, pending_);
-        if (kept_ < 0) kept_ = screen_kept_calls();
+        if (kept_ < 0) {
+            kept_ = screen_kept_calls();
+            lines_shown_ = screen_trace_shown() != 0;
+        }
+        // A line costs its formatting, which a lesson's link of 1,000 keys (187,000 calls) would
+        // pay for nothing with the panel closed.
+        if (lines_shown_) lines_.add(call, pending_);
         if (kept_ == 0) {
             if (pending_.size() >= batch_bytes) send();
             return;
@@ -128,6 +137,7 @@ class PageTraceSink : public trace::Sink {
     std::string pending_;
     std::string records_;
     int kept_ = -1;  // the calls of a run the page keeps, once asked; 0 where it takes none
+    bool lines_shown_ = true;  // whether the page shows the trace's lines, asked with kept_
     int made_ = 0;
     int unsent_ = 0;
 };
