@@ -144,7 +144,11 @@ export class Stepper {
     };
     screen.keptCalls = this.list.kept;
     this.linesShown = null;
-    screen.traceShown = () => current() && (this.linesShown = Boolean(this.view.tracePanel?.root.open));
+    // A run that starts with keys queued (a lesson's link, a call picked) replays them in one
+    // burst, whose lines, a closed panel's, the module need not format: opened, the panel has
+    // the run again. Keys typed one by one are traced as they come, open or closed.
+    screen.traceShown = () => current() &&
+      (this.linesShown = Boolean(this.view.tracePanel?.root.open) || this.runKeys === "");
     screen.records = (lines, count) => current() && this.records(lines, count);
     screen.stopsAfter = (i, keyRead) => current() && this.stopsAfter(i, keyRead);
     screen.pause = () => (current() ? this.pause() : new Promise(() => {}));
