@@ -122,6 +122,7 @@ export class Stepper {
     const run = this.next || { keys: "", codes: [], mode: "run", note: "" };
     this.next = null;
     this.list.startRun();
+    this.stopCall = null; // the call the run stands after, with all its fields
     this.messages = 0; // the messages of calls this run has handed over
     this.mode = run.mode;
     this.resume = null;
@@ -151,12 +152,13 @@ export class Stepper {
       (this.linesShown = Boolean(this.view.tracePanel?.root.open) || this.runKeys === "");
     screen.records = (lines, count) => current() && this.records(lines, count);
     screen.stopsAfter = (i, keyRead) => current() && this.stopsAfter(i, keyRead);
-    screen.pause = () => (current() ? this.pause() : new Promise(() => {}));
+    screen.pause = (json) => (current() ? this.pause(JSON.parse(json)) : new Promise(() => {}));
     screen.keyReadStarts = (json) => current() && this.keyReadStarts(JSON.parse(json));
   }
 
-  // The calls made since the last handed over, `count` of them: the first as JSON, one a line;
-  // those past the list's bound only counted.
+  // The calls made since the last handed over, `count` of them: the first as JSON, one a line,
+  // each what its row and the source's marks show (trace::row_json); those past the list's bound
+  // only counted.
   records(lines, count) {
     this.messages++;
     const jsons = lines ? lines.split("\n") : [];
@@ -182,8 +184,10 @@ export class Stepper {
     return this.mode === "step" || (this.mode === "key" && keyRead === 1) || this.mode === i;
   }
 
-  // The program stands still after call count - 1 until a button lets it go on.
-  pause() {
+  // The program stands still after call count - 1, `call` with all its fields, until a button
+  // lets it go on.
+  pause(call) {
+    this.stopCall = { i: this.list.count - 1, call };
     const root = this.view.root;
     return new Promise((resolve) => {
       root.dataset.state = "stopped";
@@ -231,7 +235,7 @@ export class Stepper {
   showStop(i) {
     this.stoppedAt = i;
     this.view.say("stopped after call #" + i);
-    const call = this.list.call(i);
+    const call = this.stopCall?.i === i ? this.stopCall.call : this.list.call(i);
     if (!call) return;
     if (this.sourceView) this.sourceView.mark("current", call.file, call.line);
     this.now.textContent =

@@ -539,6 +539,46 @@ TEST(Trace, JsonHoldsEachFieldOfACall) {
         << trace::json(c);
 }
 
+// A list's row: the call's line and what marks the screen and the source, as json() writes them,
+// and nothing the line already says.
+TEST(Trace, RowJsonHoldsTheLineAndTheMarks) {
+    Call write;
+    write.group = 2;
+    write.instruction = "INT 10h";
+    write.function = "AH=09h";
+    write.passed = "AL=22h BH=00h BL=1Fh CX=0001h";
+    write.words = "write '\"' at (23,15)";
+    write.from = {"write_string"};
+    write.mark = trace::Mark{{23, 15}, 1};
+    write.place = trace::ProgramLine{"keytest.cpp", 150, "void keytest::run()"};
+    Call read;
+    read.group = 0;
+    read.instruction = "INT 16h";
+    read.function = "AH=00h";
+    read.given_back = "AX=011Bh";
+    read.words = "read a key";
+    read.key = 0x011B;
+    using Case = TableCase<Call, std::string>;
+    const Case cases[] = {
+        {write,
+         "{\"group\":2,\"text\":\"INT 10h AH=09h AL=22h BH=00h BL=1Fh CX=0001h            "
+         "write '\\\"' at (23,15)  [write_string]  keytest.cpp:150\","
+         "\"mark\":{\"row\":23,\"column\":15,\"count\":1,\"cursor\":false},"
+         "\"file\":\"keytest.cpp\",\"line\":150}"},
+        {read, "{\"group\":0,\"text\":\"INT 16h AH=00h → AX=011Bh" + std::string(29, ' ') +
+                   "  read a key\",\"key\":\"<Esc> 011Bh\"}"},
+    };
+    for_each_row(cases, [](const Case& k) {
+        EXPECT_EQ(trace::row_json(k.input), k.expected);
+        // The same mark, key and place as the full object, which ends with them (and the caller).
+        std::string full = trace::json(k.input);
+        std::string row = trace::row_json(k.input);
+        std::string tail = row.substr(row.find("\",\"", row.find("\"text\":\"") + 8) + 1);
+        tail.pop_back();
+        EXPECT_NE(full.find(tail), std::string::npos) << full;
+    });
+}
+
 }  // namespace
 
 namespace {

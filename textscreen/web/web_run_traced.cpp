@@ -34,7 +34,8 @@ EM_JS(void, define_page_text, (), {
 EM_JS(void, screen_trace, (const char* lines, int size),
       { Module.screen.trace(Module.pageText(lines, size)); });
 // The calls made since the last ones handed over, `count` of them: the first as JSON objects
-// (trace::json), one a line, those past the page's bound only counted.
+// of what the list of calls shows (trace::row_json), one a line, those past the page's bound only
+// counted.
 EM_JS(void, screen_records, (const char* lines, int size, int count),
       { Module.screen.records(Module.pageText(lines, size), count); });
 // Whether the page takes the calls (the stepper is open), and how many of a run it keeps; 0
@@ -47,8 +48,10 @@ EM_JS(int, screen_trace_shown, (),
 // Whether the program is to stop after call `i` (a step), a key read where `key_read` is 1.
 EM_JS(int, screen_stops_after, (int i, int key_read),
       { return Module.screen.stopsAfter(i, key_read) ? 1 : 0; });
-// The program stopped after a call: the module sleeps until the page lets it go on.
-EM_ASYNC_JS(void, screen_pause, (), { await Module.screen.pause(); });
+// The program stopped after a call, `json` (trace::json: all its fields): the module sleeps until
+// the page lets it go on.
+EM_ASYNC_JS(void, screen_pause, (const char* json),
+            { await Module.screen.pause(UTF8ToString(json)); });
 // A key read starts: the call as it stands while the program waits, as JSON.
 EM_JS(void, screen_key_read_starts, (const char* json), {
     if (Module.screen.keyReadStarts) Module.screen.keyReadStarts(UTF8ToString(json));
@@ -101,7 +104,7 @@ class PageTraceSink : public trace::Sink {
         }
         int i = made_++;
         if (i < kept_) {
-            records_ += trace::json(call);
+            records_ += trace::row_json(call);
             records_ += '\n';
         }
         ++unsent_;
@@ -109,7 +112,7 @@ class PageTraceSink : public trace::Sink {
         if (screen_stops_after(i, call.key.has_value())) {
             send();
             page_firmware().present();
-            screen_pause();
+            screen_pause(trace::json(call).c_str());
         }
     }
     // The page runs only at a frame (set_before_frame) or a step: a key read that returns a key
