@@ -511,7 +511,8 @@ TEST(Trace, JsonStringEscapesQuotesBackslashesAndControlCodesOnly) {
     for_each_row(cases, [](const Case& k) { EXPECT_EQ(trace::json_string(k.input), k.expected); });
 }
 
-TEST(Trace, JsonHoldsEachFieldOfACall) {
+// A write of '"' (which JSON escapes) through two library operations.
+Call quote_written() {
     Call c;
     c.group = 2;
     c.instruction = "INT 10h";
@@ -520,6 +521,11 @@ TEST(Trace, JsonHoldsEachFieldOfACall) {
     c.words = "write '\"' in 1Fh, bright white on blue, at (23,15)";
     c.from = {"write_string", "write_cell"};
     c.mark = trace::Mark{{23, 15}, 1};
+    return c;
+}
+
+TEST(Trace, JsonHoldsEachFieldOfACall) {
+    Call c = quote_written();
     // "text" is the call's line, registers padded to one width.
     EXPECT_EQ(
         trace::json(c),
@@ -542,14 +548,7 @@ TEST(Trace, JsonHoldsEachFieldOfACall) {
 // A list's row: the call's line and what marks the screen and the source, as json() writes them,
 // and nothing the line already says.
 TEST(Trace, RowJsonHoldsTheLineAndTheMarks) {
-    Call write;
-    write.group = 2;
-    write.instruction = "INT 10h";
-    write.function = "AH=09h";
-    write.passed = "AL=22h BH=00h BL=1Fh CX=0001h";
-    write.words = "write '\"' at (23,15)";
-    write.from = {"write_string"};
-    write.mark = trace::Mark{{23, 15}, 1};
+    Call write = quote_written();
     write.place = trace::ProgramLine{"keytest.cpp", 150, "void keytest::run()"};
     Call read;
     read.group = 0;
@@ -562,7 +561,8 @@ TEST(Trace, RowJsonHoldsTheLineAndTheMarks) {
     const Case cases[] = {
         {write,
          "{\"group\":2,\"text\":\"INT 10h AH=09h AL=22h BH=00h BL=1Fh CX=0001h            "
-         "write '\\\"' at (23,15)  [write_string]  keytest.cpp:150\","
+         "write '\\\"' in 1Fh, bright white on blue, at (23,15)  [write_string → write_cell]  "
+         "keytest.cpp:150\","
          "\"mark\":{\"row\":23,\"column\":15,\"count\":1,\"cursor\":false},"
          "\"file\":\"keytest.cpp\",\"line\":150}"},
         {read, "{\"group\":0,\"text\":\"INT 16h AH=00h → AX=011Bh" + std::string(29, ' ') +
