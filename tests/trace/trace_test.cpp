@@ -550,13 +550,16 @@ TEST(Trace, JsonHoldsEachFieldOfACall) {
 TEST(Trace, RowJsonHoldsTheLineAndTheMarks) {
     Call write = quote_written();
     write.place = trace::ProgramLine{"keytest.cpp", 150, "void keytest::run()"};
-    Call read;
-    read.group = 0;
-    read.instruction = "INT 16h";
-    read.function = "AH=00h";
-    read.given_back = "AX=011Bh";
-    read.words = "read a key";
-    read.key = 0x011B;
+    const Call read{.group = 0,
+                    .instruction = "INT 16h",
+                    .function = "AH=00h",
+                    .passed = "",
+                    .given_back = "AX=011Bh",
+                    .words = "read a key",
+                    .from = {},
+                    .key = 0x011B,
+                    .mark = std::nullopt,
+                    .place = std::nullopt};
     using Case = TableCase<Call, std::string>;
     const Case cases[] = {
         {write,
