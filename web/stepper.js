@@ -32,7 +32,9 @@ export class Stepper {
     this.rendered = 0; // the calls of the list in its rows
     this.group = -1; // the group of the last call in the rows
     this.rowOfCall = []; // call number → its row
+    this.linesShown = null; // whether the current run's module formats the trace's lines, once asked
     this.build(root);
+    this.watchTrace();
     view.extendScreen = (screen, current) => this.extend(screen, current);
     view.traced = true;
   }
@@ -81,6 +83,18 @@ export class Stepper {
     this.view.root.append(this.outline);
   }
 
+  // The trace panel, opened, shows the lines of the run from its start: where the module was
+  // told the panel was closed (it formatted none), the program runs again with the same keys,
+  // stopping where it stood.
+  watchTrace() {
+    const panel = this.view.tracePanel;
+    if (!panel) return;
+    panel.root.addEventListener("toggle", () => {
+      if (!panel.root.open || this.linesShown !== false) return;
+      this.restart({ keys: this.typedKeys(), mode: this.stoppedAt ?? "run" });
+    });
+  }
+
   // -- runs --
 
   // Runs the program again from its start in the traced module: `keys` (a list, "a<F1>") and
@@ -108,6 +122,7 @@ export class Stepper {
     const run = this.next || { keys: "", codes: [], mode: "run", note: "" };
     this.next = null;
     this.list.startRun();
+    this.stopCall = null; // the call the run stands after, with all its fields
     this.messages = 0; // the messages of calls this run has handed over
     this.mode = run.mode;
     this.resume = null;
@@ -129,14 +144,21 @@ export class Stepper {
       }
     };
     screen.keptCalls = this.list.kept;
+    this.linesShown = null;
+    // A run that starts with keys queued (a lesson's link, a call picked) replays them in one
+    // burst, whose lines, a closed panel's, the module need not format: opened, the panel has
+    // the run again. Keys typed one by one are traced as they come, open or closed.
+    screen.traceShown = () => current() &&
+      (this.linesShown = Boolean(this.view.tracePanel?.root.open) || this.runKeys === "");
     screen.records = (lines, count) => current() && this.records(lines, count);
     screen.stopsAfter = (i, keyRead) => current() && this.stopsAfter(i, keyRead);
-    screen.pause = () => (current() ? this.pause() : new Promise(() => {}));
+    screen.pause = (json) => (current() ? this.pause(JSON.parse(json)) : new Promise(() => {}));
     screen.keyReadStarts = (json) => current() && this.keyReadStarts(JSON.parse(json));
   }
 
-  // The calls made since the last handed over, `count` of them: the first as JSON, one a line;
-  // those past the list's bound only counted.
+  // The calls made since the last handed over, `count` of them: the first as JSON, one a line,
+  // each what its row and the source's marks show (trace::row_json); those past the list's bound
+  // only counted.
   records(lines, count) {
     this.messages++;
     const jsons = lines ? lines.split("\n") : [];
@@ -162,8 +184,10 @@ export class Stepper {
     return this.mode === "step" || (this.mode === "key" && keyRead === 1) || this.mode === i;
   }
 
-  // The program stands still after call count - 1 until a button lets it go on.
-  pause() {
+  // The program stands still after call count - 1, `call` with all its fields, until a button
+  // lets it go on.
+  pause(call) {
+    this.stopCall = { i: this.list.count - 1, call };
     const root = this.view.root;
     return new Promise((resolve) => {
       root.dataset.state = "stopped";
@@ -211,7 +235,7 @@ export class Stepper {
   showStop(i) {
     this.stoppedAt = i;
     this.view.say("stopped after call #" + i);
-    const call = this.list.call(i);
+    const call = this.stopCall?.i === i ? this.stopCall.call : this.list.call(i);
     if (!call) return;
     if (this.sourceView) this.sourceView.mark("current", call.file, call.line);
     this.now.textContent =
@@ -328,10 +352,10 @@ export class Stepper {
     this.renderPending = false;
     const added = this.rendered < this.list.length;
     for (let i = this.rendered; i < this.list.length; i++) {
-      const call = this.list.call(i);
-      if (call.group !== this.group) {
-        this.group = call.group;
-        this.rows.push(-1 - call.group);
+      const group = this.list.group(i);
+      if (group !== this.group) {
+        this.group = group;
+        this.rows.push(-1 - group);
       }
       this.rowOfCall[i] = this.rows.length;
       this.rows.push(i);

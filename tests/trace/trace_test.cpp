@@ -511,7 +511,8 @@ TEST(Trace, JsonStringEscapesQuotesBackslashesAndControlCodesOnly) {
     for_each_row(cases, [](const Case& k) { EXPECT_EQ(trace::json_string(k.input), k.expected); });
 }
 
-TEST(Trace, JsonHoldsEachFieldOfACall) {
+// A write of '"' (which JSON escapes) through two library operations.
+Call quote_written() {
     Call c;
     c.group = 2;
     c.instruction = "INT 10h";
@@ -520,6 +521,11 @@ TEST(Trace, JsonHoldsEachFieldOfACall) {
     c.words = "write '\"' in 1Fh, bright white on blue, at (23,15)";
     c.from = {"write_string", "write_cell"};
     c.mark = trace::Mark{{23, 15}, 1};
+    return c;
+}
+
+TEST(Trace, JsonHoldsEachFieldOfACall) {
+    Call c = quote_written();
     // "text" is the call's line, registers padded to one width.
     EXPECT_EQ(
         trace::json(c),
@@ -537,6 +543,43 @@ TEST(Trace, JsonHoldsEachFieldOfACall) {
                                   "\"cursor\":true},\"key\":\"<Esc> 011Bh\"}"),
               std::string::npos)
         << trace::json(c);
+}
+
+// A list's row: the call's line and what marks the screen and the source, as json() writes them,
+// and nothing the line already says.
+TEST(Trace, RowJsonHoldsTheLineAndTheMarks) {
+    Call write = quote_written();
+    write.place = trace::ProgramLine{"keytest.cpp", 150, "void keytest::run()"};
+    const Call read{.group = 0,
+                    .instruction = "INT 16h",
+                    .function = "AH=00h",
+                    .passed = "",
+                    .given_back = "AX=011Bh",
+                    .words = "read a key",
+                    .from = {},
+                    .key = 0x011B,
+                    .mark = std::nullopt,
+                    .place = std::nullopt};
+    using Case = TableCase<Call, std::string>;
+    const Case cases[] = {
+        {write,
+         "{\"group\":2,\"text\":\"INT 10h AH=09h AL=22h BH=00h BL=1Fh CX=0001h            "
+         "write '\\\"' in 1Fh, bright white on blue, at (23,15)  [write_string → write_cell]  "
+         "keytest.cpp:150\","
+         "\"mark\":{\"row\":23,\"column\":15,\"count\":1,\"cursor\":false},"
+         "\"file\":\"keytest.cpp\",\"line\":150}"},
+        {read, "{\"group\":0,\"text\":\"INT 16h AH=00h → AX=011Bh" + std::string(29, ' ') +
+                   "  read a key\",\"key\":\"<Esc> 011Bh\"}"},
+    };
+    for_each_row(cases, [](const Case& k) {
+        EXPECT_EQ(trace::row_json(k.input), k.expected);
+        // The same mark, key and place as the full object, which ends with them (and the caller).
+        std::string full = trace::json(k.input);
+        std::string row = trace::row_json(k.input);
+        std::string tail = row.substr(row.find("\",\"", row.find("\"text\":\"") + 8) + 1);
+        tail.pop_back();
+        EXPECT_NE(full.find(tail), std::string::npos) << full;
+    });
 }
 
 }  // namespace

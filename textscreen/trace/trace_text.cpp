@@ -194,40 +194,62 @@ std::string summary(const std::vector<Call>& calls) {
     return out;
 }
 
-std::string json(const Call& call) {
-    std::string out;
-    out.reserve(512);
-    const auto field = [&out](const char* name, std::string_view value) {
-        out += name;
-        append_json_string(out, value);
-    };
-    out += "{\"group\":";
-    out += std::to_string(call.group);
-    field(",\"instruction\":", call.instruction);
-    field(",\"function\":", call.function);
-    field(",\"passed\":", call.passed);
-    field(",\"given_back\":", call.given_back);
-    field(",\"words\":", call.words);
-    field(",\"text\":", line(call));
-    out += ",\"from\":[";
-    for (std::size_t i = 0; i < call.from.size(); ++i) {
-        if (i != 0) out += ',';
-        append_json_string(out, call.from[i]);
-    }
-    out += "]";
+namespace {
+
+// `,"name":"value"`, the value escaped.
+void append_field(std::string& out, const char* name, std::string_view value) {
+    out += name;
+    append_json_string(out, value);
+}
+
+// The fields both objects end with: the mark, the key, and the file and line of the program.
+void append_marks(std::string& out, const Call& call) {
     if (const std::optional<Mark>& m = call.mark) {
         out += ",\"mark\":{\"row\":" + std::to_string(m->at.row) +
                ",\"column\":" + std::to_string(m->at.column) +
                ",\"count\":" + std::to_string(m->count) +
                ",\"cursor\":" + (m->cursor ? "true" : "false") + "}";
     }
-    if (call.key) field(",\"key\":", key_label(*call.key));
+    if (call.key) append_field(out, ",\"key\":", key_label(*call.key));
     if (call.place) {
-        field(",\"file\":", call.place->file);
+        append_field(out, ",\"file\":", call.place->file);
         out += ",\"line\":";
         out += std::to_string(call.place->line);
-        field(",\"caller\":", call.place->function);
     }
+}
+
+}  // namespace
+
+std::string json(const Call& call) {
+    std::string out;
+    out.reserve(512);
+    out += "{\"group\":";
+    out += std::to_string(call.group);
+    append_field(out, ",\"instruction\":", call.instruction);
+    append_field(out, ",\"function\":", call.function);
+    append_field(out, ",\"passed\":", call.passed);
+    append_field(out, ",\"given_back\":", call.given_back);
+    append_field(out, ",\"words\":", call.words);
+    append_field(out, ",\"text\":", line(call));
+    out += ",\"from\":[";
+    for (std::size_t i = 0; i < call.from.size(); ++i) {
+        if (i != 0) out += ',';
+        append_json_string(out, call.from[i]);
+    }
+    out += "]";
+    append_marks(out, call);
+    if (call.place) append_field(out, ",\"caller\":", call.place->function);
+    out += '}';
+    return out;
+}
+
+std::string row_json(const Call& call) {
+    std::string out;
+    out.reserve(256);
+    out += "{\"group\":";
+    out += std::to_string(call.group);
+    append_field(out, ",\"text\":", line(call));
+    append_marks(out, call);
     out += '}';
     return out;
 }

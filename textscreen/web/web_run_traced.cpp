@@ -34,17 +34,24 @@ EM_JS(void, define_page_text, (), {
 EM_JS(void, screen_trace, (const char* lines, int size),
       { Module.screen.trace(Module.pageText(lines, size)); });
 // The calls made since the last ones handed over, `count` of them: the first as JSON objects
-// (trace::json), one a line, those past the page's bound only counted.
+// of what the list of calls shows (trace::row_json), one a line, those past the page's bound only
+// counted.
 EM_JS(void, screen_records, (const char* lines, int size, int count),
       { Module.screen.records(Module.pageText(lines, size), count); });
 // Whether the page takes the calls (the stepper is open), and how many of a run it keeps; 0
 // where it takes none.
 EM_JS(int, screen_kept_calls, (), { return Module.screen.records ? Module.screen.keptCalls : 0; });
+// Whether the page shows the trace's lines this run: 0 where the stepper alone listens (the trace
+// panel closed: opened, it has the program run again from its start), 1 otherwise.
+EM_JS(int, screen_trace_shown, (),
+      { return !Module.screen.traceShown || Module.screen.traceShown() ? 1 : 0; });
 // Whether the program is to stop after call `i` (a step), a key read where `key_read` is 1.
 EM_JS(int, screen_stops_after, (int i, int key_read),
       { return Module.screen.stopsAfter(i, key_read) ? 1 : 0; });
-// The program stopped after a call: the module sleeps until the page lets it go on.
-EM_ASYNC_JS(void, screen_pause, (), { await Module.screen.pause(); });
+// The program stopped after a call, `json` (trace::json: all its fields): the module sleeps until
+// the page lets it go on.
+EM_ASYNC_JS(void, screen_pause, (const char* json),
+            { await Module.screen.pause(UTF8ToString(json)); });
 // A key read starts: the call as it stands while the program waits, as JSON.
 EM_JS(void, screen_key_read_starts, (const char* json), {
     if (Module.screen.keyReadStarts) Module.screen.keyReadStarts(UTF8ToString(json));
@@ -84,15 +91,20 @@ namespace {
 class PageTraceSink : public trace::Sink {
   public:
     void take(const trace::Call& call) override {
-        lines_.add(call, pending_);
-        if (kept_ < 0) kept_ = screen_kept_calls();
+        if (kept_ < 0) {
+            kept_ = screen_kept_calls();
+            lines_shown_ = screen_trace_shown() != 0;
+        }
+        // A line costs its formatting, which a lesson's link of 1,000 keys (187,000 calls) would
+        // pay for nothing with the panel closed.
+        if (lines_shown_) lines_.add(call, pending_);
         if (kept_ == 0) {
             if (pending_.size() >= batch_bytes) send();
             return;
         }
         int i = made_++;
         if (i < kept_) {
-            records_ += trace::json(call);
+            records_ += trace::row_json(call);
             records_ += '\n';
         }
         ++unsent_;
@@ -100,7 +112,7 @@ class PageTraceSink : public trace::Sink {
         if (screen_stops_after(i, call.key.has_value())) {
             send();
             page_firmware().present();
-            screen_pause();
+            screen_pause(trace::json(call).c_str());
         }
     }
     // The page runs only at a frame (set_before_frame) or a step: a key read that returns a key
@@ -128,6 +140,7 @@ class PageTraceSink : public trace::Sink {
     std::string pending_;
     std::string records_;
     int kept_ = -1;  // the calls of a run the page keeps, once asked; 0 where it takes none
+    bool lines_shown_ = true;  // whether the page shows the trace's lines, asked with kept_
     int made_ = 0;
     int unsent_ = 0;
 };

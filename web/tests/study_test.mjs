@@ -293,3 +293,43 @@ test("a link of a thousand keys draws one frame for them, not a thousand, and ha
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+// A lesson's link replays its keys in one burst, the trace panel closed: the module formats none
+// of the trace's lines; opened, the panel has the run again from its start with the same keys,
+// standing where it stood, and shows every line.
+test("the trace panel opened after a lesson's link shows the run from its start", async () => {
+  // Rows of {the link, the call the run stands after (null: it waits for a key), the last group}.
+  const cases = [
+    { link: "#keytest/keys=abc", stopped: null, heading: /-- key 3: 'c' 2E63h --\n/ },
+    { link: "#keytest/keys=ab/record=3", stopped: 3, heading: /^; Every call of the program.*-- start --\n/s },
+  ];
+  for (const c of cases) {
+    const page = await suite.browser.newPage({ width: 1500, height: 1000 });
+    await page.goto(suite.browser.address + c.link);
+    await page.waitForSelector(".source-view .line");
+    if (c.stopped === null) await page.waitForFunction(() => document.querySelector(".source .line.waiting"));
+    else await stoppedAfter(page, c.stopped);
+    const before = await page.evaluate(() => ({
+      lines: document.querySelector(".trace-lines").textContent,
+      calls: window.textscreenLesson.stepper.list.count,
+      runs: window.textscreenView.runs,
+    }));
+    assert.equal(before.lines, "", c.link + ": no lines while closed");
+    await page.click("details.trace summary");
+    await page.waitForFunction((runs) => window.textscreenView.runs > runs &&
+      document.querySelector(".trace-lines").textContent !== "", {}, before.runs);
+    if (c.stopped === null) {
+      await page.waitForFunction(() => document.querySelector(".source .line.waiting"));
+      await settled(page);
+      await holdStill(page);
+      const { png } = snapshotPng(options.snapshot, ["keytest", "--keys", "abc"]);
+      assert.equal((await canvasDifferences(page, png)).count, 0, c.link);
+      assert.equal(await page.evaluate(() => window.textscreenLesson.stepper.list.count), before.calls, c.link);
+    } else {
+      await stoppedAfter(page, c.stopped);
+    }
+    assert.match(await page.$eval(".trace-lines", (e) => e.textContent), c.heading, c.link);
+    assert.deepEqual(page.errors, [], c.link);
+    await page.close();
+  }
+});

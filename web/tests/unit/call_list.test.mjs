@@ -18,7 +18,7 @@ function replay(runs, kept) {
       return [i, diverged, added, keptAll];
     });
   }
-  return { kept: list.records.map((r) => r.call.n), said };
+  return { kept: list.records.map((_, i) => list.call(i).n), said };
 }
 
 test("a run again keeps the calls it shares with the last, and forgets the rest where it differs", () => {
@@ -55,4 +55,19 @@ test("the calls of a line, and the key that opened a group", () => {
   assert.equal(list.length, 2);
   assert.equal(list.keyOfGroup(2), "");
   assert.equal(list.call(2), null);
+});
+
+test("a call's group, read from its JSON's start or from the whole", () => {
+  const list = new CallList();
+  const cases = [
+    { json: '{"group":0,"text":"INT 10h"}', group: 0 },
+    { json: '{"group":12,"text":"INT 16h"}', group: 12 },
+    { json: '{"group":345}', group: 345 },
+    { json: '{"text":"INT 21h","group":7}', group: 7 },
+  ];
+  for (const c of cases) list.add(c.json);
+  cases.forEach((c, i) => assert.equal(list.group(i), c.group, c.json));
+  // A call read already answers from what was read.
+  assert.equal(list.call(1).text, "INT 16h");
+  assert.equal(list.group(1), 12);
 });

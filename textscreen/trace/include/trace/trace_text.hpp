@@ -112,6 +112,11 @@ std::string json_string(std::string_view s);
 // "line":150, "caller":"void keytest::run()" where the line of the program's code is known.
 std::string json(const Call& call);
 
+// A call as a list of calls shows it, for a page that holds many: its group and line ("text"),
+// then "mark", "key", "file" and "line" as json() writes them; no field the line already says
+// (the registers, the words, the operations), and no caller. Some half of json()'s bytes.
+std::string row_json(const Call& call);
+
 // The forms of the trace: the full lines, the summary, one JSON object per call.
 enum class Form { full, summary, json };
 
