@@ -1,13 +1,14 @@
 // The editor's compiler, in a worker of its own (web/editor/compiler.js starts it): clang and lld
 // (the site's editor/clang/, themselves WebAssembly) and the library (editor/library.json,
 // editor/libtextscreen.a and editor/textscreen.pch), loaded at the first compile and kept for the next ones. Each message
-// {id, name, source} is answered by {id, progress: {loaded, total}} as the compiler's files come,
+// {id, name, source, main} is answered by {id, progress: {loaded, total}} as the compiler's files come,
 // then {id, result} (compile.mjs's compileProgram), or {id, error} where the compiler itself
 // could not be loaded or run. Compiles run one after another.
 import { compileProgram } from "./compile.mjs";
 
 let toolchain = null;
 let library = null;
+let checkArchive = null;
 let queue = Promise.resolve();
 
 async function fetched(address, as) {
@@ -27,11 +28,22 @@ function loaded() {
   });
 }
 
-async function compile({ id, name, source }) {
+// The checking library, for a check's compile (main "check") only: fetched at the first.
+function checkLibrary() {
+  checkArchive ??= fetched("libtextscreen_check.a", "arrayBuffer").then((bytes) => new Uint8Array(bytes))
+    .catch((error) => {
+      checkArchive = null;
+      throw error;
+    });
+  return checkArchive;
+}
+
+async function compile({ id, name, source, main = "page" }) {
   try {
-    const [clang, lib] = await loaded();
+    const [clang, loadedLibrary] = await loaded();
+    const lib = main === "check" ? { ...loadedLibrary, checkArchive: await checkLibrary() } : loadedLibrary;
     const onProgress = (progress) => postMessage({ id, progress });
-    const result = await compileProgram(clang, lib, { name, source }, { onProgress });
+    const result = await compileProgram(clang, lib, { name, source }, { onProgress, main });
     postMessage({ id, result }, result.wasm ? [result.wasm] : []);
   } catch (error) {
     postMessage({ id, error: error?.message ?? String(error) });

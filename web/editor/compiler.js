@@ -2,10 +2,12 @@
 // the page, nothing sent anywhere. The compiler runs in a worker (compile_worker.js), started at
 // the first compile and kept for the next.
 //
-//   compileProgram({name, source}, {onProgress}) resolves to
+//   compileProgram({name, source}, {onProgress, main}) resolves to
 //     {ok, diagnostics: [{file, line, column, severity, message}], wasm: ArrayBuffer | null, log}
 //   name: the program's name (NAME: its source is NAME.cpp and defines void NAME::run());
 //   onProgress({loaded, total}): the compiler's files as they load (bytes), at the first compile;
+//   main: "page" (the default: the module runs on the page's screen) or "check" (the module
+//     checks one case of an assignment: check.js);
 //   diagnostics: the compiler's messages, "error", "warning" or "note"; file, line and column
 //     are null for a message of the linker's that names no place;
 //   wasm: the module, for run_compiled.js's compiledFactory, where ok.
@@ -44,10 +46,10 @@ function compilerWorker() {
   return worker;
 }
 
-export function compileProgram({ name, source }, { onProgress } = {}) {
+export function compileProgram({ name, source }, { onProgress, main = "page" } = {}) {
   return new Promise((resolve, reject) => {
     const id = ++nextId;
     pending.set(id, { resolve, reject, onProgress });
-    compilerWorker().postMessage({ id, name, source });
+    compilerWorker().postMessage({ id, name, source, main });
   });
 }

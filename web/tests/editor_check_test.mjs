@@ -1,0 +1,98 @@
+// The check of an assignment in the editor's page against textscreen-grade: the same cases give
+// the same verdicts and the same messages. The class's copies are compiled with the page's
+// compiler and their check module (compile.mjs's main "check") run on the browser's WASI shim,
+// in node, then in the editor page itself (its Check, the files picked), where a failed case's
+// differing cells are outlined on the screen.
+//   node web/tests/editor_check_test.mjs --site BUILD-WEB/site --assignment DIR --class DIR
+//     --report report.xml [--browser chromium|firefox]
+// DIR: the assignment with its screens (textscreen-grade --screens), the class it graded, and
+// its report.xml.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { readdirSync, readFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { parseArgs } from "node:util";
+import { pathToFileURL } from "node:url";
+import { openBrowser, closeAfterEachTest } from "./browser.mjs";
+import { assignmentPathFault, differingCells, parseCases } from "../editor/check.js";
+
+const { values: options } = parseArgs({
+  options: {
+    site: { type: "string" }, assignment: { type: "string" }, class: { type: "string" }, report: { type: "string" },
+    browser: { type: "string", default: "chromium" },
+  },
+});
+const editorDir = join(resolve(options.site), "editor");
+const assignmentDir = resolve(options.assignment);
+const cases = parseCases(readFileSync(join(assignmentDir, "cases.txt"), "utf8"));
+const name = readdirSync(join(assignmentDir, "reference")).find((f) => f.endsWith(".cpp")).slice(0, -".cpp".length);
+const students = readdirSync(options.class).filter((s) => s !== "report").sort();
+
+function unescaped(text) {
+  return text.replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&amp;/g, "&");
+}
+
+// The native verdicts: student -> case -> {verdict, message}, from the grader's report.xml (a
+// case that passed has no message there).
+function nativeVerdicts() {
+  const xml = readFileSync(options.report, "utf8");
+  const verdicts = {};
+  const testcase = /<testcase classname="([^"]*)" name="([^"]*)"(?:\/>|>\s*<(?:failure|error) type="([^"]*)" message="[^"]*">([\s\S]*?)<\/(?:failure|error)>)/g;
+  for (const [, student, name, type, body] of xml.matchAll(testcase)) {
+    verdicts[student] ??= {};
+    verdicts[student][name] = type ? { verdict: type.toUpperCase(), message: unescaped(body).trimEnd() } : { verdict: "PASS", message: null };
+  }
+  return verdicts;
+}
+const native = nativeVerdicts();
+
+// A page's result as the report keeps it: the verdict in its words, the message of a case that
+// did not pass.
+const asReported = ({ verdict, message }) => ({ verdict: verdict.toUpperCase(), message: verdict === "pass" ? null : message });
+
+test("the cases.txt rules and the link's path are the grader's, each refusal with its reason", () => {
+  const refused = [
+    { text: "start", why: /^line 1: not 'CASE: KEYS'$/ },
+    { text: "a: x\n# note\na: y", why: /^line 3: the case 'a' comes twice$/ },
+    { text: "-x: a", why: /^line 1: '-x' cannot name a case/ },
+    { text: "# nothing\n", why: /^no cases$/ },
+  ];
+  for (const { text, why } of refused) assert.throws(() => parseCases(text), { message: why }, text);
+  assert.deepEqual(parseCases("esc: a <Esc> [screen] # only the screen\nstart:"),
+    [{ name: "esc", keys: "a <Esc>", screenOnly: true }, { name: "start", keys: "", screenOnly: false }]);
+  const paths = [
+    { path: "exercises/exercise4", fault: false },
+    { path: "../secret", fault: true },
+    { path: "a/../../b", fault: true },
+    { path: "https://elsewhere.example/a", fault: true },
+    { path: "//elsewhere.example/a", fault: true },
+    { path: "/etc", fault: true },
+    { path: "", fault: true },
+  ];
+  for (const { path, fault } of paths) assert.equal(assignmentPathFault(path) !== null, fault, path);
+  assert.deepEqual(differingCells("row 12:\n  (12, 31): expected 'a' 61 in 1E, actual 'A'\n  (3, 0): expected ' '"),
+    [{ row: 12, column: 31 }, { row: 3, column: 0 }]);
+});
+
+test("every copy's cases checked with the page's compiler and WASI shim give the grader's verdicts and messages", async () => {
+  const from = (file) => import(pathToFileURL(join(editorDir, file)).href);
+  const [toolchain, { compileProgram }, wasi, { checkCase }] =
+    await Promise.all([from("clang/bundle.js"), from("compile.mjs"), from("wasi/index.js"), from("check_run.js")]);
+  const read = (file) => readFileSync(join(editorDir, file));
+  const library = { files: JSON.parse(read("library.json")).files, archive: read("libtextscreen.a"), pch: read("textscreen.pch"),
+    checkArchive: read("libtextscreen_check.a") };
+  for (const student of students) {
+    const source = readFileSync(join(options.class, student, name + ".cpp"), "utf8");
+    const compiled = await compileProgram(toolchain, library, { name, source }, { main: "check" });
+    assert.ok(compiled.ok, compiled.log);
+    const module = await WebAssembly.compile(compiled.wasm);
+    for (const c of cases) {
+      const screen = readFileSync(join(assignmentDir, "screens", c.name + ".screen"), "utf8");
+      const result = await checkCase(module, wasi, { keys: c.keys, screen, screenName: join(assignmentDir, "screens", c.name + ".screen") });
+      assert.deepEqual(asReported(result), native[student][c.name], student + " " + c.name);
+    }
+  }
+  // The fixture has a copy that passes every case and one that fails one.
+  const failed = students.map((s) => Object.values(native[s]).filter((v) => v.verdict !== "PASS").length);
+  assert.deepEqual(failed.sort(), [0, 1]);
+});
