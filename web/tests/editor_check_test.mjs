@@ -90,6 +90,8 @@ test("every copy's cases checked with the page's compiler and WASI shim give the
       const screen = readFileSync(join(assignmentDir, "screens", c.name + ".screen"), "utf8");
       const result = await checkCase(module, wasi, { keys: c.keys, screen, screenName: join(assignmentDir, "screens", c.name + ".screen") });
       assert.deepEqual(asReported(result), native[student][c.name], student + " " + c.name);
+      // A run that differs brings the screen it left, as the canvas's pixels.
+      assert.equal(result.picture?.length ?? 0, result.verdict === "FAIL" ? 720 * 400 * 4 : 0);
     }
   }
   // The fixture has a copy that passes every case and one that fails one.
