@@ -98,3 +98,57 @@ test("every copy's cases checked with the page's compiler and WASI shim give the
   const failed = students.map((s) => Object.values(native[s]).filter((v) => v.verdict !== "PASS").length);
   assert.deepEqual(failed.sort(), [0, 1]);
 });
+
+describeInBrowser();
+
+// The editor page's Check, the assignment's files picked: each copy in the editor, each case's
+// line with the grader's verdict and message, a failed case's cells outlined on the screen.
+function describeInBrowser() {
+  let browser = null;
+  before(async () => {
+    browser = await openBrowser(resolve(options.site), options.browser);
+  });
+  closeAfterEachTest(() => browser);
+  after(() => browser?.close());
+
+  test("the editor page's Check gives the grader's verdicts and messages, and outlines a failed case's cells", async () => {
+    const page = await browser.newPage({ width: 1500, height: 1000 });
+    await page.goto(browser.address + "editor.html");
+    await page.waitForFunction(() => document.body.dataset.ready === "true");
+    const files = ["cases.txt", ...cases.map((c) => "screens/" + c.name + ".screen")].map((f) => join(assignmentDir, f));
+    await (await page.$("#check-files")).uploadFile(...files);
+    await page.waitForFunction(() => /open/.test(document.getElementById("check-status").textContent));
+    for (const student of students) {
+      const source = readFileSync(join(options.class, student, name + ".cpp"), "utf8");
+      await page.evaluate((name, source) => {
+        const field = document.getElementById("program-name");
+        field.value = name;
+        field.dispatchEvent(new Event("input", { bubbles: true }));
+        const editor = window.textscreenEditor;
+        editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: source } });
+        delete document.body.dataset.check;
+      }, name, source);
+      await page.click("#check");
+      await page.waitForFunction(() => document.body.dataset.check === "done");
+      const shown = await page.$$eval("#check-results li", (items) => items.map((li) => ({
+        name: li.dataset.case, verdict: li.dataset.verdict, message: li.querySelector("pre")?.textContent ?? null,
+      })));
+      assert.deepEqual(shown.map((s) => s.name), cases.map((c) => c.name));
+      for (const s of shown) {
+        const want = native[student][s.name];
+        // The page names the screen file from the files picked: "./screens/CASE.screen".
+        const message = want.message && want.message.split(assignmentDir + "/").join("./");
+        assert.deepEqual({ verdict: s.verdict.toUpperCase(), message: s.verdict === "pass" ? null : s.message },
+          { verdict: want.verdict, message }, student + " " + s.name);
+        if (s.verdict === "pass") continue;
+        await page.click(`#check-results li[data-case="${s.name}"] button`);
+        const outlined = await page.$eval("#screen .check-cells", (layer) => layer.dataset.cells);
+        const cells = differingCells(want.message).map((c) => c.row + "," + c.column).join(" ");
+        assert.ok(cells.length > 0);
+        assert.equal(outlined, cells);
+        assert.equal(await page.$eval("#screen", (r) => r.dataset.state), "checked");
+      }
+    }
+    assert.deepEqual(page.errors, []);
+  });
+}
