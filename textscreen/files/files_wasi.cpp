@@ -23,8 +23,10 @@ Result<std::string> read_regular_file(const std::string& path, std::size_t limit
     } else {
         text.resize(static_cast<std::size_t>(st.st_size));
         ssize_t n = ::read(fd, text.data(), text.size());
-        if (n < 0) result = Error{errno, {}};
-        else result = text.substr(0, static_cast<std::size_t>(n));
+        if (n < 0)
+            result = Error{errno, {}};
+        else
+            result = text.substr(0, static_cast<std::size_t>(n));
     }
     ::close(fd);
     return result;

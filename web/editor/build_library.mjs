@@ -7,7 +7,8 @@
 // compiler's own files into editor/clang/ and the WASI shim into editor/wasi/: the page fetches
 // nothing from elsewhere.
 //   node web/editor/build_library.mjs --checkout DIR --out SITE/editor --modules web/node_modules
-//     [--jobs N] SOURCE.cpp...
+//     [--jobs N] [--check CHECK.cpp]... SOURCE.cpp...
+// (--check: a source of the checking library, libtextscreen_check.a, below.)
 import { cpSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { basename, join, relative } from "node:path";
 import { parseArgs } from "node:util";
@@ -77,24 +78,19 @@ async function compileWorker() {
 async function main() {
   const { values, positionals: sources } = parseArgs({
     allowPositionals: true,
-    options: {
-      checkout: { type: "string" }, out: { type: "string" }, modules: { type: "string" }, jobs: { type: "string", default: "4" },
-      check: { type: "string", multiple: true, default: [] },
-    },
+    options: { checkout: { type: "string" }, out: { type: "string" }, modules: { type: "string" }, jobs: { type: "string", default: "4" }, check: { type: "string", multiple: true, default: [] } },
   });
   if (!values.checkout || !values.out || !values.modules || sources.length === 0) {
     console.error("usage: node web/editor/build_library.mjs --checkout DIR --out SITE/editor --modules web/node_modules [--jobs N] SOURCE.cpp...");
     process.exit(2);
   }
   const started = performance.now();
-  const files = libraryFiles(values.checkout);
-  Object.assign(files, checkFiles(values.checkout));
+  const files = { ...libraryFiles(values.checkout), ...checkFiles(values.checkout) };
   // The sources over a few workers, each compiler instance busy with one source at a time.
   // The precompiled headers first: they take longest.
   files[pchSource] = Object.keys(files).filter((p) => p.startsWith("include/")).map((p) => `#include "${p.slice("include/".length)}"\n`).join("");
   const headers = Object.fromEntries(Object.entries(files).filter(([path]) => !path.startsWith("templates/")));
-  const queue = [{ path: pchUnit }, ...sources.map((path) => ({ path, text: readFileSync(path, "utf8") })),
-    ...values.check.map((path) => ({ path, text: readFileSync(path, "utf8"), flags: checkLibraryFlags }))];
+  const queue = [{ path: pchUnit }, ...sources.map((path) => ({ path, text: readFileSync(path, "utf8") })), ...values.check.map((path) => ({ path, text: readFileSync(path, "utf8"), flags: checkLibraryFlags }))];
   const objects = new Map();
   let failed = false;
   const jobs = Math.max(1, Math.min(Number(values.jobs) || 1, queue.length));

@@ -71,6 +71,40 @@ function caseItem(view, name, result) {
   return item;
 }
 
+// Check: the program compiled for checking, then each case run, its line added as it ends.
+async function runCheck({ view, compiler, showDiagnostics, say, list }, chosen, assignment) {
+  const { checkAssignment } = await checking();
+  document.body.dataset.check = "compiling";
+  say("Compiling " + chosen.name + ".cpp for checking");
+  list.replaceChildren();
+  let result;
+  try {
+    result = await compiler.compileProgram(chosen, { main: "check" });
+  } catch (error) {
+    document.body.dataset.check = "failed";
+    say("The compiler could not run: " + (error?.message ?? String(error)));
+    return;
+  }
+  showDiagnostics(result.diagnostics);
+  if (!result.ok) {
+    document.body.dataset.check = "errors";
+    say(chosen.name + ".cpp does not compile: its errors are listed under the editor, and no case ran.");
+    return;
+  }
+  document.body.dataset.check = "running";
+  const module = await WebAssembly.compile(result.wasm);
+  let passed = 0;
+  const results = await checkAssignment(module, assignment, {
+    onCase: (r) => {
+      if (r.verdict === "pass") passed++;
+      list.append(caseItem(view, chosen.name, r));
+      say("Checking: " + list.children.length + " of " + assignment.cases.length + " cases run");
+    },
+  });
+  document.body.dataset.check = "done";
+  say(passed + "/" + results.length + " passed" + (passed < results.length ? ": pick a case that failed to see its screen." : "."));
+}
+
 export function setUpCheck({ view, compiler, program, showDiagnostics }) {
   const status = byId("check-status");
   const list = byId("check-results");
@@ -97,43 +131,13 @@ export function setUpCheck({ view, compiler, program, showDiagnostics }) {
   };
   for (const id of ["check-files", "check-folder"]) byId(id).addEventListener("change", (e) => pickFiles(e.target));
 
-  button.addEventListener("click", async () => {
+  button.addEventListener("click", () => {
     if (!assignment) {
       say("Check needs an assignment: open the teacher's link, or choose its files above.");
       return;
     }
     const chosen = program();
-    if (!chosen) return;
-    const { checkAssignment } = await checking();
-    document.body.dataset.check = "compiling";
-    say("Compiling " + chosen.name + ".cpp for checking");
-    list.replaceChildren();
-    let result;
-    try {
-      result = await compiler.compileProgram(chosen, { main: "check" });
-    } catch (error) {
-      document.body.dataset.check = "failed";
-      say("The compiler could not run: " + (error?.message ?? String(error)));
-      return;
-    }
-    showDiagnostics(result.diagnostics);
-    if (!result.ok) {
-      document.body.dataset.check = "errors";
-      say(chosen.name + ".cpp does not compile: its errors are listed under the editor, and no case ran.");
-      return;
-    }
-    document.body.dataset.check = "running";
-    const module = await WebAssembly.compile(result.wasm);
-    let passed = 0;
-    const results = await checkAssignment(module, assignment, {
-      onCase: (r) => {
-        if (r.verdict === "pass") passed++;
-        list.append(caseItem(view, chosen.name, r));
-        say("Checking: " + list.children.length + " of " + assignment.cases.length + " cases run");
-      },
-    });
-    document.body.dataset.check = "done";
-    say(passed + "/" + results.length + " passed" + (passed < results.length ? ": pick a case that failed to see its screen." : "."));
+    if (chosen) runCheck({ view, compiler, showDiagnostics, say, list }, chosen, assignment);
   });
 
   // The teacher's link: #assignment=PATH, fetched from this site.
