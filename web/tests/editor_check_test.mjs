@@ -151,4 +151,41 @@ function describeInBrowser() {
     }
     assert.deepEqual(page.errors, []);
   });
+
+  test("a case that never ends is ended after its bound, said as the grader says a hang", async () => {
+    const page = await browser.newPage();
+    await page.goto(browser.address + "editor.html");
+    await page.waitForFunction(() => document.body.dataset.ready === "true");
+    // A good screen file: the check reads it before the run.
+    const screen = readFileSync(join(assignmentDir, "screens", cases[0].name + ".screen"), "utf8");
+    const result = await page.evaluate(async (screen) => {
+      const spin = "namespace spin {\nvolatile int turns;\nvoid run() {\n    for (;;) ++turns;\n}\n}  // namespace spin\n";
+      const { compileProgram } = await import("./editor/compiler.js");
+      const { checkAssignment } = await import("./editor/check.js");
+      const compiled = await compileProgram({ name: "spin", source: spin }, { main: "check" });
+      const module = await WebAssembly.compile(compiled.wasm);
+      const assignment = { where: "spin", cases: [{ name: "start", keys: "" }, { name: "again", keys: "a" }], screens: new Map([["start", screen], ["again", screen]]) };
+      return checkAssignment(module, assignment, { timeLimitMs: 1500 });
+    }, screen);
+    // Each case is ended (the second in a worker of its own), in textscreen-grade's words for
+    // --time-limit 1.5.
+    assert.deepEqual(result.map(({ name, verdict, message }) => ({ name, verdict, message })), [
+      { name: "start", verdict: "TIMEOUT", message: "did not end within 1.5 s" },
+      { name: "again", verdict: "TIMEOUT", message: "did not end within 1.5 s" },
+    ]);
+  });
+
+  test("a link's assignment outside the site is refused with its reason", async () => {
+    const page = await browser.newPage();
+    const refused = [
+      { path: "../elsewhere", why: /leaves the site's folders/ },
+      { path: "https://elsewhere.example/a", why: /is not a folder of this site/ },
+      { path: "no-such-folder", why: /cannot load \/no-such-folder\/cases\.txt: 404/ },
+    ];
+    for (const { path, why } of refused) {
+      await page.goto(browser.address + "editor.html#assignment=" + encodeURIComponent(path));
+      await page.waitForFunction(() => document.body.dataset.ready === "true");
+      assert.match(await page.$eval("#check-status", (s) => s.textContent), why, path);
+    }
+  });
 }
