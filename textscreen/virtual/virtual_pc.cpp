@@ -2,11 +2,54 @@
 
 #include <algorithm>
 
+#ifdef TEXTSCREEN_RUN_ENDS_BY_LONGJMP
+#include <csetjmp>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "textscreen/run_program.hpp"
+#endif
+
 namespace textscreen::virtual_pc {
+
+#ifdef TEXTSCREEN_RUN_ENDS_BY_LONGJMP
+// Built where C++ has no exception handling (the editor's check, wasm32-wasip1 without it): a
+// throw comes here instead, ends the run at once and goes back to run() with what it came to.
+// Nothing between the throw and run() is unwound: the check's instance ends with its run.
+namespace {
+std::jmp_buf* run_end = nullptr;
+VirtualPc::Outcome ended_with;
+}  // namespace
+
+extern "C" void* __cxa_allocate_exception(std::size_t size) noexcept {
+    return std::malloc(size);
+}
+
+extern "C" [[noreturn]] void __cxa_throw(void* thrown, std::type_info* type, void (*)(void*)) {
+    if (*type == typeid(VirtualPc::Terminated))
+        ended_with = {true, static_cast<VirtualPc::Terminated*>(thrown)->status};
+    else if (*type == typeid(VirtualPc::WaitingForKey))
+        ended_with = {false, 0};
+    else if (*type == typeid(VirtualPc::OutOfTime))
+        ended_with = {false, 0, true};
+    else  // the program's own exception: it failed, as a terminal's program does
+        ended_with = {true, failure_status};
+    if (!run_end) std::abort();
+    std::longjmp(*run_end, 1);
+}
+#endif
 
 VirtualPc::Outcome VirtualPc::run(void (*program)(), Firmware* front) {
     install_firmware(front ? *front : *this);
     reset_state();
+#ifdef TEXTSCREEN_RUN_ENDS_BY_LONGJMP
+    std::jmp_buf end;
+    run_end = &end;
+    if (setjmp(end)) {
+        run_end = nullptr;
+        return ended_with;
+    }
+#endif
     try {
         program();
     } catch (const Terminated& t) {

@@ -7,7 +7,8 @@
 // compiler's own files into editor/clang/ and the WASI shim into editor/wasi/: the page fetches
 // nothing from elsewhere.
 //   node web/editor/build_library.mjs --checkout DIR --out SITE/editor --modules web/node_modules
-//     [--jobs N] SOURCE.cpp...
+//     [--jobs N] [--check CHECK.cpp]... SOURCE.cpp...
+// (--check: a source of the checking library, libtextscreen_check.a, below.)
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { basename, dirname, join, relative } from "node:path";
 import { parseArgs } from "node:util";
@@ -82,7 +83,7 @@ async function compileWorker() {
   const { runClang } = await clangOf(modules);
   const { treeOf } = await import("./compile.mjs");
   const includes = ["include", ...privateIncludes].map((dir) => "-I" + dir);
-  parentPort.on("message", async ({ path, text }) => {
+  parentPort.on("message", async ({ path, text, flags }) => {
     const tree = treeOf(headers);
     if (path !== pchUnit) tree["unit.cpp"] = text;
     let log = "";
@@ -90,7 +91,7 @@ async function compileWorker() {
     // The precompiled headers, or one source of the library.
     const args = path === pchUnit
       ? ["clang++", ...programFlags, "-isystem", "include", "-Xclang", "-fno-pch-timestamp", "-x", "c++-header", pchSource, "-o", "unit.o"]
-      : ["clang++", ...libraryFlags, ...includes, "-c", "unit.cpp", "-o", "unit.o"];
+      : ["clang++", ...(flags ?? [...libraryFlags, ...includes]), "-c", "unit.cpp", "-o", "unit.o"];
     try {
       const out = await runClang(args, tree, { stdout: collect, stderr: collect, fetchProgress: () => {} });
       parentPort.postMessage({ path, object: out["unit.o"], log });
@@ -104,19 +105,19 @@ async function compileWorker() {
 async function main() {
   const { values, positionals: sources } = parseArgs({
     allowPositionals: true,
-    options: { checkout: { type: "string" }, out: { type: "string" }, modules: { type: "string" }, jobs: { type: "string", default: "4" } },
+    options: { checkout: { type: "string" }, out: { type: "string" }, modules: { type: "string" }, jobs: { type: "string", default: "4" }, check: { type: "string", multiple: true, default: [] } },
   });
   if (!values.checkout || !values.out || !values.modules || sources.length === 0) {
     console.error("usage: node web/editor/build_library.mjs --checkout DIR --out SITE/editor --modules web/node_modules [--jobs N] SOURCE.cpp...");
     process.exit(2);
   }
   const started = performance.now();
-  const files = libraryFiles(values.checkout);
+  const files = { ...libraryFiles(values.checkout), ...checkFiles(values.checkout) };
   // The sources over a few workers, each compiler instance busy with one source at a time.
   // The precompiled headers first: they take longest.
   files[pchSource] = pchText(Object.keys(files));
   const headers = Object.fromEntries(Object.entries(files).filter(([path]) => !path.startsWith("templates/")));
-  const queue = [{ path: pchUnit }, ...sources.map((path) => ({ path, text: readFileSync(path, "utf8") }))];
+  const queue = [{ path: pchUnit }, ...sources.map((path) => ({ path, text: readFileSync(path, "utf8") })), ...values.check.map((path) => ({ path, text: readFileSync(path, "utf8"), flags: checkLibraryFlags }))];
   const objects = new Map();
   let failed = false;
   const jobs = Math.max(1, Math.min(Number(values.jobs) || 1, queue.length));
@@ -151,6 +152,7 @@ async function main() {
   });
   const out = await runLLVM(["llvm-ar", "rcs", "libtextscreen.a", ...members], tree, { fetchProgress: () => {} });
   writeChanged(join(values.out, "libtextscreen.a"), out["libtextscreen.a"]);
+  await writeCheckArchive(runLLVM, values.check, objects, values.out);
   writeChanged(join(values.out, "library.json"), JSON.stringify({ files }));
   writeChanged(join(values.out, "textscreen.pch"), objects.get(pchUnit));
   copyChanged(join(values.modules, "@yowasp/clang/gen"), join(values.out, "clang"));
@@ -158,6 +160,45 @@ async function main() {
   const seconds = ((performance.now() - started) / 1000).toFixed(1);
   console.log(`The editor's library: ${sources.length} sources compiled for wasm32-wasip1 and archived in ${seconds} s ` +
     `(${relative(process.cwd(), join(values.out, "libtextscreen.a"))}, ${out["libtextscreen.a"].length} bytes)`);
+}
+
+// The checking library, libtextscreen_check.a: what a case's check links beside libtextscreen.a
+// (web/editor/check_main.cpp.in): the virtual PC, the screen file's parser and differ, the
+// snapshot tool's run and check (tools/snapshot), compiled as the rest, but with its throws, which
+// end a run on the virtual PC: there being no exception handling, a throw ends the run by a
+// longjmp back to VirtualPc::run (virtual_pc.cpp), wasm's setjmp being built on its exceptions.
+export const checkParts = ["names", "virtual", "trace", "files", "crash"];
+const checkIncludes = ["include", ...privateIncludes, ...checkParts.map((part) => "private/" + part), "private/snapshot"];
+const checkLibraryFlags = [...libraryFlags.filter((flag) => flag !== "-fno-exceptions"), "-fexceptions",
+  "-DTEXTSCREEN_RUN_ENDS_BY_LONGJMP", "-mllvm", "-wasm-enable-sjlj", ...checkIncludes.map((dir) => "-I" + dir)];
+
+// The headers of the checking library's parts (private/PART) and of the snapshot tool
+// (private/snapshot), and the check's main template.
+function checkFiles(checkout) {
+  const files = {};
+  const add = (dir, prefix) => {
+    for (const path of filesUnder(dir)) if (path.endsWith(".hpp")) files[prefix + path] = readFileSync(join(dir, path), "utf8");
+  };
+  for (const part of checkParts) add(join(checkout, "textscreen", part, "include"), "private/" + part + "/");
+  for (const name of readdirSync(join(checkout, "tools/snapshot"))) {
+    if (name.endsWith(".hpp")) files["private/snapshot/" + name] = readFileSync(join(checkout, "tools/snapshot", name), "utf8");
+  }
+  files["templates/check_main.cpp.in"] = readFileSync(join(checkout, "web/editor/check_main.cpp.in"), "utf8");
+  return files;
+}
+
+async function writeCheckArchive(runLLVM, sources, objects, out) {
+  if (sources.length === 0) return;
+  const tree = {};
+  const members = sources.map((path, i) => {
+    const member = i + "_" + basename(path).replace(/\.cpp$/, ".o");
+    tree[member] = objects.get(path);
+    return member;
+  });
+  const archive = await runLLVM(["llvm-ar", "rcs", "libtextscreen_check.a", ...members], tree, { fetchProgress: () => {} });
+  writeChanged(join(out, "libtextscreen_check.a"), archive["libtextscreen_check.a"]);
+  console.log(`The editor's checking library: ${sources.length} sources (libtextscreen_check.a, ` +
+    `${archive["libtextscreen_check.a"].length} bytes)`);
 }
 
 if (isMainThread) await main();

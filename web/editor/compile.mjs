@@ -154,11 +154,25 @@ export function asyncified(binaryen, bytes) {
   }
 }
 
+// The mains a program is linked with: the page's (web_main.cpp.in), or the check of a case of an
+// assignment (check_main.cpp.in, with the checking library: library.checkArchive, the bytes of
+// libtextscreen_check.a, and wasm's setjmp, which the check's run ends by).
+const mains = {
+  page: { template: "templates/web_main.cpp.in", flags: [], archives: [], libraries: [], link: linkFlags },
+  check: {
+    template: "templates/check_main.cpp.in",
+    flags: ["private/virtual", "private/trace", "private/files", "private/snapshot"].flatMap((p) => ["-isystem", p]),
+    archives: ["libtextscreen_check.a"],
+    libraries: ["-lsetjmp"],
+    link: [linkFlags[0]],
+  },
+};
+
 // Compiles {name, source} (NAME.cpp) with the library and links it with libtextscreen.a and the
-// generated main: {ok, diagnostics, wasm (ArrayBuffer, or null), log, asyncify}. With `binaryen`
-// (the npm package's module) the module is rewritten by asyncified, and `asyncify` says what that
-// cost ({ms, bytesBefore, bytesAfter}; null without).
-export async function compileProgram(toolchain, library, { name, source }, { onProgress, binaryen } = {}) {
+// generated main (`main`: "page", or "check"): {ok, diagnostics, wasm (ArrayBuffer, or null), log,
+// asyncify}. With `binaryen` (the npm package's module) the module is rewritten by asyncified, and
+// `asyncify` says what that cost ({ms, bytesBefore, bytesAfter}; null without).
+export async function compileProgram(toolchain, library, { name, source }, { onProgress, main = "page", binaryen } = {}) {
   const fault = nameFault(name);
   if (fault) {
     const message = "the program's name: " + fault;
@@ -168,13 +182,15 @@ export async function compileProgram(toolchain, library, { name, source }, { onP
   const tree = treeOf(library.files);
   tree[name + ".cpp"] = source;
   tree[name + ".check.cpp"] = check.unit;
-  tree[name + "_web_main.cpp"] = filled(library.files["templates/web_main.cpp.in"], { name });
+  const linked = mains[main];
+  tree[name + "_web_main.cpp"] = filled(library.files[linked.template], { name });
   tree["libtextscreen.a"] = library.archive;
+  if (main === "check") tree["libtextscreen_check.a"] = library.checkArchive;
   tree[pchUnit] = library.pch;
   const steps = [
     ["clang++", ...programFlags, "-isystem", "include", "-include-pch", pchUnit, "-c", name + ".check.cpp", "-o", name + ".o"],
-    ["clang++", ...programFlags, "-isystem", "include", ...privateIncludes.flatMap((p) => ["-isystem", p]), "-c", name + "_web_main.cpp", "-o", "main.o"],
-    ["clang++", name + ".o", "main.o", "libtextscreen.a", ...linkFlags, "-o", name + ".wasm"],
+    ["clang++", ...programFlags, "-isystem", "include", ...privateIncludes.flatMap((p) => ["-isystem", p]), ...linked.flags, "-c", name + "_web_main.cpp", "-o", "main.o"],
+    ["clang++", name + ".o", "main.o", ...linked.archives, "libtextscreen.a", ...linked.libraries, ...linked.link, "-o", name + ".wasm"],
   ];
   let log = "";
   let files = tree;

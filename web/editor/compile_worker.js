@@ -2,7 +2,7 @@
 // (the site's editor/clang/, themselves WebAssembly) and the library (editor/library.json,
 // editor/libtextscreen.a and editor/textscreen.pch), loaded at the first compile and kept for the next ones, and
 // Binaryen (editor/binaryen/), loaded at the first compile that asks for Asyncify. Each message
-// {id, name, source, asyncify} is answered by {id, progress: {loaded, total}} as the compiler's files come,
+// {id, name, source, main, asyncify} is answered by {id, progress: {loaded, total}} as the compiler's files come,
 // then {id, result} (compile.mjs's compileProgram), or {id, error} where the compiler itself
 // could not be loaded or run. Compiles run one after another.
 import { compileProgram } from "./compile.mjs";
@@ -10,6 +10,7 @@ import { compileProgram } from "./compile.mjs";
 let toolchain = null;
 let library = null;
 let binaryen = null;
+let checkArchive = null;
 let queue = Promise.resolve();
 
 async function fetched(address, as) {
@@ -29,6 +30,16 @@ function loaded() {
   });
 }
 
+// The checking library, for a check's compile (main "check") only: fetched at the first.
+function checkLibrary() {
+  checkArchive ??= fetched("libtextscreen_check.a", "arrayBuffer").then((bytes) => new Uint8Array(bytes))
+    .catch((error) => {
+      checkArchive = null;
+      throw error;
+    });
+  return checkArchive;
+}
+
 // Binaryen's module, for a compile that rewrites the program with Asyncify: loaded once, and again
 // at the next such compile where the load failed.
 function rewriter() {
@@ -39,11 +50,12 @@ function rewriter() {
   return binaryen;
 }
 
-async function compile({ id, name, source, asyncify }) {
+async function compile({ id, name, source, main = "page", asyncify }) {
   try {
-    const [clang, lib] = await loaded();
+    const [clang, loadedLibrary] = await loaded();
+    const lib = main === "check" ? { ...loadedLibrary, checkArchive: await checkLibrary() } : loadedLibrary;
     const onProgress = (progress) => postMessage({ id, progress });
-    const options = { onProgress, binaryen: asyncify ? await rewriter() : null };
+    const options = { onProgress, main, binaryen: asyncify ? await rewriter() : null };
     const result = await compileProgram(clang, lib, { name, source }, options);
     const cost = result.asyncify;
     if (cost) console.log(`Asyncify: ${name} rewritten in ${cost.ms} ms, ${cost.bytesBefore} bytes to ${cost.bytesAfter}`);

@@ -2,11 +2,13 @@
 // the page, nothing sent anywhere. The compiler runs in a worker (compile_worker.js), started at
 // the first compile and kept for the next.
 //
-//   compileProgram({name, source}, {onProgress, asyncify}) resolves to
+//   compileProgram({name, source}, {onProgress, main, asyncify}) resolves to
 //     {ok, diagnostics: [{file, line, column, severity, message}], wasm: ArrayBuffer | null, log,
 //      asyncify: {ms, bytesBefore, bytesAfter} | null}
 //   name: the program's name (NAME: its source is NAME.cpp and defines void NAME::run());
 //   onProgress({loaded, total}): the compiler's files as they load (bytes), at the first compile;
+//   main: "page" (the default: the module runs on the page's screen) or "check" (the module
+//     checks one case of an assignment: check.js);
 //   diagnostics: the compiler's messages, "error", "warning" or "note"; file, line and column
 //     are null for a message of the linker's that names no place;
 //   wasm: the module, for run_compiled.js's compiledFactory, where ok;
@@ -50,10 +52,10 @@ function compilerWorker() {
   return worker;
 }
 
-export function compileProgram({ name, source }, { onProgress, asyncify = !hasPromiseIntegration() } = {}) {
+export function compileProgram({ name, source }, { onProgress, main = "page", asyncify = main === "page" && !hasPromiseIntegration() } = {}) {
   return new Promise((resolve, reject) => {
     const id = ++nextId;
     pending.set(id, { resolve, reject, onProgress });
-    compilerWorker().postMessage({ id, name, source, asyncify });
+    compilerWorker().postMessage({ id, name, source, main, asyncify });
   });
 }

@@ -18,6 +18,7 @@ import { programNameFault } from "./program_name.js";
 import { isShareFragment, programOfFragment, shareFragment } from "./share_link.js";
 import { starterSource } from "./starter.js";
 import * as pageCompiler from "./page_compiler.js";
+import { setUpCheck } from "./check_page.js";
 
 // The tests take the stub, which needs no compiler: editor.html?compiler=stub.
 const compiler = new URLSearchParams(location.search).get("compiler") === "stub" ? stubCompiler : pageCompiler;
@@ -302,8 +303,26 @@ byId("open-example").addEventListener("click", async () => {
   }
 });
 
+// -- Check: the program against a teacher's assignment --
+
+const checked = setUpCheck({
+  view,
+  compiler,
+  showDiagnostics,
+  program: () => {
+    const fault = showName();
+    if (fault) {
+      say("Check needs a good name: " + fault);
+      nameField.focus();
+      return null;
+    }
+    keep();
+    return { name: nameField.value, source: editor.state.doc.toString() };
+  },
+});
+
 showName();
 setState("editing");
-openLink().then(() => {
+Promise.all([openLink(), checked]).then(() => {
   document.body.dataset.ready = "true";
 });

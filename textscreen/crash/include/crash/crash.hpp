@@ -4,6 +4,21 @@
 // that a handler calls allocates or locks.
 #pragma once
 
+#ifdef __wasi__
+// WASI has no signals: a crash traps and ends the instance, which its host tells.
+#include <string_view>
+
+namespace textscreen::crash {
+
+class Report {
+  public:
+    explicit Report(std::string_view) {}
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+};
+
+}  // namespace textscreen::crash
+#else
 #include <signal.h>
 
 #include <string_view>
@@ -71,3 +86,4 @@ class Report {
 };
 
 }  // namespace textscreen::crash
+#endif
