@@ -91,9 +91,12 @@ test("a name the rule refuses is said under the field, and Run says it too", asy
   }
   await typeName(page, "Hello");
   await page.click("#share");
+  await page.waitForFunction(() => document.getElementById("editor-status").textContent.startsWith("A link needs"));
   assert.match(await statusText(page), /^A link needs a good name: 'Hello'/);
   assert.equal(await page.$eval(".share-row", (e) => e.hidden), true, "no link made");
   await page.click("#run");
+  // WebDriver's click may come back before the page has handled it: the status is awaited.
+  await page.waitForFunction(() => document.getElementById("editor-status").textContent.startsWith("Run needs"));
   assert.match(await statusText(page), /^Run needs a good name: 'Hello'/);
   assert.equal(await page.evaluate(() => document.activeElement.id), "program-name");
   assert.equal(await page.$eval("#screen", (e) => e.dataset.state ?? null), null, "nothing ran");
