@@ -292,16 +292,16 @@ TEST_F(FontFile, UsesNarrowGlyphsSqueezesWideOnesAndBoxesMissingOnes) {
     const std::string wide_row_8 = std::string(32, '0') + "C003" + std::string(28, '0');
     auto font =
         textscreen::picture::load_font(write("0041:0000000018242442427E424242420000\n"
-                                    "2502:" +
-                                    wide_row_8 +
-                                    "\n"
-                                    "2500:" +
-                                    wide_row_8 +
-                                    "0\n"
-                                    "2500:" +
-                                    std::string(30, '0') +
-                                    "\n"
-                                    "junk line\n"));
+                                             "2502:" +
+                                             wide_row_8 +
+                                             "\n"
+                                             "2500:" +
+                                             wide_row_8 +
+                                             "0\n"
+                                             "2500:" +
+                                             std::string(30, '0') +
+                                             "\n"
+                                             "junk line\n"));
     ASSERT_TRUE(font) << font.why();
     EXPECT_EQ(font->glyphs['A'][5], 0x24);
     EXPECT_EQ(font->glyphs[0xB3][8], 0x81);  // │ squeezed: pairs ORed

@@ -160,7 +160,8 @@ Result<HANDLE> open_for_writing(const std::wstring& name, bool& created) {
 
 // Nothing where the open file `name` is a regular file on a disk, else why it is no place to write.
 Result<void> check_regular(HANDLE h, const std::wstring& name) {
-    if (is_symbolic_link(h) || reached_through_link(h, name)) return Error{ELOOP, "A symbolic link"};
+    if (is_symbolic_link(h) || reached_through_link(h, name))
+        return Error{ELOOP, "A symbolic link"};
     // A device (NUL, CON, COM1) or a pipe is no place for a trace.
     if (GetFileType(h) != FILE_TYPE_DISK) return Error{0, "Not a regular file"};
     BY_HANDLE_FILE_INFORMATION info{};

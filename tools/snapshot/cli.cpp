@@ -362,7 +362,8 @@ std::optional<int> Command::read_font() {
         textscreen::files::read_regular_file(*o_.font, max_font_size);
     if (!text) return refuse("cannot read the font file " + *o_.font + ": " + text.why(), false);
     std::istringstream in(*text);
-    textscreen::Result<textscreen::picture::BitmapFont> font = textscreen::picture::read_font(in, *o_.font);
+    textscreen::Result<textscreen::picture::BitmapFont> font =
+        textscreen::picture::read_font(in, *o_.font);
     if (!font) return refuse(font.why(), false);
     font_file_ = std::move(*font);
     if (format_->drawn && font_file_->missing > 0) {
