@@ -545,6 +545,18 @@ TEST(Trace, JsonHoldsEachFieldOfACall) {
         << trace::json(c);
 }
 
+}  // namespace
+
+// A call in a table's row message: its line, not its bytes (a Call holds padding that gtest's
+// byte dump would read unset).
+namespace textscreen::trace {
+void PrintTo(const Call& call, std::ostream* os) {
+    *os << line(call);
+}
+}  // namespace textscreen::trace
+
+namespace {
+
 // A list's row: the call's line and what marks the screen and the source, as json() writes them,
 // and nothing the line already says.
 TEST(Trace, RowJsonHoldsTheLineAndTheMarks) {
