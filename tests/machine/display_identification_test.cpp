@@ -11,8 +11,8 @@ using textscreen::virtual_pc::VirtualPc;
 
 using namespace textscreen;
 
-namespace textscreen {
-// How the equipment answers, in a row's failure message.
+namespace textscreen::virtual_pc {
+// How the equipment answers, in a row's failure message (beside Equipment, where gtest looks).
 void PrintTo(const Equipment& e, std::ostream* os) {
     *os << std::hex << "{display combination " << int(e.display_combination.function) << " "
         << int(e.display_combination.active) << " " << int(e.display_combination.alternate)
@@ -20,7 +20,7 @@ void PrintTo(const Equipment& e, std::ostream* os) {
         << int(e.ega.switches) << (e.colour_crtc ? ", colour CRTC" : "") << std::dec
         << ", status toggles every " << e.status_toggle_reads << " reads}";
 }
-}  // namespace textscreen
+}  // namespace textscreen::virtual_pc
 
 namespace {
 
