@@ -142,16 +142,9 @@ async function main() {
     console.error("build_library: the library did not compile for wasm32-wasip1");
     process.exit(1);
   }
-  // The archive, its members named after their sources (in order, each name once).
   const { runLLVM } = await clangOf(values.modules);
-  const tree = {};
-  const members = sources.map((path, i) => {
-    const member = i + "_" + basename(path).replace(/\.cpp$/, ".o");
-    tree[member] = objects.get(path);
-    return member;
-  });
-  const out = await runLLVM(["llvm-ar", "rcs", "libtextscreen.a", ...members], tree, { fetchProgress: () => {} });
-  writeChanged(join(values.out, "libtextscreen.a"), out["libtextscreen.a"]);
+  const archive = await archiveOf(runLLVM, "libtextscreen.a", sources, objects);
+  writeChanged(join(values.out, "libtextscreen.a"), archive);
   await writeCheckArchive(runLLVM, values.check, objects, values.out);
   writeChanged(join(values.out, "library.json"), JSON.stringify({ files }));
   writeChanged(join(values.out, "textscreen.pch"), objects.get(pchUnit));
@@ -159,7 +152,7 @@ async function main() {
   copyChanged(join(values.modules, "@bjorn3/browser_wasi_shim/dist"), join(values.out, "wasi"));
   const seconds = ((performance.now() - started) / 1000).toFixed(1);
   console.log(`The editor's library: ${sources.length} sources compiled for wasm32-wasip1 and archived in ${seconds} s ` +
-    `(${relative(process.cwd(), join(values.out, "libtextscreen.a"))}, ${out["libtextscreen.a"].length} bytes)`);
+    `(${relative(process.cwd(), join(values.out, "libtextscreen.a"))}, ${archive.length} bytes)`);
 }
 
 // The checking library, libtextscreen_check.a: what a case's check links beside libtextscreen.a
@@ -187,18 +180,25 @@ function checkFiles(checkout) {
   return files;
 }
 
-async function writeCheckArchive(runLLVM, sources, objects, out) {
-  if (sources.length === 0) return;
+// The archive `name` of the objects of `sources`, its members named after their sources (in
+// order, each name once).
+async function archiveOf(runLLVM, name, sources, objects) {
   const tree = {};
   const members = sources.map((path, i) => {
     const member = i + "_" + basename(path).replace(/\.cpp$/, ".o");
     tree[member] = objects.get(path);
     return member;
   });
-  const archive = await runLLVM(["llvm-ar", "rcs", "libtextscreen_check.a", ...members], tree, { fetchProgress: () => {} });
-  writeChanged(join(out, "libtextscreen_check.a"), archive["libtextscreen_check.a"]);
+  const out = await runLLVM(["llvm-ar", "rcs", name, ...members], tree, { fetchProgress: () => {} });
+  return out[name];
+}
+
+async function writeCheckArchive(runLLVM, sources, objects, out) {
+  if (sources.length === 0) return;
+  const archive = await archiveOf(runLLVM, "libtextscreen_check.a", sources, objects);
+  writeChanged(join(out, "libtextscreen_check.a"), archive);
   console.log(`The editor's checking library: ${sources.length} sources (libtextscreen_check.a, ` +
-    `${archive["libtextscreen_check.a"].length} bytes)`);
+    `${archive.length} bytes)`);
 }
 
 if (isMainThread) await main();
